@@ -1,1 +1,32 @@
-#include "platform/log.h"
+#include "framework/module_folder.h"
+
+#include "framework/lock.h"
+#include "platform/module.h"
+#include "platform/path.h"
+#include "platform/process_wide.h"
+#include "zvmp/types.h"
+
+namespace zvmp {
+namespace {
+
+struct StoredFolder : Shared<std::u16string> {};
+
+// The one thing that runs at load. A relative library name is resolved here, before the host can change its folder.
+__attribute__((constructor)) void OnLoad() { InitModuleFolder(platform::LibraryFileName()); }
+
+}  // namespace
+
+std::u16string ModuleFolder() { return platform::ProcessWide<StoredFolder>().Get(); }
+
+bool SetModuleFolder(std::u16string_view folder) {
+  if (folder.empty() || folder.size() >= kMaxPath) return false;
+  platform::ProcessWide<StoredFolder>().Set(std::u16string(folder));
+  return true;
+}
+
+size_t InitModuleFolder(std::u16string_view library_file_name) {
+  const std::u16string_view folder = FolderOf(library_file_name);
+  return SetModuleFolder(folder) ? folder.size() : 0;
+}
+
+}  // namespace zvmp

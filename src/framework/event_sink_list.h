@@ -1,0 +1,52 @@
+// The sinks of an object that raises events.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "zvmp/event_sink.h"
+
+namespace zvmp {
+
+/// What `ZVMP_EV_DTV_Envelope` asks the player to post on its notifier thread.
+struct EnvelopeParams {
+  uintptr_t p1 = 0;
+  uintptr_t p2 = 0;
+  /// The object that `p1` or `p2` names, if any. Whoever queues the event keeps a reference until it has been
+  /// delivered or dropped; the receivers release nothing.
+  IUnknown* keep_alive = nullptr;
+};
+
+/// Sinks with their cookies, in the order they were advised. Any thread may call any operation, also from inside a
+/// sink.
+class CEventSinkList {
+ public:
+  HRESULT Advise(uintptr_t cookie, IEventSink* sink);
+  HRESULT Unadvise(uintptr_t cookie, IEventSink* sink);
+  HRESULT GetCount(uint32_t* count) const;
+  HRESULT GetAt(uint32_t index, IEventSink** sink, uintptr_t* cookie) const;
+
+  /// Calls, with no lock held, each sink that was listed at the start and still is. Allocates nothing, and goes on
+  /// safely when a sink destroys the list. Always S_OK.
+  HRESULT Fire(uint32_t code, uintptr_t p1 = 0, uintptr_t p2 = 0) const;
+  /// The same for the sinks advised with `cookie`. Cookie 0 means every sink, each then called with cookie 0.
+  HRESULT FireTo(uintptr_t cookie, uint32_t code, uintptr_t p1 = 0, uintptr_t p2 = 0) const;
+  /// Has the player deliver the event later, on its notifier thread.
+  HRESULT FireEnvelope(uint32_t code, const EnvelopeParams& params = {}) const {
+    return Fire(ZVMP_EV_DTV_Envelope, code, ToParam(&params));
+  }
+
+ private:
+  struct Entry;
+  using Entries = std::vector<std::shared_ptr<Entry>>;
+
+  std::shared_ptr<const Entries> Snapshot() const;
+  void Deliver(std::optional<uintptr_t> only, uint32_t code, uintptr_t p1, uintptr_t p2) const;
+
+  mutable std::mutex mutex_;
+  std::shared_ptr<const Entries> entries_ = std::make_shared<Entries>();  // Replaced, never changed.
+};
+
+}  // namespace zvmp

@@ -1,0 +1,133 @@
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <utility>
+
+#include "platform/file_system.h"
+#include "platform/format.h"
+#include "platform/replaceable.h"
+
+namespace zvmp::platform {
+namespace {
+
+constexpr mode_t kOwnerMode = S_IRUSR | S_IWUSR;
+constexpr mode_t kAnyoneMode = kOwnerMode | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+
+int OpenFlags(File::Mode mode) {
+  switch (mode) {
+    case File::kRead: return O_RDONLY;
+    case File::kCreate: return O_RDWR | O_CREAT | O_TRUNC;
+    case File::kCreateNew: return O_RDWR | O_CREAT | O_EXCL;
+    case File::kOpenOrCreate: return O_RDWR | O_CREAT;
+    case File::kAppend: return O_WRONLY | O_CREAT | O_APPEND;
+  }
+  return O_RDONLY;
+}
+
+}  // namespace
+
+File::File(const NativePath& path, Mode mode, Access access) : path_(path.Text()) {
+  descriptor_ = open(path.CStr(), OpenFlags(mode) | O_CLOEXEC, access == kOwnerOnly ? kOwnerMode : kAnyoneMode);
+  if (descriptor_ < 0) {
+    status_ = FileStatusOf(errno);
+    return;
+  }
+  // A file that was there keeps its permissions unless told. Some file systems have none, so a refusal is no
+  // failure.
+  if (access == kOwnerOnly) fchmod(descriptor_, kOwnerMode);
+  struct stat facts = {};
+  if (fstat(descriptor_, &facts) != 0 || S_ISDIR(facts.st_mode)) {
+    Close();
+    return;
+  }
+  status_ = FileStatus::kOk;
+}
+
+File& File::operator=(File&& other) noexcept {
+  Close();
+  descriptor_ = std::exchange(other.descriptor_, -1);
+  status_ = other.status_;
+  path_ = std::move(other.path_);
+  return *this;
+}
+
+std::optional<size_t> File::ReadFrom(std::optional<uint64_t> offset, MutableByteSpan buffer) const {
+  size_t done = 0;
+  while (done < buffer.size()) {
+    const MutableByteSpan rest = buffer.subspan(done);
+    const ssize_t count = offset ? pread(descriptor_, rest.data(), rest.size(), static_cast<off_t>(*offset + done))
+                                 : read(descriptor_, rest.data(), rest.size());
+    if (count == 0) break;
+    if (count < 0 && errno != EINTR) return std::nullopt;
+    if (count > 0) done += static_cast<size_t>(count);
+  }
+  return done;
+}
+
+bool File::WriteTo(std::optional<uint64_t> offset, ByteSpan bytes) {
+  const auto faults = Replaceable<DiskFaults>::Get();
+  const size_t writable =
+      faults ? std::min(faults->WritableBytes(path_, bytes.size()), bytes.size()) : bytes.size();
+  size_t done = 0;
+  while (done < writable) {
+    const ByteSpan rest = bytes.subspan(done, writable - done);
+    const ssize_t count = offset ? pwrite(descriptor_, rest.data(), rest.size(), static_cast<off_t>(*offset + done))
+                                 : write(descriptor_, rest.data(), rest.size());
+    if (count == 0 || (count < 0 && errno != EINTR)) return false;
+    if (count > 0) done += static_cast<size_t>(count);
+  }
+  return descriptor_ >= 0 && done == bytes.size();
+}
+
+bool File::Seek(uint64_t offset) { return lseek(descriptor_, static_cast<off_t>(offset), SEEK_SET) >= 0; }
+
+std::optional<uint64_t> File::Size() const {
+  struct stat facts = {};
+  if (fstat(descriptor_, &facts) != 0) return std::nullopt;
+  return static_cast<uint64_t>(facts.st_size);
+}
+
+bool File::Truncate(uint64_t size) { return ftruncate(descriptor_, static_cast<off_t>(size)) == 0; }
+
+bool File::Flush() { return fdatasync(descriptor_) == 0; }
+
+bool File::TryLock() { return flock(descriptor_, LOCK_EX | LOCK_NB) == 0; }
+
+bool File::Close() { return descriptor_ < 0 || close(std::exchange(descriptor_, -1)) == 0; }
+
+std::optional<Bytes> ReadWholeFile(const NativePath& path, size_t most_bytes) {
+  File file(path, File::kRead);
+  const std::optional<uint64_t> size = file.Size();
+  if (!size || *size > most_bytes) return std::nullopt;
+  Bytes content(static_cast<size_t>(*size));
+  const std::optional<size_t> count = file.Read(content);
+  if (!count) return std::nullopt;
+  content.resize(*count);
+  return content;
+}
+
+FileStatus ReplaceFile(const NativePath& path, ByteSpan content) {
+  static constinit std::atomic<uint32_t> serial = 0;
+  const std::string folder = path.Text().substr(0, path.Text().rfind('/') + 1);
+  const NativePath temporary = folder + Format(".%d-%u.tmp", getpid(), serial++);
+  File file(temporary, File::kCreate);
+  if (!file) return FileStatus::kNotFound;
+  if (file.Write(content) && file.Close() && MoveFile(temporary, path)) return FileStatus::kOk;
+  DeleteFile(temporary);
+  return FileStatus::kFailed;
+}
+
+void SetDiskFaults(std::shared_ptr<DiskFaults> faults) { Replaceable<DiskFaults>::Set(std::move(faults)); }
+
+FileStatus FileStatusOf(int error) {
+  if (error == EEXIST) return FileStatus::kAlreadyExists;
+  return error == ENOENT || error == ENOTDIR ? FileStatus::kNotFound : FileStatus::kFailed;
+}
+
+}  // namespace zvmp::platform

@@ -1,0 +1,87 @@
+// Files.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/bytes.h"
+#include "platform/path.h"
+
+namespace zvmp::platform {
+
+enum class FileStatus { kOk, kAlreadyExists, kNotFound, kFailed };
+
+/// An open file, unbuffered, with 64-bit offsets. Others may read it while it is written.
+class File {
+ public:
+  enum Mode {
+    kRead,
+    kCreate,        ///< For reading and writing; empties a file that is there.
+    kCreateNew,     ///< The same, but `kAlreadyExists` when there is one.
+    kOpenOrCreate,  ///< The same, but keeps what is there.
+    kAppend,        ///< Writes go to the end.
+  };
+  enum Access { kAnyone, kOwnerOnly };
+
+  File() = default;
+  /// A folder does not open. See `Status` for why a file did not.
+  File(const NativePath& path, Mode mode, Access access = kAnyone);
+  File(File&& other) noexcept { *this = std::move(other); }
+  File& operator=(File&& other) noexcept;
+  ~File() { Close(); }
+
+  explicit operator bool() const { return descriptor_ >= 0; }
+  FileStatus Status() const { return status_; }
+
+  /// The bytes read, fewer than asked only at the file's end; nothing after an error.
+  std::optional<size_t> Read(MutableByteSpan buffer) { return ReadFrom(std::nullopt, buffer); }
+  std::optional<size_t> ReadAt(uint64_t offset, MutableByteSpan buffer) const { return ReadFrom(offset, buffer); }
+  /// True only when every byte was written.
+  [[nodiscard]] bool Write(ByteSpan bytes) { return WriteTo(std::nullopt, bytes); }
+  [[nodiscard]] bool WriteAt(uint64_t offset, ByteSpan bytes) { return WriteTo(offset, bytes); }
+
+  bool Seek(uint64_t offset);
+  std::optional<uint64_t> Size() const;
+  bool Truncate(uint64_t size);
+  /// Returns once what was written is on the disk.
+  bool Flush();
+  /// Claims the file until it is closed; false when another `File`, in any process, has done so.
+  bool TryLock();
+  /// False when the system reports only now that a write failed.
+  bool Close();
+
+ private:
+  std::optional<size_t> ReadFrom(std::optional<uint64_t> offset, MutableByteSpan buffer) const;
+  bool WriteTo(std::optional<uint64_t> offset, ByteSpan bytes);
+
+  int descriptor_ = -1;
+  FileStatus status_ = FileStatus::kFailed;
+  std::string path_;
+};
+
+/// Nothing when the file cannot be read or is larger than `most_bytes`.
+std::optional<Bytes> ReadWholeFile(const NativePath& path, size_t most_bytes);
+
+/// Writes a temporary file, whose name begins with a dot, and renames it, so that a crash leaves the old content or
+/// the new. Answers `kNotFound` when the file cannot be made at all and `kFailed` when it cannot be written.
+FileStatus ReplaceFile(const NativePath& path, ByteSpan content);
+
+/// Stands in for a disk that fills up or fails.
+class DiskFaults {
+ public:
+  virtual ~DiskFaults() = default;
+  /// How many of `size` bytes get into the file before the write fails.
+  virtual size_t WritableBytes(const std::string& /*path*/, size_t size) { return size; }
+  /// Nothing leaves the answer to the system.
+  virtual std::optional<uint64_t> FreeSpace() { return std::nullopt; }
+};
+
+/// Null ends the faults.
+void SetDiskFaults(std::shared_ptr<DiskFaults> faults);
+
+/// What a failed system call's `errno` means.
+FileStatus FileStatusOf(int error);
+
+}  // namespace zvmp::platform

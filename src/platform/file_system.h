@@ -1,0 +1,36 @@
+// Folders, and files by their names.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+
+namespace zvmp::platform {
+
+bool PathExists(const NativePath& path);
+bool IsFolder(const NativePath& path);
+
+/// Makes one folder. `kAlreadyExists` means a folder; a file in the way is `kFailed`.
+FileStatus CreateFolder(const NativePath& path);
+
+bool DeleteFile(const NativePath& path);
+/// Deletes a folder with all that it holds, following no link.
+bool DeleteTree(const NativePath& path);
+/// Renames a file, replacing one that is there, or a folder.
+bool MoveFile(const NativePath& from, const NativePath& to);
+bool ClearReadOnly(const NativePath& path);
+
+/// The bytes that may still be written to the disk of a folder.
+std::optional<uint64_t> FreeDiskSpace(const NativePath& folder);
+
+struct FolderEntry {
+  std::u16string name;
+  bool is_folder = false;
+};
+
+/// The entries whose names begin with `prefix`, whatever its letter case, sorted by name.
+std::vector<FolderEntry> ListFolder(const NativePath& folder, std::u16string_view prefix = {});
+
+}  // namespace zvmp::platform

@@ -1,0 +1,73 @@
+#include "platform/module.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <filesystem>
+
+#include "platform/file_system.h"
+#include "platform/log.h"
+#include "platform/replaceable.h"
+
+namespace zvmp::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FolderStandIn {
+  std::u16string folder;
+};
+
+std::u16string ExecutableFileName() {
+  std::error_code error;
+  return ToUtf16(fs::read_symlink("/proc/self/exe", error).native());
+}
+
+// The loader has a lock of its own, but the thread sanitizer cannot see it. A module may load another as it starts.
+struct LoaderLock : std::recursive_mutex {};
+
+void Unload(void* handle) {
+  const std::lock_guard<std::recursive_mutex> lock(ProcessWide<LoaderLock>());
+  dlclose(handle);
+}
+
+}  // namespace
+
+Module Module::Load(const NativePath& path) {
+  Module module;
+  if (!PathExists(path)) return module;
+  const std::string file = path.Text().find('/') == std::string::npos ? "./" + path.Text() : path.Text();
+  const std::lock_guard<std::recursive_mutex> lock(ProcessWide<LoaderLock>());
+  if (void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    module.handle_.reset(handle, Unload);
+  } else {
+    DebugLog("[Module::Load] %s\n", dlerror());
+  }
+  return module;
+}
+
+void* Module::FindAddress(const char* name) const { return handle_ ? dlsym(handle_.get(), name) : nullptr; }
+
+std::u16string LibraryFileName() {
+  Dl_info info = {};
+  link_map* image = nullptr;
+  if (dladdr1(reinterpret_cast<void*>(&LibraryFileName), &info, reinterpret_cast<void**>(&image),
+              RTLD_DL_LINKMAP) == 0) {
+    return {};
+  }
+  if (image->l_name[0] == '\0') return ExecutableFileName();
+  std::error_code error;
+  return ToUtf16(fs::absolute(image->l_name, error).native());
+}
+
+std::u16string ExecutableFolder() {
+  if (const auto stand_in = Replaceable<FolderStandIn>::Get()) return stand_in->folder;
+  return std::u16string(FolderOf(ExecutableFileName()));
+}
+
+void SetExecutableFolder(std::u16string folder) {
+  Replaceable<FolderStandIn>::Set(
+      folder.empty() ? nullptr : std::make_shared<FolderStandIn>(FolderStandIn{std::move(folder)}));
+}
+
+}  // namespace zvmp::platform

@@ -1,0 +1,18 @@
+// Process-wide state without work at load or at exit.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+namespace zvmp::platform {
+
+/// The one `T` of the process, made on first use. It is never destroyed, because a host may exit while the
+/// library's threads still run. Give each use a type of its own.
+template <typename T>
+T& ProcessWide() {
+  alignas(T) static std::byte storage[sizeof(T)];
+  static T* const instance = new (storage) T();
+  return *instance;
+}
+
+}  // namespace zvmp::platform

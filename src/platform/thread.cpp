@@ -1,0 +1,142 @@
+#include "platform/thread.h"
+
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "platform/log.h"
+
+namespace zvmp::platform {
+namespace {
+
+constexpr size_t kLongestThreadName = 15;
+
+void DescribeThisThread(const std::string& name, Priority priority) {
+  pthread_setname_np(pthread_self(), name.substr(0, kLongestThreadName).c_str());
+  const int niceness = static_cast<int>(priority) - static_cast<int>(Priority::kNormal);
+  if (niceness != 0)
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), getpriority(PRIO_PROCESS, 0) + niceness);
+}
+
+}  // namespace
+
+struct Thread::Run {
+  ~Run() {
+    if (thread.joinable()) thread.detach();
+  }
+
+  void Execute(const std::string& name, Body body) {
+    id = CurrentThreadId();
+    try {
+      body(stop);
+    } catch (const std::exception& error) {
+      DebugLog(u"[Thread] %S ended by an exception: %S\n", name, error.what());
+    } catch (...) {
+      DebugLog(u"[Thread] %S ended by an exception\n", name);
+    }
+    // What the body holds may be the last reference to the thread's owner, whose destructor must still recognise
+    // us.
+    body = nullptr;
+    id = 0;
+    ended.Set();
+  }
+
+  bool IsCurrent() const { return id == CurrentThreadId(); }
+  bool IsRunning() const { return !stop.Requested() && !ended.IsSet(); }
+
+  void Join() {
+    const std::lock_guard lock(thread_mutex);
+    if (thread.joinable()) thread.join();
+  }
+
+  StopToken stop;
+  Event ended;
+  std::atomic<uintptr_t> id = 0;
+  std::mutex thread_mutex;
+  std::thread thread;
+};
+
+Thread::~Thread() { Stop(); }
+
+bool Thread::Start(const char* name, Body body, Priority priority) {
+  const std::lock_guard lock(mutex_);
+  if (!runs_.empty() && runs_.back()->IsRunning()) return false;
+  while (!runs_.empty() && runs_.front()->ended.IsSet()) {
+    runs_.front()->Join();
+    runs_.erase(runs_.begin());
+  }
+  try {
+    const auto run = std::make_shared<Run>();
+    runs_.reserve(runs_.size() + 1);
+    run->thread = std::thread([run, name = std::string(name), body = std::move(body), priority]() mutable {
+      DescribeThisThread(name, priority);
+      run->Execute(name, std::move(body));
+    });
+    runs_.push_back(run);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void Thread::RequestStop() {
+  for (const auto& run : AllRuns()) run->stop.AsEvent()->Set();
+}
+
+void Thread::Join(const Patience& patience) { Finish(AllRuns(), patience); }
+
+void Thread::JoinStopped(const Patience& patience) {
+  Runs runs = AllRuns();
+  std::erase_if(runs, [](const auto& run) { return run->IsRunning(); });
+  Finish(runs, patience);
+}
+
+void Thread::Stop(const Patience& patience) {
+  RequestStop();
+  JoinStopped(patience);
+}
+
+bool Thread::WaitForEnd(Milliseconds timeout) {
+  const Deadline deadline(timeout);
+  return std::ranges::all_of(
+      AllRuns(), [&](const auto& run) { return !run->IsCurrent() && run->ended.Wait(deadline.Left()); });
+}
+
+bool Thread::IsRunning() const {
+  const std::lock_guard lock(mutex_);
+  return !runs_.empty() && runs_.back()->IsRunning();
+}
+
+bool Thread::IsCurrent() const {
+  const std::lock_guard lock(mutex_);
+  return std::ranges::any_of(runs_, &Run::IsCurrent);
+}
+
+Thread::Runs Thread::AllRuns() const {
+  const std::lock_guard lock(mutex_);
+  return runs_;
+}
+
+void Thread::Finish(const Runs& runs, const Patience& patience) {
+  for (const auto& run : runs) {
+    // A run waits for earlier ones only: a later one may be waiting for it.
+    if (run->IsCurrent()) return;
+    if (!run->ended.Wait(patience.time)) {
+      DebugText(patience.complaint);
+      run->ended.Wait();
+    }
+    run->Join();
+    const std::lock_guard lock(mutex_);
+    std::erase(runs_, run);
+  }
+}
+
+uintptr_t CurrentThreadId() { return static_cast<uintptr_t>(pthread_self()); }
+
+}  // namespace zvmp::platform

@@ -1,0 +1,83 @@
+// Threads that are asked to stop and are never killed.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "platform/sync.h"
+
+namespace zvmp::platform {
+
+/// A hint, which the system may ignore. Lower is more urgent.
+enum class Priority { kHighest = 1, kHigh = 2, kNormal = 3, kLow = 4 };
+
+/// Tells one run of a thread that it should end. It outlives the `Thread`, so a body whose owner was destroyed by a
+/// call that it made can still ask, and must then return without touching the owner.
+class StopToken {
+ public:
+  bool Requested() const { return event_.IsSet(); }
+  /// False when a stop cut the sleep short.
+  bool SleepFor(Milliseconds time) { return !event_.Wait(time); }
+  /// True when `event` was set; false after a stop or when the time ran out.
+  bool WaitFor(Event& event, Milliseconds timeout = kForever) {
+    return WaitForAny({&event_, &event}, timeout) == 1u;
+  }
+  /// For `WaitForAny`.
+  Event* AsEvent() { return &event_; }
+
+ private:
+  Event event_;
+};
+
+/// A thread that can be started again after a stop. Any thread may call any operation, the thread itself included:
+/// it never waits for itself, and is then joined by the next `Join` from elsewhere, or left to end alone.
+class Thread {
+ public:
+  using Body = std::function<void(StopToken& stop)>;
+
+  /// When a wait for the thread takes longer than `time`, `complaint` is logged and the wait goes on.
+  struct Patience {
+    Milliseconds time;
+    std::u16string_view complaint;
+  };
+
+  Thread() = default;
+  /// Stops the thread. Declare a thread after the members that its body uses.
+  ~Thread();
+
+  /// False when no thread can be made, or one is running that was not asked to stop. An exception ends the thread
+  /// and is logged. `name` is for debuggers.
+  bool Start(const char* name, Body body, Priority priority = Priority::kNormal);
+
+  void RequestStop();
+  /// Waits for the thread to end by itself.
+  void Join(const Patience& patience = {kForever, {}});
+  /// Joins only what was asked to stop, and so not a run that another thread has started since.
+  void JoinStopped(const Patience& patience = {kForever, {}});
+  /// `RequestStop`, then `JoinStopped`.
+  void Stop(const Patience& patience = {kForever, {}});
+  /// Whether the thread ended within the time; true when there is none.
+  bool WaitForEnd(Milliseconds timeout);
+
+  /// Started, not ended, and not asked to stop.
+  bool IsRunning() const;
+  bool IsCurrent() const;
+
+ private:
+  struct Run;
+  using Runs = std::vector<std::shared_ptr<Run>>;
+
+  Runs AllRuns() const;
+  void Finish(const Runs& runs, const Patience& patience);
+
+  mutable std::mutex mutex_;
+  Runs runs_;  // The present run last, after any that were stopped and are not yet joined.
+};
+
+/// Tells threads apart: the same value for as long as the calling thread lives, and never 0.
+uintptr_t CurrentThreadId();
+
+}  // namespace zvmp::platform

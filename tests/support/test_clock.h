@@ -1,0 +1,31 @@
+// Time under a test's control.
+#pragma once
+
+#include <memory>
+
+#include "platform/clock.h"
+
+namespace zvmp::test {
+
+/// Stands in for the platform's clocks while it lives; make it before the objects under test. It reaches the code
+/// that is linked into the test program, not modules or libZVMPSDK.so, which have clocks of their own.
+class TestClock {
+ public:
+  static constexpr int kStopped = 0;
+
+  /// Runs `speed` times as fast as real time, from 2026-01-31 12:00:00 UTC in a zone without bias.
+  explicit TestClock(int speed = kStopped, Milliseconds start = 1000s);
+  ~TestClock();
+
+  /// Waits whose time-out has then passed end within a millisecond.
+  void Advance(Milliseconds time);
+  void SetSpeed(int speed);
+  void SetUtcTime(const SYSTEMTIME& time);
+  void SetTimeZoneBias(std::chrono::minutes bias);
+
+ private:
+  struct Source;
+  std::shared_ptr<Source> source_;
+};
+
+}  // namespace zvmp::test
