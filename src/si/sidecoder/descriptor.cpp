@@ -1,0 +1,66 @@
+#include "si/sidecoder/descriptor.h"
+
+#include "si/sidecoder/descriptor_registry.h"
+
+namespace zvmp::si {
+namespace {
+
+constexpr size_t kTagAndLengthSize = 2;
+constexpr uint8_t kLogicalChannelTag = 0x83;
+
+struct TagRange {
+  uint8_t first;
+  uint8_t last;
+  uint32_t descriptor_class;
+  const SiDescriptorRegistry* registry;
+};
+
+// The first range that holds a tag and whose class the table admits owns it.
+constexpr TagRange kTagRanges[] = {
+    {0x00, 0x3F, kMpeg2Descriptors, &kMpeg2Registry},
+    {0x40, 0x7F, kDvbDescriptors, &kDvbRegistry},
+    {kLogicalChannelTag, kLogicalChannelTag, kDvbDescriptors, &kDvbRegistry},
+    {0x80, 0xFF, kIsdbDescriptors, &kIsdbRegistry},
+};
+
+const TagRange* FindOwner(uint8_t tag, uint32_t mask) {
+  for (const TagRange& range : kTagRanges) {
+    if (tag >= range.first && tag <= range.last && (mask & range.descriptor_class)) return &range;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+uint32_t SiClassifyDescriptorTag(uint8_t tag, uint32_t mask) {
+  const TagRange* owner = FindOwner(tag, mask);
+  return owner ? owner->descriptor_class | tag : tag;
+}
+
+std::optional<SiDescriptorNode> SiParseDescriptor(ByteSpan bytes, uint32_t mask) {
+  BitReader in(bytes);
+  const uint8_t tag = in.U8();
+  const uint8_t length = in.U8();
+  BitReader body = in.Sub(length);
+  const TagRange* owner = FindOwner(tag, mask);
+  const SiDescriptorDecoder decode = owner ? owner->registry->Find(tag) : nullptr;
+  if (!decode) return std::nullopt;
+  SiDescriptorNode descriptor{owner->descriptor_class | tag, length, decode(body)};
+  if (!body.Ok()) return std::nullopt;
+  return descriptor;
+}
+
+int SiParseDescriptorLoop(ByteSpan loop, SiDescriptorList& list, uint32_t mask) {
+  list.clear();
+  while (!loop.empty()) {
+    if (loop.size() < kTagAndLengthSize || loop.size() < kTagAndLengthSize + loop[1]) {
+      list.clear();
+      return -1;
+    }
+    if (auto descriptor = SiParseDescriptor(loop, mask)) list.push_back(std::move(*descriptor));
+    loop = loop.subspan(kTagAndLengthSize + loop[1]);
+  }
+  return static_cast<int>(list.size());
+}
+
+}  // namespace zvmp::si
