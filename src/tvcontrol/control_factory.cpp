@@ -1,0 +1,7 @@
+#include "tvcontrol/source_control.h"
+
+namespace zvmp {
+
+ComPtr<ISourceControl> CreateSourceControl(const ControlSetup&) { return nullptr; }
+
+}  // namespace zvmp
