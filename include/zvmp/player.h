@@ -10,11 +10,11 @@
 
 #include "zvmp/event_sink.h"
 #include "zvmp/player_settings.h"
+#include "zvmp/tv_control.h"
 
 namespace zvmp {
 
 struct EngineVideoFrame;
-struct IDigitalTVControl;
 struct ISourceContext;
 
 /// The engine cannot play this source.
@@ -171,13 +171,12 @@ struct IRecording : IUnknown {
 
 inline constexpr GUID IID_ITimeShift = MakeGuid("62019F65-0B37-41D4-8380-84DDE62A16C1");
 
-inline constexpr uint32_t kTimeShiftStartPaused = 1;
-
 /// Answered only while a live source is open. Positions are distances behind the live broadcast. Each time is given
 /// as a span, in milliseconds, or both; either pointer may be null.
 struct ITimeShift : IUnknown {
   static constexpr GUID kIid = IID_ITimeShift;
 
+  /// `flags` is 0 or `kTimeShiftStartPaused`.
   virtual HRESULT StartTimeShift(uint32_t flags) = 0;
   /// Returns to the live broadcast.
   virtual HRESULT StopTimeShift() = 0;

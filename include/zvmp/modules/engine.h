@@ -9,7 +9,7 @@
 #pragma once
 
 #include "zvmp/modules/engine_metadata.h"
-#include "zvmp/types.h"
+#include "zvmp/stream_info.h"
 
 namespace zvmp {
 
@@ -89,7 +89,7 @@ enum class EngineState : uint32_t {
 enum class EngineDelivery : uint32_t { kUnknown = 0, kStored = 1, kNetwork = 2, kLive = 3 };
 
 /// The audio codes run on to 0x10016 and the video codes to 0x2000A; those that the library has no use for itself
-/// have no name. The host is given a GUID for each (zvmp/stream_info.h).
+/// have no name. The host is given a GUID for each.
 enum class EngineCodec : uint32_t {
   kNone = 0,
   kMpegAudio = 0x10001,  ///< Layers 1 to 3.
@@ -255,21 +255,10 @@ struct EngineCodecLists {
 };
 static_assert(sizeof(EngineCodecLists) == 256);
 
-/// How an RTP stream is coded.
-struct EngineStreamFormat {
-  uint32_t payload_type = 0;
-  uint32_t clock_rate = 0;
-  uint32_t config_sizes[2] =
-      {};  ///< In: the room in each of the engine's buffers. Out: the configuration's length.
-  uint8_t* configs[2] = {};
-  uint32_t reserved[12] = {};
-};
-ZVMP_ASSERT_SIZE_32(EngineStreamFormat, 72);
-
 struct EngineStreamDescriptors {
   struct List {
     EngineCodec codecs[kEngineMaxStreams] = {};
-    EngineStreamFormat formats[kEngineMaxStreams] = {};
+    StreamDescriptor formats[kEngineMaxStreams] = {};
   };
 
   List video;
