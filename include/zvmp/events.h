@@ -16,6 +16,8 @@ inline constexpr uint32_t ZVMP_EV_SRC_DeviceCreated =
     0x10004;                                                ///< (the device or null, where its CA controller is)
 inline constexpr uint32_t ZVMP_EV_SRC_TuneDone = 0x10005;   ///< (result)
 inline constexpr uint32_t ZVMP_EV_SRC_ResetDone = 0x10006;  ///< (result)
+/// From a source device, when its driver says so.
+inline constexpr uint32_t ZVMP_EV_SRC_DeviceChanged = 0x10007;
 
 // The player. These arrive on its notifier thread or on that of the call that caused them; those marked "engine" on
 // a thread of the engine.

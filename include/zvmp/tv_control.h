@@ -8,6 +8,7 @@
 
 #include "zvmp/conditional_access.h"
 #include "zvmp/event_sink.h"
+#include "zvmp/source_device.h"
 #include "zvmp/stream_info.h"
 
 namespace zvmp {
@@ -39,8 +40,7 @@ inline constexpr GUID DTVPROP_TimeShiftLength = MakeGuid("3A71C310-3ABD-464A-AE9
 inline constexpr GUID DTVPROP_DataSourceCallback = MakeGuid("2871CC4A-E494-4474-826E-687D18F8F819");
 /// Set, any value: forgets that the stream has ended.
 inline constexpr GUID DTVPROP_ResetFlag = MakeGuid("B64F8E78-B2EE-423B-A6C3-80A1486A5CE9");
-/// Handed on to the source device.
-inline constexpr GUID DTVPROP_DeviceProperty = MakeGuid("B82A75D2-85D5-4769-9EA3-2D65CDADCF4D");
+// source_device.h has `DTVPROP_DeviceProperty` and `DTVPROP_DeviceCallback`, which a control passes to its device.
 
 // The properties of the transport-stream controls. They also hand `DTVPROP_DeviceCallback` on to their device.
 
