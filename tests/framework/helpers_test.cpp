@@ -1,0 +1,194 @@
+#include <map>
+
+#include <gmock/gmock.h>
+
+#include "framework/bit_reader.h"
+#include "framework/language.h"
+#include "framework/locator.h"
+#include "framework/metadata.h"
+#include "framework/module_folder.h"
+#include "framework/names.h"
+#include "framework/time_span.h"
+#include "framework/url.h"
+#include "framework/xml_file.h"
+#include "platform/text.h"
+#include "support/files.h"
+#include "support/test_clock.h"
+
+namespace zvmp {
+namespace {
+
+using namespace std::string_view_literals;
+
+TEST(BitReader, ReadsAcrossBytesAndRemembersAnOverrun) {
+  const Bytes bytes = {0xE1, 0x23, 0x80, 0x00, 0x00, 0x00, 0x80, 0x02, 'a', 'b', 0x09};
+  BitReader in(bytes);
+  EXPECT_EQ(in.Skip(3).Bits(13), 0x123u);
+  EXPECT_EQ(in.Bits64(33), 0x100000001u);
+
+  BitReader inner = in.Sub(in.AlignToByte().U8());
+  EXPECT_EQ(inner.U24(), 0u);
+  EXPECT_FALSE(inner.Ok());
+  EXPECT_TRUE(in.Ok());
+
+  EXPECT_TRUE(in.Bytes(in.U8()).empty());
+  EXPECT_FALSE(in.Ok());
+  EXPECT_TRUE(in.AtEnd());
+}
+
+TEST(Locator, ParsesEachFormOfPath) {
+  const struct {
+    std::u16string_view path;
+    TuneLocator expected;
+    std::u16string formatted;
+  } cases[] = {
+      {u"474000KHz/8000KHz/PLATFORMID=5", TuneLocator::FromFrequency(474000, 8000), u"474000KHz/8000KHz/"},
+      {u"CH27/", TuneLocator::FromChannel(27), u"CH27/"},
+      {u"\"A B\"/", TuneLocator::FromName(u"a b"), u"\"A B\"/"},
+      {u"x/PLATFORMID=5", TuneLocator::FromPlatform(5), u"5/"},
+      {u"5/ rest", TuneLocator::FromText(u"5/"), u""},
+      {u"474000KHz/", TuneLocator::FromText(u"474000KHz/"), u""},
+  };
+  for (const auto& [path, expected, formatted] : cases) {
+    const TuneLocator parsed = ParseLocatorPath(path);
+    EXPECT_TRUE(LocatorPathEquals(parsed, expected)) << ToUtf8(path);
+    EXPECT_EQ(parsed.trailing_value, expected.trailing_value);
+    EXPECT_EQ(FormatLocatorPath(parsed), formatted);
+  }
+  EXPECT_FALSE(LocatorPathEquals(TuneLocator::FromFrequency(1, 2), TuneLocator::FromFrequency(1, 3)));
+  EXPECT_FALSE(IsLocatorValid(TuneLocator::FromFrequency(474000, 0)));
+  EXPECT_TRUE(IsLocatorValid(TuneLocator::FromText(u"http://h")));
+}
+
+TEST(Locator, AnAwkwardNameSurvivesTheWholeText) {
+  const std::u16string text = BuildLocator(u"TS", FormatLocatorPath(TuneLocator::FromName(u"\\a b\\50%.ts")));
+  EXPECT_EQ(text, u"TS://%22%5Ca%20b%5C50%25.ts%22/?");
+  const LocatorParts parts = ParseLocator(text + u"1/2/3");
+  EXPECT_EQ(parts.scheme, u"TS");
+  EXPECT_EQ(parts.query, u"1/2/3");
+  EXPECT_EQ(ParseLocatorPath(parts.path).Text(), u"\\a b\\50%.ts");
+}
+
+TEST(Locator, StopsAtItsLimits) {
+  EXPECT_EQ(BuildLocator(u"ab", std::u16string(3000, u' ')).size(), 5u + 680 * 3);
+  EXPECT_EQ(ParseLocator(u"s://" + std::u16string(3000, u'x') + u"?q").path.size(), 259u);
+  EXPECT_EQ(ParseLocatorPath(std::u16string(3000, u'x')).Text().size(), 2047u);
+  EXPECT_EQ(ParseLocator(u"no scheme").path, u"");
+}
+
+TEST(Url, LeavesEscapesOutsideItsTableStanding) {
+  EXPECT_EQ(UrlUnescape(u"a%20b%E4%7e"), u"a b%E4~");
+  EXPECT_EQ(UrlUnescape(u"50% off%2f%2520%4"), u"50% off/%20%4");
+}
+
+TEST(Names, AreMadeSafeForFilesAndGivenToComponents) {
+  EXPECT_EQ(SanitizeFileName(u"../News\t 9:00"), u"___News_9_00");
+  EXPECT_EQ(FormatComponentName(ComponentCategory::kDsmcc, 2), u"DSMCC NO2");
+  EXPECT_EQ(FormatComponentName(ComponentCategory::kUnknown, 0), u"Unknown NO0");
+}
+
+TEST(Folders, AreMadeUpToTheLastSeparator) {
+  const test::TempFolder folder;
+  EXPECT_TRUE(CreateDirectoryPath(folder.Wide() + u"EPG\\131073//a\\file"));
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "EPG/131073/a"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "EPG/131073/a/file"));
+
+  test::WriteFile(folder / "plain", "");
+  EXPECT_FALSE(CreateDirectoryPath(folder.Wide() + u"plain/"));
+  EXPECT_FALSE(CreateDirectoryPath(u"name"));
+}
+
+TEST(ModuleFolder, IsCutFromTheFileNameOrTakenAsGiven) {
+  const std::u16string at_load = ModuleFolder();
+  EXPECT_EQ(InitModuleFolder(u"\\Windows\\ZVMPSDK.dll"), 9u);
+  EXPECT_EQ(InitModuleFolder(u"ZVMPSDK.dll"), 0u);
+  EXPECT_FALSE(SetModuleFolder(std::u16string(260, u'x')));
+  EXPECT_EQ(ModuleFolder(), u"\\Windows\\");
+  SetModuleFolder(u"/opt/tv");
+  EXPECT_EQ(ModuleFolder(), u"/opt/tv");
+  SetModuleFolder(at_load);
+}
+
+TEST(Xml, IsReadThroughABackslashPathWithANonAsciiName) {
+  const test::TempFolder folder;
+  test::WriteFile(folder / "a/地域.xml", "<r><!-- c --><Area name='東京 &amp; x'/>text<Other/></r>");
+  test::WriteFile(folder / "bad.xml", "<r><Area></r>");
+
+  const auto root = ParseXmlFile(folder.Wide() + u"a\\地域.xml");
+  ASSERT_TRUE(root);
+  ASSERT_EQ(root->children.size(), 2u);
+  EXPECT_EQ(root->children[0].WideAttribute("name"), u"東京 & x");
+  EXPECT_EQ(root->children[1].Attribute("name"), nullptr);
+  EXPECT_FALSE(ParseXmlFile(folder.Wide() + u"bad.xml"));
+  EXPECT_FALSE(ParseXmlFile(folder.Wide() + u"missing.xml"));
+}
+
+TEST(TimeSpan, PassesADayAndMarksANegativeResult) {
+  EXPECT_EQ(MillisecondsToTime(90'061'001), (SYSTEMTIME{0, 0, 0, 0, 25, 1, 1, 1}));
+  EXPECT_EQ(AddTime({.day = 9, .hour = 23, .minute = 30}, {.minute = 45}), (SYSTEMTIME{.hour = 24, .minute = 15}));
+  EXPECT_EQ(AddTime({.hour = 1}, {.hour = 2}, false).year, 0xFFFF);
+  EXPECT_EQ(CompareTime({.day = 1, .hour = 9}, {.day = 3}), -2);
+  EXPECT_EQ(CompareTime({.day_of_week = 1, .milliseconds = 5}, {}), 0);
+}
+
+TEST(Language, PacksItsFirstLetterLowest) {
+  EXPECT_EQ(PackLanguageCode(*LookupCountry(81)), 0x6E706Au);
+  EXPECT_EQ(UnpackLanguageCode(0x726F70), MakeLanguageCode("por"));
+  LanguageCode empty = {};
+  EXPECT_EQ(PackLanguageCode(&empty), 0x412F4Eu);
+  EXPECT_EQ(empty, UnpackLanguageCode(0));
+}
+
+EngineMetadataItem Item(MetadataKind kind, std::string_view bytes) {
+  return {0, kind, bytes.data(), static_cast<uint32_t>(bytes.size())};
+}
+
+TEST(Metadata, IsDecodedByKindAndHint) {
+  const struct {
+    EngineMetadataItem item;
+    CodePageMask hint;
+    std::optional<std::u16string> text;
+  } cases[] = {
+      {Item(MetadataKind::kInteger, "\xFB\xFF\xFF\xFF"), 0, u"-5"},
+      {Item(MetadataKind::kInteger, "\x01"), 0, std::nullopt},
+      {Item(MetadataKind::kMultiByte, "\xC4\xE3"), 14, u"你"},
+      {Item(MetadataKind::kMultiByte, "\xA4\x40"), 4, u"一"},
+      {Item(MetadataKind::kMultiByte, "\xC3\xA9"), 1, u"é"},
+      {Item(MetadataKind::kUtf8, "\xEF\xBB\xBFhi"), 0, u"hi"},
+      {Item(MetadataKind::kUtf16, "\xFF\xFEh\0i\0!"sv), 0, u"hi"},
+      {Item(MetadataKind::kMacRoman, "\x8E"), 0, u"é"},
+      {Item(MetadataKind::kJpeg, "x"), 0, std::nullopt},
+  };
+  for (const auto& [item, hint, text] : cases) EXPECT_EQ(DecodeMetadataText(&item, hint), text);
+}
+
+TEST(Metadata, TheHintIsWhatAllTextsOfAFileFit) {
+  EXPECT_EQ(GuessCodePages(AsBytes("\xC4\xE3")), 15u);
+  EXPECT_EQ(GuessCodePages(AsBytes("a\xC4\xE3")), 1u);
+
+  std::map<uint32_t, EngineMetadataItem> tags = {{2, Item(MetadataKind::kMultiByte, "plain")}};
+  const auto lookup = [&](uint32_t type) { return tags.contains(type) ? &tags[type] : nullptr; };
+  EXPECT_EQ(GetEngineMetadata(lookup), 1u);
+  tags[3] = Item(MetadataKind::kMultiByte, "\xC4\xE3");
+  tags[5] = Item(MetadataKind::kMultiByte, "\0"sv);
+  tags[7] = Item(MetadataKind::kMultiByte, "\xA4\x40");
+  EXPECT_EQ(GetEngineMetadata(lookup), 12u);
+}
+
+TEST(Metadata, APictureHasAPathOnlyWhenItWasWritten) {
+  const test::TestClock clock(test::TestClock::kStopped, 1234ms);
+  const test::TempFolder folder;
+  const EngineMetadataItem item = Item(MetadataKind::kPng, "bytes");
+  EXPECT_EQ(SaveMetadataPicture(item, folder.Wide()).path, folder.Wide() + u"1234.png");
+  EXPECT_EQ(SaveMetadataPicture(item, folder.Wide()).path, folder.Wide() + u"1235.png");
+  EXPECT_EQ(AsText(test::ReadFile(folder / "1234.png")), "bytes");
+
+  const MetadataPicture unwritten = SaveMetadataPicture(item, folder.Wide() + u"missing/");
+  EXPECT_EQ(unwritten.path, u"");
+  const std::string locator = ToUtf8(BuildMetadataPictureLocator(unwritten.type, unwritten.data));
+  EXPECT_THAT(locator, ::testing::MatchesRegex("MetaDataPic://0x[0-9a-f]{8,}\\?type=PNG,length=5,encrypt=BASE64"));
+  EXPECT_EQ(std::stoull(locator.substr(14), nullptr, 16), reinterpret_cast<uintptr_t>(unwritten.data.data()));
+}
+
+}  // namespace
+}  // namespace zvmp

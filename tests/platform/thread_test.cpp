@@ -1,0 +1,117 @@
+#include "platform/thread.h"
+
+#include <atomic>
+#include <stdexcept>
+
+#include <gmock/gmock.h>
+
+#include "platform/message_window.h"
+#include "support/event_log.h"
+#include "support/test_clock.h"
+
+namespace zvmp::platform {
+namespace {
+
+using test::kPatience;
+
+TEST(Event, AWaitForTwoConsumesOnlyTheFirstThatIsSet) {
+  Event first(Event::kAutoReset);
+  Event second(Event::kAutoReset);
+  first.Set();
+  second.Set();
+  EXPECT_EQ(WaitForAny({&first, &second}), 0u);
+  EXPECT_EQ(WaitForAny({nullptr, &first, &second}), 2u);
+  EXPECT_EQ(WaitForAny({&first, &second, nullptr}, 0ms), std::nullopt);
+}
+
+TEST(Event, TimesOutOnThePlatformsClock) {
+  test::TestClock clock(10'000);
+  const Milliseconds start = Now();
+  EXPECT_FALSE(Event().Wait(120s));
+  EXPECT_GE(Now() - start, 120s);
+}
+
+TEST(Thread, AStopCutsItsWaitShortAndItCanRunAgain) {
+  Thread thread;
+  int runs = 0;
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(thread.Start("test", [&](StopToken& stop) { runs += stop.SleepFor(kForever) ? 100 : 1; }));
+    EXPECT_FALSE(thread.Start("test", [](StopToken&) {}));
+    EXPECT_FALSE(thread.WaitForEnd(1ms));
+    thread.Stop();
+  }
+  EXPECT_EQ(runs, 2);
+}
+
+TEST(Thread, IsWaitedForBeyondItsPatienceAndSurvivesAnException) {
+  Thread thread;
+  bool finished = false;
+  thread.Start("test", [&](StopToken& stop) {
+    stop.SleepFor(kForever);
+    Event().Wait(20ms);
+    finished = true;
+    throw std::runtime_error("on purpose");
+  });
+  thread.Stop({1ms, u"slow\n"});
+  EXPECT_TRUE(finished);
+}
+
+TEST(Thread, MayDestroyItsOwner) {
+  const auto done = std::make_shared<Event>();
+  Event started;
+  auto thread = std::make_unique<Thread>();
+  thread->Start("test", [&, done](StopToken& stop) {
+    started.Wait();
+    thread.reset();
+    if (stop.Requested()) done->Set();
+  });
+  started.Set();
+  EXPECT_TRUE(done->Wait(kPatience));
+}
+
+TEST(MessageWindow, ATaskThatReopensItsWindowDropsWhatWasQueued) {
+  MessageWindow window;
+  std::vector<int> order;
+  Event queued;
+  Event done;
+  ASSERT_TRUE(window.Open(u"Test0", nullptr));
+  EXPECT_FALSE(MessageWindow().Open(u"Test0", nullptr));
+
+  window.Post([&] { order.push_back(1); });
+  window.Post([&] {
+    queued.Wait();
+    window.Close();
+    EXPECT_FALSE(window.Post([] {}));
+    EXPECT_TRUE(window.Open(u"Test0", nullptr));
+    window.Post([&] {
+      order.push_back(3);
+      done.Set();
+    });
+  });
+  window.Post([&] { order.push_back(2); });
+  queued.Set();
+
+  ASSERT_TRUE(done.Wait(kPatience));
+  window.Close();
+  EXPECT_THAT(order, ::testing::ElementsAre(1, 3));
+}
+
+TEST(MessageWindow, TimersRunOnceOrRepeatUntilKilled) {
+  test::TestClock clock;
+  std::atomic<int> once = 0;
+  std::atomic<int> repeats = 0;
+  MessageWindow window;
+  window.Open({}, nullptr);
+  window.SetTimer(1, 100ms, MessageWindow::kOneShot, [&] { ++once; });
+  window.SetTimer(2, 100ms, MessageWindow::kRepeating, [&] { ++repeats; });
+  window.SetTimer(3, 100ms, MessageWindow::kOneShot, [] { FAIL(); });
+  window.KillTimer(3);
+  for (int turn = 1; turn <= 3; ++turn) {
+    clock.Advance(100ms);
+    ASSERT_TRUE(test::Eventually([&] { return repeats == turn; }));
+  }
+  EXPECT_EQ(once, 1);
+}
+
+}  // namespace
+}  // namespace zvmp::platform
