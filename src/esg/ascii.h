@@ -6,9 +6,10 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/text.h"
+
 namespace zvmp::esg {
 
-constexpr bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 constexpr std::string_view TrimFront(std::string_view text) {
@@ -22,16 +23,6 @@ constexpr std::string_view Trim(std::string_view text) {
 }
 
 constexpr bool Contains(std::string_view text, std::string_view part) { return text.find(part) != text.npos; }
-
-constexpr bool SameWord(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-  return std::ranges::equal(a, b, {}, lower, lower);
-}
-
-/// Like `SameWord`, it takes no notice of case.
-constexpr bool StartsWithWord(std::string_view text, std::string_view word) {
-  return SameWord(text.substr(0, word.size()), word);
-}
 
 constexpr std::string_view UpTo(std::string_view text, char end) { return text.substr(0, text.find(end)); }
 

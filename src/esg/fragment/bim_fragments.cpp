@@ -72,7 +72,7 @@ static void Decode(BimReader& in, EsgDescriptionNode& node) {
 
 static void Decode(BimReader& in, EsgTextNode& node) {
   if (in.Flag()) {
-    PRINT_OUT("[ESG] Warning!! mpeg7TextualBaseType have extension in mpeg7TextualType\n");
+    DebugLog("[ESG] Warning!! mpeg7TextualBaseType have extension in mpeg7TextualType\n");
     in.Bits(2);
     return;
   }
@@ -215,7 +215,7 @@ static void Decode(BimReader& in, EsgFragmentRef& ref) { in.OptionalString(ref.i
 /// A reference, unless its element is of a derived type.
 static void Reference(BimReader& in, EsgFragmentRef& ref, const char* element) {
   if (!in.Flag()) return Element(in, ref);
-  PRINT_OUT("[ESG] Warning!! esgESGIDRefType have extension in %s\n", element);
+  DebugLog("[ESG] Warning!! esgESGIDRefType have extension in %s\n", element);
   in.Bits(1);
 }
 
@@ -235,7 +235,7 @@ static void Decode(BimReader& in, EsgRelatedMaterial& material) {
   Optional(in, material.how_related);
   material.media_locator.emplace();
   if (in.Flag()) {
-    PRINT_OUT("[ESG] Warning!! mpeg7MediaLocatorType have extension in esgRelatedMaterialType\n");
+    DebugLog("[ESG] Warning!! mpeg7MediaLocatorType have extension in esgRelatedMaterialType\n");
     in.Bits(1);
   } else {
     Element(in, *material.media_locator);
@@ -288,9 +288,9 @@ static void Decode(BimReader& in, EsgScheduleEventRecord& event) {
   if (in.Flag()) Element(in, event.published_end_time, &BimReader::DateTime);
   Reference(in, event.service_ref.emplace(), "ServiceRef");
   const uint64_t groups = in.OneOrMore();
-  if (groups > 1) PRINT_OUT("Warning!! ContentFragmentRef more than one\n");
+  if (groups > 1) DebugLog("Warning!! ContentFragmentRef more than one\n");
   in.Repeat(groups, [&] {
-    if (groups > 1) PRINT_OUT("Warning!! AcquisitionRef & ContentLocation more than one\n");
+    if (groups > 1) DebugLog("Warning!! AcquisitionRef & ContentLocation more than one\n");
     if (in.Flag()) Reference(in, OnlyNode(event.content_fragment_ref), "ContentFragmentRef");
     in.Repeat(in.OneOrMore(), [&] {
       if (in.Flag()) {
@@ -385,7 +385,7 @@ static void Decode(BimReader& in, EsgComponentDescription& component) {
 }
 
 static void Decode(BimReader& in, EsgZappingSupport& zapping) {
-  if (in.OneOrMore() > 1) return PRINT_OUT("[ESG] Warning!! esgZappingSupportType sequence more than one\n");
+  if (in.OneOrMore() > 1) return DebugLog("[ESG] Warning!! esgZappingSupportType sequence more than one\n");
   ZeroOrMore(in, zapping.type);
   in.Choice(2) == 0 ? Element(in, zapping.media_locator.emplace()) : Optional(in, zapping.zapping_sdp);
 }

@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <chrono>
-#include <cstdio>
 
 #include "esg/ascii.h"
 #include "esg/coding.h"
@@ -43,18 +42,13 @@ uint64_t ReadUnaryPrefix(BitReader& bits) {
   return length;
 }
 
-std::string ClockText(uint32_t minutes) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%.2u:%.2u:00", minutes / 60, minutes % 60);
-  return text;
-}
+std::string ClockText(uint32_t minutes) { return Format("%.2u:%.2u:00", minutes / 60, minutes % 60); }
 
 std::string DateText(uint16_t mjd) {
   using namespace std::chrono;
   if (mjd == 0) return "0-0-0";
   const year_month_day date = sys_days(1858y / November / 17) + days(mjd);
-  return std::to_string(int{date.year()}) + '-' + std::to_string(unsigned{date.month()}) + '-' +
-         std::to_string(unsigned{date.day()});
+  return Format("%u-%u-%u", int{date.year()}, unsigned{date.month()}, unsigned{date.day()});
 }
 
 }  // namespace
@@ -100,10 +94,10 @@ void BimReader::ControlledTerm(std::string& value) {
   const uint32_t scheme = Bits(8);
   const uint32_t term = ReadVarInt(bits_);
   if (scheme == 0 || scheme > std::size(kEsgClassificationSchemeTable)) {
-    return PRINT_OUT("Warning!! ClassificationSchemeID not defined\n");
+    return DebugLog("Warning!! ClassificationSchemeID not defined\n");
   }
   if (scheme != kPurchaseTypeScheme) {
-    PRINT_OUT("TODO: more ClassificationSchemeID need support ClassificationSchemeID = %u\n", scheme);
+    DebugLog("TODO: more ClassificationSchemeID need support ClassificationSchemeID = %u\n", scheme);
   }
   const bool named = scheme == kPurchaseTypeScheme && term < std::size(kPurchaseTypes);
   value = kEsgClassificationSchemeTable[scheme - 1];

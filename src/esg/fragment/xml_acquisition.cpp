@@ -134,7 +134,7 @@ EsgAcquisitionRecord EsgParseAcquisition(const XmlDocument& document) {
   in.Field("ComponentDescription", record.component_description, ReadComponent);
   in.Single("ZappingSupport", kReplaces, record.zapping_support);
   in.List("KeyStream", record.key_stream);
-  in.ForEach("FileFormat", [](XmlElement) { PRINT_OUT("[Pelmar] Opps! Pelmar has problem!! ESG_FILEFORMAT"); });
+  in.ForEach("FileFormat", [](XmlElement) { DebugLog("[Pelmar] Opps! Pelmar has problem!! ESG_FILEFORMAT"); });
   return record;
 }
 

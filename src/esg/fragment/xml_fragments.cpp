@@ -255,7 +255,7 @@ EsgServiceRecord EsgParseService(const XmlDocument& document) {
   in.List("AcquisitionRef", record.acquisition_ref);
   in.List("RelatedMaterial", record.related_material);
   in.List("PrivateData", record.private_data);
-  in.ForEach("GenreType", [](XmlElement) { PRINT_OUT("[Pelmar] Opps! Pelmar problem! ESG_GENRETYPE\n"); });
+  in.ForEach("GenreType", [](XmlElement) { DebugLog("[Pelmar] Opps! Pelmar problem! ESG_GENRETYPE\n"); });
   return record;
 }
 

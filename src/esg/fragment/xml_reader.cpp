@@ -85,8 +85,8 @@ void Read(const XmlReader& in, EsgTermName& name) {
   Read(in, static_cast<EsgRatingName&>(name));
   in.FromAttribute("xmlns:tva", name.namespace_code);
   if (const auto word = in.Attribute("preferred"); word && in.Dialect().term_preferred_in_any_case) {
-    if (SameWord(*word, "true")) name.preferred = true;
-    if (SameWord(*word, "false")) name.preferred = false;
+    if (EqualsNoCase(*word, "true")) name.preferred = true;
+    if (EqualsNoCase(*word, "false")) name.preferred = false;
   }
 }
 

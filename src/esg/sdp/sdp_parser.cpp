@@ -161,7 +161,7 @@ bool SdpParse(std::string_view text, SdpSession& session) {
     if (!session.media.empty() && line[0] != 'm') {
       if (well_formed) ReadSectionLine(line[0], line.substr(2), session.media.back());
     } else if (!well_formed || !ReadSessionLine(line[0], line.substr(2), session)) {
-      PRINT_ERR("Invalid SDP line: %s\n", std::string(text).c_str());
+      DebugLog("Invalid SDP line: %s\n", text);
       if (well_formed) session = {};
       return false;
     }
@@ -173,12 +173,12 @@ bool SdpParse(std::string_view text, SdpSession& session) {
 std::optional<SdpDataUrl> ParseDataUrl(std::string_view url) {
   constexpr std::string_view kScheme = "data:";
   constexpr std::string_view kBase64 = "base64,";
-  if (!StartsWithWord(url, kScheme)) return std::nullopt;
+  if (!StartsWithNoCase(url, kScheme)) return std::nullopt;
   SdpDataUrl parts{.rest = url.substr(kScheme.size())};
   parts.data = parts.media_type = TakeField(parts.rest, ';');
   parts.subtype = TakeField(parts.data, ',');
   parts.type = TakeField(parts.subtype, '/');
-  parts.is_base64 = StartsWithWord(parts.rest, kBase64);
+  parts.is_base64 = StartsWithNoCase(parts.rest, kBase64);
   if (parts.is_base64) parts.rest.remove_prefix(kBase64.size());
   return parts;
 }

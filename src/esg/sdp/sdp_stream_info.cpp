@@ -67,7 +67,7 @@ SdpFmtp ParseFmtp(std::string_view value) {
   while (!value.empty()) {
     const std::string_view parameter = value.substr(0, value.find_first_of("; \t"));
     value.remove_prefix(std::min(parameter.size() + 1, value.size()));
-    const auto is = [&](std::string_view name) { return StartsWithWord(parameter, name); };
+    const auto is = [&](std::string_view name) { return StartsWithNoCase(parameter, name); };
     const auto take = [&](std::string_view name, std::string_view& field) {
       if (is(name)) field = parameter.substr(std::min(name.size() + 1, parameter.size()));
       return is(name);
@@ -134,9 +134,9 @@ void ApplyRtpmap(const SdpRtpmap& map, bool is_video, SdpStream& stream) {
   stream.clock_rate = map.clock_rate;
   stream.codec = kUnknown;
   for (const auto& [name, codec] : kSdpEncodingTable) {
-    if (SameWord(map.encoding_name, name)) stream.codec = is_video && codec == kAsfAudio ? kAsfVideo : codec;
+    if (EqualsNoCase(map.encoding_name, name)) stream.codec = is_video && codec == kAsfAudio ? kAsfVideo : codec;
   }
-  if (SameWord(map.encoding_name, kEncryptedEncoding)) {
+  if (EqualsNoCase(map.encoding_name, kEncryptedEncoding)) {
     stream.codec = is_video ? kH264 : kMpeg4Generic;
     stream.encrypted = true;
   }
@@ -153,11 +153,11 @@ void AddStream(const MediaDescriptionStruct& media, uint32_t index, std::vector<
   stream.payload_type = NumberIn<uint8_t>(media.formats);
   // The codec first, wherever its line stands: it decides how the parameters are read.
   for (const auto& [name, value] : media.attributes) {
-    const auto map = SameWord(name, "rtpmap") ? ParseRtpmap(value) : std::nullopt;
+    const auto map = EqualsNoCase(name, "rtpmap") ? ParseRtpmap(value) : std::nullopt;
     if (map) ApplyRtpmap(*map, media.media_code == SdpMediaCode::kVideo, stream);
   }
   for (const auto& [name, value] : media.attributes) {
-    if (SameWord(name, "fmtp")) ApplyFmtp(ParseFmtp(value), stream);
+    if (EqualsNoCase(name, "fmtp")) ApplyFmtp(ParseFmtp(value), stream);
   }
 }
 
@@ -171,8 +171,8 @@ SdpStreamInfo SdpFillStreamInfo(const SdpSession& session) {
     ++index;
   }
   for (const auto& [name, value] : session.attributes) {
-    auto url = SameWord(name, "pgmpu") ? ParseDataUrl(value) : std::nullopt;
-    if (url && StartsWithWord(url->media_type, kAsfHeaderType)) info.asf_header = SdpBase64Decode(url->rest);
+    auto url = EqualsNoCase(name, "pgmpu") ? ParseDataUrl(value) : std::nullopt;
+    if (url && StartsWithNoCase(url->media_type, kAsfHeaderType)) info.asf_header = SdpBase64Decode(url->rest);
   }
   return info;
 }
