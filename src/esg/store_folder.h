@@ -11,9 +11,9 @@ namespace zvmp::esg {
 
 inline constexpr size_t kMaxNameLength = 259;
 
-/// A broadcast name as a path that cannot leave the folder it is appended to: backslashes become slashes, and a ".."
-/// segment and control characters become "_". Nothing for a name that no file can have: one that is too long, or
-/// that ends like a folder.
+/// A broadcast name as a path that cannot leave the folder it is appended to: backslashes become slashes, and a
+/// ".." segment and control characters become "_". Nothing for a name that no file can have: one that is too long,
+/// or that ends like a folder.
 std::optional<std::string> SafeFileName(std::string_view name);
 
 /// The same for a name that must stay one level: its separators become "_" too.

@@ -47,7 +47,8 @@ std::vector<Structure> ReadStructures(ByteSpan container) {
   return structures;
 }
 
-/// Each entry's bytes: from its offset to the next higher one. Of the entries that share an offset, the last has them.
+/// Each entry's bytes: from its offset to the next higher one. Of the entries that share an offset, the last has
+/// them.
 std::vector<ByteSpan> CutIntoFragments(ByteSpan repository, const std::vector<EsgFmiEntry>& entries) {
   std::vector<size_t> by_offset(entries.size());
   std::iota(by_offset.begin(), by_offset.end(), 0);
@@ -78,7 +79,9 @@ class ContainerDecoder {
       case StructureType::kSessionPartition:
         state_.session_partition = EsgParseSessionPartition(structure.bytes);
         break;
-      case StructureType::kFragmentManagementInfo: entries_ = EsgParseFragmentManagementInfo(structure.bytes); break;
+      case StructureType::kFragmentManagementInfo:
+        entries_ = EsgParseFragmentManagementInfo(structure.bytes);
+        break;
       case StructureType::kStringRepository: ReadStringRepository(structure); break;
       case StructureType::kDataRepository: DecodeDataRepository(structure.bytes); break;
     }
@@ -93,7 +96,8 @@ class ContainerDecoder {
     const bool bim = Encoding() == EsgEncodingVersion::kBim || structure.id == kBimId;
     const bool begins_with_file = !entries_.empty() && entries_.front().fragment_type == EsgFmiType::kAuxiliaryData;
     if (bim) bim_strings_ = structure.bytes;
-    if (bim ? begins_with_file : structure.id == kTextualId) file_strings_ = EsgParseTextualStrings(structure.bytes);
+    if (bim ? begins_with_file : structure.id == kTextualId)
+      file_strings_ = EsgParseTextualStrings(structure.bytes);
   }
 
   void DecodeDataRepository(ByteSpan repository) {
@@ -146,7 +150,8 @@ class ContainerDecoder {
     const auto type = static_cast<EsgFragmentType>(static_cast<uint16_t>(in.Bits(8 * type_code_bytes)));
     if (in.AtEnd()) return;
     Budget budget = Budget::ForFragment(&budget_);
-    BimReader reader(in.RestSpan(), BitReader(bim_strings_).SkipBytes(strings_offset).RestSpan(), state_.bim, budget);
+    BimReader reader(in.RestSpan(), BitReader(bim_strings_).SkipBytes(strings_offset).RestSpan(), state_.bim,
+                     budget);
     EsgBimDecodePayload(type, reader, store_);
   }
 

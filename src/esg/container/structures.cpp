@@ -54,7 +54,8 @@ EsgInitMessage EsgParseInitMessage(ByteSpan structure) {
   // Where an optional field moves the decoder init, the pointer says where to.
   const bool moved = indexing || in.Flag();
   if (message.encoding_version == EsgEncodingVersion::kBim) {
-    message.bim = EsgParseBimDecoderInit(BitReader(structure).SkipBytes(moved ? decoder_init_ptr : kFixedBimHeaderBytes));
+    message.bim =
+        EsgParseBimDecoderInit(BitReader(structure).SkipBytes(moved ? decoder_init_ptr : kFixedBimHeaderBytes));
   }
   return message;
 }

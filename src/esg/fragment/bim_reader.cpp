@@ -14,22 +14,14 @@ constexpr unsigned kMinutesBits = 11;
 
 /// By ClassificationSchemeID, from 1.
 constexpr std::string_view kEsgClassificationSchemeTable[] = {
-    "urn:tva:metadata:cs:ActionTypeCS:2004",
-    "urn:tva:metadata:cs:AtmosphereCS:2004",
-    "urn:tva:metadata:cs:ContentAlertCS:2004",
-    "urn:tva:metadata:cs:ContentCommercialCS:2004",
-    "urn:tva:metadata:cs:ContentCS:2004",
-    "urn:tva:metadata:cs:FormatCS:2004",
-    "urn:tva:metadata:cs:HowRelatedCS:2004",
-    "urn:tva:metadata:cs:IntendedAudienceCS:2004",
-    "urn:tva:metadata:cs:IntentionCS:2004",
-    "urn:tva:metadata:cs:LanguageCS:2004",
-    "urn:tva:metadata:cs:MediaTypeCS:2004",
-    "urn:tva:metadata:cs:OriginationCS:2004",
-    "urn:mpeg:mpeg7:cs:RoleCS:2001",
-    "urn:tva:metadata:cs:TVARoleCS:2004",
-    "urn:tva:metadata:cs:AudioPurposeCS:2004",
-    "urn:tva:metadata:cs:PurchaseTypeCS:2004",
+    "urn:tva:metadata:cs:ActionTypeCS:2004",   "urn:tva:metadata:cs:AtmosphereCS:2004",
+    "urn:tva:metadata:cs:ContentAlertCS:2004", "urn:tva:metadata:cs:ContentCommercialCS:2004",
+    "urn:tva:metadata:cs:ContentCS:2004",      "urn:tva:metadata:cs:FormatCS:2004",
+    "urn:tva:metadata:cs:HowRelatedCS:2004",   "urn:tva:metadata:cs:IntendedAudienceCS:2004",
+    "urn:tva:metadata:cs:IntentionCS:2004",    "urn:tva:metadata:cs:LanguageCS:2004",
+    "urn:tva:metadata:cs:MediaTypeCS:2004",    "urn:tva:metadata:cs:OriginationCS:2004",
+    "urn:mpeg:mpeg7:cs:RoleCS:2001",           "urn:tva:metadata:cs:TVARoleCS:2004",
+    "urn:tva:metadata:cs:AudioPurposeCS:2004", "urn:tva:metadata:cs:PurchaseTypeCS:2004",
     "urn:tva:metadata:cs:QuantityTypeCS:2004",
 };
 constexpr uint32_t kPurchaseTypeScheme = 16;
@@ -55,7 +47,8 @@ std::string DateText(uint16_t mjd) {
 
 uint32_t BimReader::Vluimsbf5() {
   uint32_t value = 0;
-  for (uint64_t nibbles = ReadUnaryPrefix(bits_); nibbles > 0 && bits_.Ok(); --nibbles) value = value << 4 | Bits(4);
+  for (uint64_t nibbles = ReadUnaryPrefix(bits_); nibbles > 0 && bits_.Ok(); --nibbles)
+    value = value << 4 | Bits(4);
   return bits_.Ok() ? value : 0;
 }
 

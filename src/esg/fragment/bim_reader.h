@@ -74,7 +74,6 @@ class BimReader {
  private:
   bool SelectSchema();
 
-
   BitReader bits_;
   std::string_view strings_;
   BimSession& session_;

@@ -55,8 +55,8 @@ class EsgFragmentStore {
 
   std::optional<ESGMainRecord> main_;
   std::tuple<std::deque<EsgContentRecord>, std::deque<EsgScheduleEventRecord>, std::deque<EsgServiceRecord>,
-             std::deque<EsgServiceBundleRecord>, std::deque<EsgPurchaseRecord>, std::deque<EsgPurchaseChannelRecord>,
-             std::deque<EsgAcquisitionRecord>>
+             std::deque<EsgServiceBundleRecord>, std::deque<EsgPurchaseRecord>,
+             std::deque<EsgPurchaseChannelRecord>, std::deque<EsgAcquisitionRecord>>
       lists_;
   ById<EsgContentRecord> contents_;
   ById<EsgAcquisitionRecord> acquisitions_;

@@ -33,7 +33,8 @@ static void ReadTerm(const XmlReader& in, EsgControlledTerm& term) {
 }
 
 static void Read(const XmlReader& in, EsgBandwidth& bandwidth) {
-  if (const auto word = in.Attribute("variable")) bandwidth.variable = *word == "true" ? 1 : NumberIn<int32_t>(*word);
+  if (const auto word = in.Attribute("variable"))
+    bandwidth.variable = *word == "true" ? 1 : NumberIn<int32_t>(*word);
   in.FromAttribute("minimum", bandwidth.minimum);
   in.FromAttribute("average", bandwidth.average);
   in.FromAttribute("maximum", bandwidth.maximum);
@@ -116,7 +117,8 @@ static void Read(const XmlReader& in, EsgKeyStream& stream) {
   in.FromAttribute("IPDCOperatorId", stream.ipdc_operator_id);
 }
 
-/// Only the first component is played, so it takes the content of all. An empty second one says that there were more.
+/// Only the first component is played, so it takes the content of all. An empty second one says that there were
+/// more.
 static void ReadComponent(const XmlReader& in, std::vector<EsgComponentDescription>& components) {
   components.resize(components.empty() ? 1 : 2);
   in.List("ComponentCharacteristic", components.front().component_characteristic);

@@ -53,7 +53,8 @@ std::vector<SdpStreamDescriptor> ParseSdpStreams(std::string_view text) {
     streams.push_back(Describe(info, audio, StreamConfigKind::kAudio, {ToBytes(config)}));
   }
   for (const SdpVideoStream& video : info.video) {
-    streams.push_back(Describe(info, video, StreamConfigKind::kVideo, {video.parameter_set1, video.parameter_set2}));
+    streams.push_back(
+        Describe(info, video, StreamConfigKind::kVideo, {video.parameter_set1, video.parameter_set2}));
   }
   if (!streams.empty() && info.asf_header) streams.front().extra_header = *info.asf_header;
   return streams;
