@@ -18,12 +18,15 @@ struct TagRange {
 // The first range that holds a tag and whose class the table admits owns it.
 constexpr TagRange kTagRanges[] = {
     {0x00, 0x3F, kMpeg2Descriptors, &kMpeg2Registry},
+    {0x00, 0x3F, kIpMacDescriptors, &kIpMacRegistry},
     {0x40, 0x7F, kDvbDescriptors, &kDvbRegistry},
     {kLogicalChannelTag, kLogicalChannelTag, kDvbDescriptors, &kDvbRegistry},
     {0x80, 0xFF, kIsdbDescriptors, &kIsdbRegistry},
+    {0x80, 0xFF, kAtscDescriptors, &kAtscRegistry},
 };
 
 const TagRange* FindOwner(uint8_t tag, uint32_t mask) {
+  if (tag == kLogicalChannelTag) mask &= kDvbDescriptors;
   for (const TagRange& range : kTagRanges) {
     if (tag >= range.first && tag <= range.last && (mask & range.descriptor_class)) return &range;
   }

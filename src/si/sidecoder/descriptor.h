@@ -34,6 +34,21 @@ struct SiDescriptorKind {
 /// The record of a descriptor that matters only by being there.
 struct NoFields {};
 
+/// Records that several standards share.
+struct IdentifiedBytes {
+  uint32_t identifier;
+  Bytes bytes;
+};
+struct ConditionalAccess {
+  uint16_t ca_system_id;
+  uint16_t ca_pid;
+  Bytes private_data;
+};
+struct LanguageText {
+  uint32_t language;
+  Bytes text;
+};
+
 struct SiDescriptorNode {
   uint32_t key = 0;
   uint32_t descriptor_length = 0;

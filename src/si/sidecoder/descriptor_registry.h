@@ -30,24 +30,43 @@ class SiDescriptorRegistry {
 };
 
 extern const SiDescriptorRegistry kMpeg2Registry;
+extern const SiDescriptorRegistry kIpMacRegistry;
+extern const SiDescriptorRegistry kAtscRegistry;
 extern const SiDescriptorRegistry kDvbRegistry;
 extern const SiDescriptorRegistry kIsdbRegistry;
 
 template <auto kRead>
-std::any DecodeWith(BitReader& body) {
+EntryOf<decltype(kRead)> ReadOrEmpty(BitReader& body) {
   return body.AtEnd() ? EntryOf<decltype(kRead)>{} : kRead(body);
 }
 
 /// A registry row. It compiles only when the function reads the record that the kind promises.
 template <auto kRead>
 constexpr SiDescriptorInfo Row(SiDescriptorKind<EntryOf<decltype(kRead)>> kind) {
-  return {kind.key, DecodeWith<kRead>};
+  return {kind.key, [](BitReader& body) { return std::any(ReadOrEmpty<kRead>(body)); }};
 }
 
 /// Reads a descriptor that is nothing but a loop; see `ReadLoop`.
 template <auto kReadEntry, size_t kLeastSize = 1>
 std::vector<EntryOf<decltype(kReadEntry)>> Loop(BitReader& in) {
   return ReadLoop(in, kReadEntry, kLeastSize);
+}
+
+/// The same for a loop that is left empty unless it holds a whole number of entries.
+template <auto kReadEntry, size_t kEntrySize>
+std::vector<EntryOf<decltype(kReadEntry)>> ExactLoop(BitReader& in) {
+  if (in.BytesLeft() % kEntrySize != 0) return {};
+  return ReadLoop(in, kReadEntry);
+}
+
+inline NoFields ReadNothing(BitReader&) { return {}; }
+
+// Layouts that several standards share.
+
+inline IdentifiedBytes ReadIdentifiedBytes(BitReader& in) { return {.identifier = in.U32(), .bytes = in.Rest()}; }
+
+inline ConditionalAccess ReadConditionalAccess(BitReader& in) {
+  return {.ca_system_id = in.U16(), .ca_pid = ReadPid(in), .private_data = in.Rest()};
 }
 
 }  // namespace zvmp::si
