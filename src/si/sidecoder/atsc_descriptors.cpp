@@ -9,7 +9,13 @@ namespace {
 Ac3Audio ReadAc3Audio(BitReader& in) {
   constexpr uint8_t kDualMono = 0;
   constexpr uint8_t kFirstAssociatedService = 2;
-  Ac3Audio audio{.sample_rate_code = in.Bits<uint8_t>(3), .bsid = in.Bits<uint8_t>(5), .bit_rate_code = in.Bits<uint8_t>(6), .surround_mode = in.Bits<uint8_t>(2), .bsmod = in.Bits<uint8_t>(3), .num_channels = in.Bits<uint8_t>(4), .full_svc = in.Flag()};
+  Ac3Audio audio{.sample_rate_code = in.Bits<uint8_t>(3),
+                 .bsid = in.Bits<uint8_t>(5),
+                 .bit_rate_code = in.Bits<uint8_t>(6),
+                 .surround_mode = in.Bits<uint8_t>(2),
+                 .bsmod = in.Bits<uint8_t>(3),
+                 .num_channels = in.Bits<uint8_t>(4),
+                 .full_svc = in.Flag()};
   audio.langcod = ReadIf(!in.AtEnd(), in, ReadU8);
   audio.langcod2 = ReadIf(!in.AtEnd() && audio.num_channels == kDualMono, in, ReadU8);
   if (in.AtEnd()) return audio;
@@ -56,7 +62,9 @@ ContentAdvisory::Dimension ReadDimension(BitReader& in) {
 }
 
 ContentAdvisory ReadContentAdvisory(BitReader& in) {
-  return {.rating_region = in.U8(), .dimensions = ReadCounted(in, in.U8(), ReadDimension), .description = SiParseMultipleString(in, in.U8())};
+  return {.rating_region = in.U8(),
+          .dimensions = ReadCounted(in, in.U8(), ReadDimension),
+          .description = SiParseMultipleString(in, in.U8())};
 }
 
 SiMultipleString ReadName(BitReader& in) { return SiParseMultipleString(in, in.BytesLeft()); }
@@ -70,10 +78,14 @@ ServiceLocation ReadServiceLocation(BitReader& in) {
 }
 
 TimeShiftedService ReadTimeShiftedService(BitReader& in) {
-  return {.time_shift = in.Skip(6).Bits<uint16_t>(10), .major_channel_number = in.Skip(4).Bits<uint16_t>(10), .minor_channel_number = in.Bits<uint16_t>(10)};
+  return {.time_shift = in.Skip(6).Bits<uint16_t>(10),
+          .major_channel_number = in.Skip(4).Bits<uint16_t>(10),
+          .minor_channel_number = in.Bits<uint16_t>(10)};
 }
 
-DccRequest ReadDccRequest(BitReader& in) { return {.request_type = in.U8(), .text = SiParseMultipleString(in, in.U8())}; }
+DccRequest ReadDccRequest(BitReader& in) {
+  return {.request_type = in.U8(), .text = SiParseMultipleString(in, in.U8())};
+}
 
 }  // namespace
 }  // namespace atsc

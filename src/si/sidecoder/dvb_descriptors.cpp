@@ -20,7 +20,15 @@ LanguageText ReadLanguageText(BitReader& in) { return {.language = in.U24(), .te
 // Delivery systems.
 
 SatelliteDeliverySystem ReadSatelliteDeliverySystem(BitReader& in) {
-  SatelliteDeliverySystem system{.frequency = in.U32(), .orbital_position = in.U16(), .west_east_flag = in.Flag(), .polarization = in.Bits<uint8_t>(2), .roll_off = in.Bits<uint8_t>(2), .modulation_system = in.Flag(), .modulation_type = in.Bits<uint8_t>(2), .symbol_rate = in.Bits(28), .fec_inner = in.Bits<uint8_t>(4)};
+  SatelliteDeliverySystem system{.frequency = in.U32(),
+                                 .orbital_position = in.U16(),
+                                 .west_east_flag = in.Flag(),
+                                 .polarization = in.Bits<uint8_t>(2),
+                                 .roll_off = in.Bits<uint8_t>(2),
+                                 .modulation_system = in.Flag(),
+                                 .modulation_type = in.Bits<uint8_t>(2),
+                                 .symbol_rate = in.Bits(28),
+                                 .fec_inner = in.Bits<uint8_t>(4)};
   if (!system.modulation_system) system.roll_off = 0;
   return system;
 }
@@ -36,21 +44,40 @@ S2SatelliteDeliverySystem ReadS2SatelliteDeliverySystem(BitReader& in) {
 }
 
 CableDeliverySystem ReadCableDeliverySystem(BitReader& in) {
-  return {.frequency = in.U32(), .fec_outer = in.Skip(12).Bits<uint8_t>(4), .modulation = in.U8(), .symbol_rate = in.Bits(28), .fec_inner = in.Bits<uint8_t>(4)};
+  return {.frequency = in.U32(),
+          .fec_outer = in.Skip(12).Bits<uint8_t>(4),
+          .modulation = in.U8(),
+          .symbol_rate = in.Bits(28),
+          .fec_inner = in.Bits<uint8_t>(4)};
 }
 
 TerrestrialDeliverySystem ReadTerrestrialDeliverySystem(BitReader& in) {
-  const TerrestrialDeliverySystem system{.centre_frequency = in.U32(), .bandwidth = in.Bits<uint8_t>(3), .priority = in.Flag(), .time_slicing_indicator = in.Flag(), .mpe_fec_indicator = in.Flag(), .constellation = in.Skip(2).Bits<uint8_t>(2), .hierarchy_information = in.Bits<uint8_t>(3), .code_rate_hp_stream = in.Bits<uint8_t>(3), .code_rate_lp_stream = in.Bits<uint8_t>(3), .guard_interval = in.Bits<uint8_t>(2), .transmission_mode = in.Bits<uint8_t>(2), .other_frequency_flag = in.Flag()};
+  const TerrestrialDeliverySystem system{.centre_frequency = in.U32(),
+                                         .bandwidth = in.Bits<uint8_t>(3),
+                                         .priority = in.Flag(),
+                                         .time_slicing_indicator = in.Flag(),
+                                         .mpe_fec_indicator = in.Flag(),
+                                         .constellation = in.Skip(2).Bits<uint8_t>(2),
+                                         .hierarchy_information = in.Bits<uint8_t>(3),
+                                         .code_rate_hp_stream = in.Bits<uint8_t>(3),
+                                         .code_rate_lp_stream = in.Bits<uint8_t>(3),
+                                         .guard_interval = in.Bits<uint8_t>(2),
+                                         .transmission_mode = in.Bits<uint8_t>(2),
+                                         .other_frequency_flag = in.Flag()};
   in.Skip(32);
   return system;
 }
 
 FrequencyList ReadFrequencyList(BitReader& in) {
-  return {.coding_type = in.Skip(6).Bits<uint8_t>(2), .centre_frequencies = ReadLoop(in, ReadU32, sizeof(uint32_t))};
+  return {.coding_type = in.Skip(6).Bits<uint8_t>(2),
+          .centre_frequencies = ReadLoop(in, ReadU32, sizeof(uint32_t))};
 }
 
 Cell::Area ReadArea(BitReader& in) {
-  return {.latitude = in.U16(), .longitude = in.U16(), .extent_of_latitude = in.Bits<uint16_t>(12), .extent_of_longitude = in.Bits<uint16_t>(12)};
+  return {.latitude = in.U16(),
+          .longitude = in.U16(),
+          .extent_of_latitude = in.Bits<uint16_t>(12),
+          .extent_of_longitude = in.Bits<uint16_t>(12)};
 }
 
 Cell::Subcell ReadSubcell(BitReader& in) { return {.cell_id_extension = in.U8(), .area = ReadArea(in)}; }
@@ -68,7 +95,12 @@ CellFrequencyLink ReadCellFrequencyLink(BitReader& in) {
 }
 
 TimeSliceFecIdentifier ReadTimeSliceFecIdentifier(BitReader& in) {
-  return {.time_slicing = in.Flag(), .mpe_fec = in.Bits<uint8_t>(2), .frame_size = in.Skip(2).Bits<uint8_t>(3), .max_burst_duration = in.U8(), .max_average_rate = in.Bits<uint8_t>(4), .time_slice_fec_id = in.Bits<uint8_t>(4)};
+  return {.time_slicing = in.Flag(),
+          .mpe_fec = in.Bits<uint8_t>(2),
+          .frame_size = in.Skip(2).Bits<uint8_t>(3),
+          .max_burst_duration = in.U8(),
+          .max_average_rate = in.Bits<uint8_t>(4),
+          .time_slice_fec_id = in.Bits<uint8_t>(4)};
 }
 
 // Networks and bouquets.
@@ -81,7 +113,10 @@ Linkage::HandOver ReadHandOver(BitReader& in) {
   constexpr uint8_t kToIdenticalService = 1, kToAssociatedService = 3;
   const auto type = in.Bits<uint8_t>(4);
   const bool from_sdt = in.Skip(3).Flag();
-  return {.hand_over_type = type, .origin_type = from_sdt, .network_id = ReadIf(type >= kToIdenticalService && type <= kToAssociatedService, in, ReadU16), .initial_service_id = ReadIf(!from_sdt, in, ReadU16)};
+  return {.hand_over_type = type,
+          .origin_type = from_sdt,
+          .network_id = ReadIf(type >= kToIdenticalService && type <= kToAssociatedService, in, ReadU16),
+          .initial_service_id = ReadIf(!from_sdt, in, ReadU16)};
 }
 
 Linkage::Oui ReadOui(BitReader& in) { return {.oui = in.U24(), .selector = ReadBlock(in)}; }
@@ -147,7 +182,10 @@ uint8_t ReadElementaryCellId(BitReader& in) { return in.Skip(2).Bits<uint8_t>(6)
 
 Mosaic::LogicalCell ReadLogicalCell(BitReader& in) {
   enum CellLinkage { kToBouquet = 1, kToService, kToOtherMosaic, kToEvent };
-  Mosaic::LogicalCell cell{.logical_cell_id = in.Bits<uint8_t>(6), .presentation_info = in.Skip(7).Bits<uint8_t>(3), .elementary_cell_ids = ReadCounted(in, in.U8(), ReadElementaryCellId), .cell_linkage_info = in.U8()};
+  Mosaic::LogicalCell cell{.logical_cell_id = in.Bits<uint8_t>(6),
+                           .presentation_info = in.Skip(7).Bits<uint8_t>(3),
+                           .elementary_cell_ids = ReadCounted(in, in.U8(), ReadElementaryCellId),
+                           .cell_linkage_info = in.U8()};
   const uint8_t linkage = cell.cell_linkage_info;
   cell.bouquet_id = ReadIf(linkage == kToBouquet, in, ReadU16);
   cell.service = ReadIf(linkage >= kToService && linkage <= kToEvent, in, ReadNetworkFirstReference);
@@ -156,17 +194,27 @@ Mosaic::LogicalCell ReadLogicalCell(BitReader& in) {
 }
 
 Mosaic ReadMosaic(BitReader& in) {
-  return {.mosaic_entry_point = in.Flag(), .number_of_horizontal_elementary_cells = in.Bits<uint8_t>(3), .number_of_vertical_elementary_cells = in.Skip(1).Bits<uint8_t>(3), .cells = ReadLoop(in, ReadLogicalCell)};
+  return {.mosaic_entry_point = in.Flag(),
+          .number_of_horizontal_elementary_cells = in.Bits<uint8_t>(3),
+          .number_of_vertical_elementary_cells = in.Skip(1).Bits<uint8_t>(3),
+          .cells = ReadLoop(in, ReadLogicalCell)};
 }
 
 Telephone ReadTelephone(BitReader& in) {
   BitReader head = in.Sub(3);
-  return {.foreign_availability = head.Skip(2).Flag(), .connection_type = head.Bits<uint8_t>(5), .country_prefix = in.Bytes(head.Skip(1).Bits(2)), .international_area_code = in.Bytes(head.Bits(3)), .operator_code = in.Bytes(head.Bits(2)), .national_area_code = in.Bytes(head.Skip(1).Bits(3)), .core_number = in.Bytes(head.Bits(4))};
+  return {.foreign_availability = head.Skip(2).Flag(),
+          .connection_type = head.Bits<uint8_t>(5),
+          .country_prefix = in.Bytes(head.Skip(1).Bits(2)),
+          .international_area_code = in.Bytes(head.Bits(3)),
+          .operator_code = in.Bytes(head.Bits(2)),
+          .national_area_code = in.Bytes(head.Skip(1).Bits(3)),
+          .core_number = in.Bytes(head.Bits(4))};
 }
 
 AnnouncementSupport::Announcement ReadAnnouncement(BitReader& in) {
   constexpr uint8_t kInSeparateStream = 1, kInOtherTransportStream = 3;
-  AnnouncementSupport::Announcement announcement{.announcement_type = in.Bits<uint8_t>(4), .reference_type = in.Skip(1).Bits<uint8_t>(3)};
+  AnnouncementSupport::Announcement announcement{.announcement_type = in.Bits<uint8_t>(4),
+                                                 .reference_type = in.Skip(1).Bits<uint8_t>(3)};
   if (announcement.reference_type >= kInSeparateStream && announcement.reference_type <= kInOtherTransportStream) {
     announcement.service = ReadNetworkFirstReference(in);
     announcement.component_tag = in.U8();
@@ -282,24 +330,40 @@ Ac3 ReadAc3(BitReader& in) {
 
 // Annex G.
 Dts ReadDts(BitReader& in) {
-  return {.sample_rate_code = in.Bits<uint8_t>(4), .bit_rate_code = in.Bits<uint8_t>(6), .nblks = in.Bits<uint8_t>(7), .fsize = in.Bits<uint16_t>(14), .surround_mode = in.Bits<uint8_t>(6), .lfe_flag = in.Flag(), .extended_surround_flag = in.Bits<uint8_t>(2), .additional_info = in.Rest()};
+  return {.sample_rate_code = in.Bits<uint8_t>(4),
+          .bit_rate_code = in.Bits<uint8_t>(6),
+          .nblks = in.Bits<uint8_t>(7),
+          .fsize = in.Bits<uint16_t>(14),
+          .surround_mode = in.Bits<uint8_t>(6),
+          .lfe_flag = in.Flag(),
+          .extended_surround_flag = in.Bits<uint8_t>(2),
+          .additional_info = in.Rest()};
 }
 
 // Annex H.
 Aac ReadAac(BitReader& in) {
   const uint8_t profile_and_level = in.U8();
   const bool aac_type_flag = !in.AtEnd() && in.Sub(1).Flag();
-  return {.profile_and_level = profile_and_level, .aac_type = ReadIf(aac_type_flag, in, ReadU8), .additional_info = in.Rest()};
+  return {.profile_and_level = profile_and_level,
+          .aac_type = ReadIf(aac_type_flag, in, ReadU8),
+          .additional_info = in.Rest()};
 }
 
 // Data broadcasting.
 
 DataBroadcast ReadDataBroadcast(BitReader& in) {
-  return {.data_broadcast_id = in.U16(), .component_tag = in.U8(), .selector = ReadBlock(in), .language = in.U24(), .text = ReadBlock(in)};
+  return {.data_broadcast_id = in.U16(),
+          .component_tag = in.U8(),
+          .selector = ReadBlock(in),
+          .language = in.U24(),
+          .text = ReadBlock(in)};
 }
 
 DataBroadcastId::Platform ReadNotifiedPlatform(BitReader& in) {
-  return {.platform_id = in.U24(), .action_type = in.U8(), .int_versioning_flag = in.Skip(2).Flag(), .int_version = in.Bits<uint8_t>(5)};
+  return {.platform_id = in.U24(),
+          .action_type = in.U8(),
+          .int_versioning_flag = in.Skip(2).Flag(),
+          .int_version = in.Bits<uint8_t>(5)};
 }
 
 // EN 301 192, 8.3.1.
@@ -307,7 +371,8 @@ DataBroadcastId ReadDataBroadcastId(BitReader& in) {
   constexpr uint16_t kIpMacNotification = 0x000B;
   constexpr size_t kPlatformSize = 5;
   DataBroadcastId id{.data_broadcast_id = in.U16()};
-  if (id.data_broadcast_id == kIpMacNotification && !in.AtEnd()) id.platforms = ReadInnerLoop(in, in.U8(), ReadNotifiedPlatform, kPlatformSize);
+  if (id.data_broadcast_id == kIpMacNotification && !in.AtEnd())
+    id.platforms = ReadInnerLoop(in, in.U8(), ReadNotifiedPlatform, kPlatformSize);
   id.id_selector = in.Rest();
   return id;
 }
@@ -323,7 +388,9 @@ EcmRepetitionRate ReadEcmRepetitionRate(BitReader& in) {
 }
 
 PartialTransportStream ReadPartialTransportStream(BitReader& in) {
-  return {.peak_rate = in.Skip(2).Bits(22), .minimum_overall_smoothing_rate = in.Skip(2).Bits(22), .maximum_overall_smoothing_buffer = in.Skip(2).Bits<uint16_t>(14)};
+  return {.peak_rate = in.Skip(2).Bits(22),
+          .minimum_overall_smoothing_rate = in.Skip(2).Bits(22),
+          .maximum_overall_smoothing_buffer = in.Skip(2).Bits<uint16_t>(14)};
 }
 
 Extension ReadExtension(BitReader& in) { return {.descriptor_tag_extension = in.U8(), .selector = in.Rest()}; }

@@ -40,7 +40,11 @@ std::vector<EntryOf<decltype(kReadEntry)>> AddressLoop(BitReader& in) {
 LanguageText ReadName(BitReader& in) { return {.language = in.U24(), .text = in.Rest()}; }
 
 StreamLocation ReadStreamLocation(BitReader& in) {
-  return {.network_id = in.U16(), .original_network_id = in.U16(), .transport_stream_id = in.U16(), .service_id = in.U16(), .component_tag = in.U8()};
+  return {.network_id = in.U16(),
+          .original_network_id = in.U16(),
+          .transport_stream_id = in.U16(),
+          .service_id = in.U16(),
+          .component_tag = in.U8()};
 }
 
 }  // namespace

@@ -75,7 +75,11 @@ SiParameter ReadSiParameter(BitReader& in) {
 }
 
 SiPrimeTs ReadSiPrimeTs(BitReader& in) {
-  return {.parameter_version = in.U8(), .update_time = in.U16(), .network_id = in.U16(), .transport_stream_id = in.U16(), .tables = ReadLoop(in, ReadTableDescription)};
+  return {.parameter_version = in.U8(),
+          .update_time = in.U16(),
+          .network_id = in.U16(),
+          .transport_stream_id = in.U16(),
+          .tables = ReadLoop(in, ReadTableDescription)};
 }
 
 // Services and events.
@@ -98,15 +102,31 @@ LogoTransmission ReadLogoTransmission(BitReader& in) {
 TargetRegion ReadTargetRegion(BitReader& in) { return {.region_spec_type = in.U8(), .region_spec = in.Rest()}; }
 
 PartialTransportStreamTime ReadPartialTransportStreamTime(BitReader& in) {
-  return {.event_version_number = in.U8(), .event_start_time = ReadDateTime(in), .duration = in.U24(), .offset = in.U24(), .offset_flag = in.Skip(5).Flag(), .other_descriptor_status = in.Flag(), .jst_time = ReadIf(in.Flag(), in, ReadDateTime)};
+  return {.event_version_number = in.U8(),
+          .event_start_time = ReadDateTime(in),
+          .duration = in.U24(),
+          .offset = in.U24(),
+          .offset_flag = in.Skip(5).Flag(),
+          .other_descriptor_status = in.Flag(),
+          .jst_time = ReadIf(in.Flag(), in, ReadDateTime)};
 }
 
 Hyperlink ReadHyperlink(BitReader& in) {
-  return {.hyper_linkage_type = in.U8(), .link_destination_type = in.U8(), .selector = ReadBlock(in), .private_data = in.Rest()};
+  return {.hyper_linkage_type = in.U8(),
+          .link_destination_type = in.U8(),
+          .selector = ReadBlock(in),
+          .private_data = in.Rest()};
 }
 
 Series ReadSeries(BitReader& in) {
-  return {.series_id = in.U16(), .repeat_label = in.Bits<uint8_t>(4), .program_pattern = in.Bits<uint8_t>(3), .expire_date_valid_flag = in.Flag(), .expire_date = in.U16(), .episode_number = in.Bits<uint16_t>(12), .last_episode_number = in.Bits<uint16_t>(12), .series_name = in.Rest()};
+  return {.series_id = in.U16(),
+          .repeat_label = in.Bits<uint8_t>(4),
+          .program_pattern = in.Bits<uint8_t>(3),
+          .expire_date_valid_flag = in.Flag(),
+          .expire_date = in.U16(),
+          .episode_number = in.Bits<uint16_t>(12),
+          .last_episode_number = in.Bits<uint16_t>(12),
+          .series_name = in.Rest()};
 }
 
 EventGroup::Event ReadGroupedEvent(BitReader& in) { return {.service_id = in.U16(), .event_id = in.U16()}; }
@@ -118,7 +138,8 @@ EventGroup::OtherNetworkEvent ReadOtherNetworkEvent(BitReader& in) {
 EventGroup ReadEventGroup(BitReader& in) {
   constexpr uint8_t kRelayToOtherNetwork = 4, kMoveFromOtherNetwork = 5;
   EventGroup group{.group_type = in.Bits<uint8_t>(4), .events = ReadCounted(in, in.Bits(4), ReadGroupedEvent)};
-  if (group.group_type == kRelayToOtherNetwork || group.group_type == kMoveFromOtherNetwork) group.other_network_events = ReadLoop(in, ReadOtherNetworkEvent);
+  if (group.group_type == kRelayToOtherNetwork || group.group_type == kMoveFromOtherNetwork)
+    group.other_network_events = ReadLoop(in, ReadOtherNetworkEvent);
   group.private_data = in.Rest();
   return group;
 }
@@ -129,7 +150,10 @@ LdtLinkage::Description ReadLinkedDescription(BitReader& in) {
 
 LdtLinkage ReadLdtLinkage(BitReader& in) {
   constexpr size_t kDescriptionSize = 4;
-  return {.original_service_id = in.U16(), .transport_stream_id = in.U16(), .original_network_id = in.U16(), .descriptions = ReadLoop(in, ReadLinkedDescription, kDescriptionSize)};
+  return {.original_service_id = in.U16(),
+          .transport_stream_id = in.U16(),
+          .original_network_id = in.U16(),
+          .descriptions = ReadLoop(in, ReadLinkedDescription, kDescriptionSize)};
 }
 
 // Indexes within a programme.
@@ -167,7 +191,9 @@ Reference::Node ReadReferenceNode(BitReader& in) {
 
 Reference ReadReference(BitReader& in) {
   constexpr size_t kNodeSize = 4;
-  return {.information_provider_id = in.U16(), .event_relation_id = in.U16(), .nodes = ReadLoop(in, ReadReferenceNode, kNodeSize)};
+  return {.information_provider_id = in.U16(),
+          .event_relation_id = in.U16(),
+          .nodes = ReadLoop(in, ReadReferenceNode, kNodeSize)};
 }
 
 StcReference::ExternalEvent ReadExternalEvent(BitReader& in) {
@@ -176,7 +202,8 @@ StcReference::ExternalEvent ReadExternalEvent(BitReader& in) {
 
 StcReference ReadStcReference(BitReader& in) {
   const bool external_event_flag = in.Skip(3).Flag();
-  StcReference reference{.stc_reference_mode = in.Bits<uint8_t>(4), .external_event = ReadIf(external_event_flag, in, ReadExternalEvent)};
+  StcReference reference{.stc_reference_mode = in.Bits<uint8_t>(4),
+                         .external_event = ReadIf(external_event_flag, in, ReadExternalEvent)};
   switch (reference.stc_reference_mode) {
     case kNoTime: break;
     case kNormalPlayTime:
@@ -243,7 +270,10 @@ ComponentGroup ReadComponentGroup(BitReader& in) {
   const auto component_group_type = in.Bits<uint8_t>(3);
   const bool total_bit_rate_flag = in.Flag();
   const auto read_group = [&](BitReader& group) -> ComponentGroup::Group {
-    return {.component_group_id = group.Bits<uint8_t>(4), .ca_units = ReadCounted(group, group.Bits(4), ReadCaUnit), .total_bit_rate = ReadIf(total_bit_rate_flag, group, ReadU8), .text = ReadBlock(group)};
+    return {.component_group_id = group.Bits<uint8_t>(4),
+            .ca_units = ReadCounted(group, group.Bits(4), ReadCaUnit),
+            .total_bit_rate = ReadIf(total_bit_rate_flag, group, ReadU8),
+            .text = ReadBlock(group)};
   };
   return {.component_group_type = component_group_type, .groups = ReadCounted(in, in.Bits(4), read_group)};
 }
@@ -253,7 +283,10 @@ ComponentGroup ReadComponentGroup(BitReader& in) {
 DigitalCopyControl::Control ReadCopyControl(BitReader& in) {
   const auto digital_recording_control_data = in.Bits<uint8_t>(2);
   const bool maximum_bitrate_flag = in.Flag();
-  return {.digital_recording_control_data = digital_recording_control_data, .copy_control_type = in.Skip(1).Bits<uint8_t>(2), .aps_control_data = in.Bits<uint8_t>(2), .maximum_bitrate = ReadIf(maximum_bitrate_flag, in, ReadU8)};
+  return {.digital_recording_control_data = digital_recording_control_data,
+          .copy_control_type = in.Skip(1).Bits<uint8_t>(2),
+          .aps_control_data = in.Bits<uint8_t>(2),
+          .maximum_bitrate = ReadIf(maximum_bitrate_flag, in, ReadU8)};
 }
 
 DigitalCopyControl::Component ReadComponentCopyControl(BitReader& in) {
@@ -271,7 +304,12 @@ DigitalCopyControl ReadDigitalCopyControl(BitReader& in) {
 }
 
 ContentAvailability ReadContentAvailability(BitReader& in) {
-  return {.copy_restriction_mode = in.Skip(1).Flag(), .image_constraint_token = in.Flag(), .retention_mode = in.Flag(), .retention_state = in.Bits<uint8_t>(3), .encryption_mode = in.Flag(), .reserved = in.Rest()};
+  return {.copy_restriction_mode = in.Skip(1).Flag(),
+          .image_constraint_token = in.Flag(),
+          .retention_mode = in.Flag(),
+          .retention_state = in.Bits<uint8_t>(3),
+          .encryption_mode = in.Flag(),
+          .reserved = in.Rest()};
 }
 
 }  // namespace

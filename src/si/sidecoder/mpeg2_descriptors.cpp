@@ -9,7 +9,11 @@ namespace {
 // Streams.
 
 VideoStream ReadVideoStream(BitReader& in) {
-  VideoStream video{.multiple_frame_rate_flag = in.Flag(), .frame_rate_code = in.Bits<uint8_t>(4), .mpeg_1_only_flag = in.Flag(), .constrained_parameter_flag = in.Flag(), .still_picture_flag = in.Flag()};
+  VideoStream video{.multiple_frame_rate_flag = in.Flag(),
+                    .frame_rate_code = in.Bits<uint8_t>(4),
+                    .mpeg_1_only_flag = in.Flag(),
+                    .constrained_parameter_flag = in.Flag(),
+                    .still_picture_flag = in.Flag()};
   if (!video.mpeg_1_only_flag) {
     video.profile_and_level_indication = in.U8();
     video.chroma_format = in.Bits<uint8_t>(2);
@@ -19,11 +23,17 @@ VideoStream ReadVideoStream(BitReader& in) {
 }
 
 AudioStream ReadAudioStream(BitReader& in) {
-  return {.free_format_flag = in.Flag(), .id = in.Flag(), .layer = in.Bits<uint8_t>(2), .variable_rate_audio_indicator = in.Flag()};
+  return {.free_format_flag = in.Flag(),
+          .id = in.Flag(),
+          .layer = in.Bits<uint8_t>(2),
+          .variable_rate_audio_indicator = in.Flag()};
 }
 
 Hierarchy ReadHierarchy(BitReader& in) {
-  return {.type = in.Skip(4).Bits<uint8_t>(4), .layer_index = in.Skip(2).Bits<uint8_t>(6), .embedded_layer_index = in.Skip(2).Bits<uint8_t>(6), .channel = in.Skip(2).Bits<uint8_t>(6)};
+  return {.type = in.Skip(4).Bits<uint8_t>(4),
+          .layer_index = in.Skip(2).Bits<uint8_t>(6),
+          .embedded_layer_index = in.Skip(2).Bits<uint8_t>(6),
+          .channel = in.Skip(2).Bits<uint8_t>(6)};
 }
 
 // A background grid or a window: horizontal, vertical, and a code.
@@ -40,23 +50,27 @@ Language ReadLanguage(BitReader& in) { return {.language = in.U24(), .audio_type
 
 AvcVideo ReadAvcVideo(BitReader& in) {
   return {.profile_idc = in.U8(),
-                       .constraint_set0_flag = in.Flag(),
-                       .constraint_set1_flag = in.Flag(),
-                       .constraint_set2_flag = in.Flag(),
-                       .avc_compatible_flags = in.Bits<uint8_t>(5),
-                       .level_idc = in.U8(),
-                       .avc_still_present = in.Flag(),
-                       .avc_24_hour_picture_flag = in.Flag()};
+          .constraint_set0_flag = in.Flag(),
+          .constraint_set1_flag = in.Flag(),
+          .constraint_set2_flag = in.Flag(),
+          .avc_compatible_flags = in.Bits<uint8_t>(5),
+          .level_idc = in.U8(),
+          .avc_still_present = in.Flag(),
+          .avc_24_hour_picture_flag = in.Flag()};
 }
 
 // Clocks and buffers.
 
 SystemClock ReadSystemClock(BitReader& in) {
-  return {.external_clock_reference_indicator = in.Flag(), .clock_accuracy_integer = in.Skip(1).Bits<uint8_t>(6), .clock_accuracy_exponent = in.Bits<uint8_t>(3)};
+  return {.external_clock_reference_indicator = in.Flag(),
+          .clock_accuracy_integer = in.Skip(1).Bits<uint8_t>(6),
+          .clock_accuracy_exponent = in.Bits<uint8_t>(3)};
 }
 
 MultiplexBufferUtilization ReadMultiplexBufferUtilization(BitReader& in) {
-  return {.bound_valid_flag = in.Flag(), .ltw_offset_lower_bound = in.Bits<uint16_t>(15), .ltw_offset_upper_bound = in.Skip(1).Bits<uint16_t>(15)};
+  return {.bound_valid_flag = in.Flag(),
+          .ltw_offset_lower_bound = in.Bits<uint16_t>(15),
+          .ltw_offset_upper_bound = in.Skip(1).Bits<uint16_t>(15)};
 }
 
 uint32_t ReadMaximumBitrate(BitReader& in) { return in.Skip(2).Bits(22); }
@@ -68,7 +82,8 @@ SmoothingBuffer ReadSmoothingBuffer(BitReader& in) {
 bool ReadStd(BitReader& in) { return in.Skip(7).Flag(); }
 
 AvcTimingAndHrd ReadAvcTimingAndHrd(BitReader& in) {
-  AvcTimingAndHrd timing{.hrd_management_valid_flag = in.Flag(), .picture_and_timing_info_present = in.Skip(6).Flag()};
+  AvcTimingAndHrd timing{.hrd_management_valid_flag = in.Flag(),
+                         .picture_and_timing_info_present = in.Skip(6).Flag()};
   if (timing.picture_and_timing_info_present) {
     timing.time_base_is_90khz = in.Flag();
     in.Skip(7);
@@ -93,13 +108,16 @@ Iod ReadIod(BitReader& in) {
   BitReader nested(in.RestSpan());
   SiMpeg4Descriptor descriptor;
   SiParseMpeg4Descriptor(nested, descriptor);
-  if (auto* object = std::get_if<mpeg4::ObjectDescriptor>(&descriptor.body)) iod.initial_object_descriptor = std::move(*object);
+  if (auto* object = std::get_if<mpeg4::ObjectDescriptor>(&descriptor.body))
+    iod.initial_object_descriptor = std::move(*object);
   return iod;
 }
 
 Fmc ReadFmc(BitReader& in) { return {.es_id = in.U16(), .flex_mux_channel = in.U8()}; }
 
-MuxCodeTableEntry::Slot ReadSlot(BitReader& in) { return {.flex_mux_channel = in.U8(), .number_of_bytes = in.U8()}; }
+MuxCodeTableEntry::Slot ReadSlot(BitReader& in) {
+  return {.flex_mux_channel = in.U8(), .number_of_bytes = in.U8()};
+}
 
 MuxCodeTableEntry::Substructure ReadSubstructure(BitReader& in) {
   const size_t slot_count = in.Bits(5);
@@ -107,7 +125,10 @@ MuxCodeTableEntry::Substructure ReadSubstructure(BitReader& in) {
 }
 
 MuxCodeTableEntry ReadMuxCodeTableEntry(BitReader& in) {
-  return {.length = in.U8(), .mux_code = in.Bits<uint8_t>(4), .version = in.Bits<uint8_t>(4), .substructures = ReadCounted(in, in.U8(), ReadSubstructure)};
+  return {.length = in.U8(),
+          .mux_code = in.Bits<uint8_t>(4),
+          .version = in.Bits<uint8_t>(4),
+          .substructures = ReadCounted(in, in.U8(), ReadSubstructure)};
 }
 
 FmxBufferSize::Buffer ReadFlexMuxBuffer(BitReader& in) { return {.flex_mux_channel = in.U8(), .size = in.U24()}; }
@@ -117,7 +138,9 @@ FmxBufferSize ReadFmxBufferSize(BitReader& in) {
   return {.default_size = in.U24(), .buffers = ReadLoop(in, ReadFlexMuxBuffer, kBufferEntrySize)};
 }
 
-MultiplexBuffer ReadMultiplexBuffer(BitReader& in) { return {.mb_buffer_size = in.U24(), .tb_leak_rate = in.U24()}; }
+MultiplexBuffer ReadMultiplexBuffer(BitReader& in) {
+  return {.mb_buffer_size = in.U24(), .tb_leak_rate = in.U24()};
+}
 
 }  // namespace
 }  // namespace mpeg2

@@ -24,13 +24,19 @@ template <typename Record>
 Record ReadNested(BitReader& in, Tag tag) {
   if (in.AtEnd()) return {};
   SiMpeg4Descriptor nested;
-  if (in.Peek(8) == tag && SiParseMpeg4Descriptor(in, nested) == tag) return std::get<Record>(std::move(nested.body));
+  if (in.Peek(8) == tag && SiParseMpeg4Descriptor(in, nested) == tag)
+    return std::get<Record>(std::move(nested.body));
   in.Fail();
   return {};
 }
 
 DecoderConfig ReadDecoderConfig(BitReader& in) {
-  return {.object_type_indication = in.U8(), .stream_type = in.Bits<uint8_t>(6), .up_stream = in.Flag(), .buffer_size_db = in.Skip(1).U24(), .max_bitrate = in.U32(), .avg_bitrate = in.U32()};
+  return {.object_type_indication = in.U8(),
+          .stream_type = in.Bits<uint8_t>(6),
+          .up_stream = in.Flag(),
+          .buffer_size_db = in.Skip(1).U24(),
+          .max_bitrate = in.U32(),
+          .avg_bitrate = in.U32()};
 }
 
 SlConfig::Duration ReadDuration(BitReader& in) {
@@ -39,7 +45,18 @@ SlConfig::Duration ReadDuration(BitReader& in) {
 
 SlConfig::Custom ReadCustomSlConfig(BitReader& in) {
   constexpr uint8_t kMaxTimeStampLength = 64;
-  SlConfig::Custom config{.flags = {in.Flag(), in.Flag(), in.Flag(), in.Flag(), in.Flag(), in.Flag(), in.Flag(), in.Flag()}, .time_stamp_resolution = in.U32(), .ocr_resolution = in.U32(), .time_stamp_length = in.U8(), .ocr_length = in.U8(), .au_length = in.U8(), .instant_bitrate_length = in.U8(), .degradation_priority_length = in.Bits<uint8_t>(4), .au_seq_num_length = in.Bits<uint8_t>(5), .packet_seq_num_length = in.Bits<uint8_t>(5), .extension = in.Bits<uint8_t>(2)};
+  SlConfig::Custom config{
+      .flags = {in.Flag(), in.Flag(), in.Flag(), in.Flag(), in.Flag(), in.Flag(), in.Flag(), in.Flag()},
+      .time_stamp_resolution = in.U32(),
+      .ocr_resolution = in.U32(),
+      .time_stamp_length = in.U8(),
+      .ocr_length = in.U8(),
+      .au_length = in.U8(),
+      .instant_bitrate_length = in.U8(),
+      .degradation_priority_length = in.Bits<uint8_t>(4),
+      .au_seq_num_length = in.Bits<uint8_t>(5),
+      .packet_seq_num_length = in.Bits<uint8_t>(5),
+      .extension = in.Bits<uint8_t>(2)};
   config.duration = ReadIf(config.flags.has_duration, in, ReadDuration);
   if (config.flags.use_time_stamps) return config;
   if (config.time_stamp_length > kMaxTimeStampLength) {
@@ -61,7 +78,13 @@ EsDescriptor ReadEsDescriptor(BitReader& in) {
   const bool stream_dependence_flag = in.Flag();
   const bool url_flag = in.Flag();
   const bool ocr_stream_flag = in.Flag();
-  return {.es_id = es_id, .stream_priority = in.Bits<uint8_t>(5), .depends_on_es_id = ReadIf(stream_dependence_flag, in, ReadU16), .url = ReadIf(url_flag, in, ReadBlock), .ocr_es_id = ReadIf(ocr_stream_flag, in, ReadU16), .decoder_config = ReadNested<DecoderConfig>(in, kDecoderConfigTag), .sl_config = ReadNested<SlConfig>(in, kSlConfigTag)};
+  return {.es_id = es_id,
+          .stream_priority = in.Bits<uint8_t>(5),
+          .depends_on_es_id = ReadIf(stream_dependence_flag, in, ReadU16),
+          .url = ReadIf(url_flag, in, ReadBlock),
+          .ocr_es_id = ReadIf(ocr_stream_flag, in, ReadU16),
+          .decoder_config = ReadNested<DecoderConfig>(in, kDecoderConfigTag),
+          .sl_config = ReadNested<SlConfig>(in, kSlConfigTag)};
 }
 
 Ipmp ReadIpmp(BitReader& in) { return {.ipmp_descriptor_id = in.U8(), .ipmps_type = in.U16(), .data = in.Rest()}; }

@@ -11,20 +11,20 @@ namespace mpeg4 {
 
 /// The tags that are decoded, each with the type of its body.
 enum Tag : uint8_t {
-  kObjectDescriptorTag = 0x01,           ///< ObjectDescriptor
-  kInitialObjectDescriptorTag = 0x02,    ///< ObjectDescriptor
-  kEsDescriptorTag = 0x03,               ///< EsDescriptor
-  kDecoderConfigTag = 0x04,              ///< DecoderConfig
-  kDecoderSpecificInfoTag = 0x05,        ///< NoFields
-  kSlConfigTag = 0x06,                   ///< SlConfig
-  kIpiPointerTag = 0x09,                 ///< uint16_t: IPI_ES_Id
-  kIpmpPointerTag = 0x0A,                ///< uint8_t: IPMP_DescriptorID
-  kIpmpTag = 0x0B,                       ///< Ipmp
-  kQosTag = 0x0C,                        ///< uint8_t: predefined
-  kRegistrationTag = 0x0D,               ///< IdentifiedBytes
-  kExtensionProfileLevelTag = 0x13,      ///< ExtensionProfileLevel
-  kProfileLevelIndexTag = 0x14,          ///< uint8_t: profileLevelIndicationIndex
-  kLanguageTag = 0x43,                   ///< uint32_t: languageCode
+  kObjectDescriptorTag = 0x01,         ///< ObjectDescriptor
+  kInitialObjectDescriptorTag = 0x02,  ///< ObjectDescriptor
+  kEsDescriptorTag = 0x03,             ///< EsDescriptor
+  kDecoderConfigTag = 0x04,            ///< DecoderConfig
+  kDecoderSpecificInfoTag = 0x05,      ///< NoFields
+  kSlConfigTag = 0x06,                 ///< SlConfig
+  kIpiPointerTag = 0x09,               ///< uint16_t: IPI_ES_Id
+  kIpmpPointerTag = 0x0A,              ///< uint8_t: IPMP_DescriptorID
+  kIpmpTag = 0x0B,                     ///< Ipmp
+  kQosTag = 0x0C,                      ///< uint8_t: predefined
+  kRegistrationTag = 0x0D,             ///< IdentifiedBytes
+  kExtensionProfileLevelTag = 0x13,    ///< ExtensionProfileLevel
+  kProfileLevelIndexTag = 0x14,        ///< uint8_t: profileLevelIndicationIndex
+  kLanguageTag = 0x43,                 ///< uint32_t: languageCode
 };
 
 struct DecoderConfig {
@@ -112,7 +112,8 @@ struct ObjectDescriptor {
   std::vector<Ipmp> ipmp_descriptors;
 };
 
-using Body = std::variant<NoFields, ObjectDescriptor, EsDescriptor, DecoderConfig, SlConfig, Ipmp, IdentifiedBytes, ExtensionProfileLevel, uint8_t, uint16_t, uint32_t>;
+using Body = std::variant<NoFields, ObjectDescriptor, EsDescriptor, DecoderConfig, SlConfig, Ipmp, IdentifiedBytes,
+                          ExtensionProfileLevel, uint8_t, uint16_t, uint32_t>;
 
 }  // namespace mpeg4
 
