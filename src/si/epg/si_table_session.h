@@ -167,6 +167,11 @@ class CSiTableSession : public std::enable_shared_from_this<CSiTableSession> {
  private:
   template <typename Operation>
   auto WithParser(Operation operation) const;
+  template <typename T>
+  T Read(const T& member) const {
+    const CAutoLock lock(lock_);
+    return member;
+  }
   void OnParserReport(EpgCode code, const EpgPayload& data);
   void OnStateChanged(EpgState state);
   void Tell(SiClientCode code, const EpgPayload& data = {});
@@ -176,6 +181,7 @@ class CSiTableSession : public std::enable_shared_from_this<CSiTableSession> {
   bool open_ = false;
   SiClientCallback callback_ = nullptr;
   void* context_ = nullptr;
+  bool in_callback_ = false;
 
   EpgServiceList list_;
   std::vector<const EpgServiceNode*> services_;  // The TV and radio services of `list_`.
@@ -188,6 +194,7 @@ class CSiTableSession : public std::enable_shared_from_this<CSiTableSession> {
   uint32_t nit_pid_ = kDefaultNitPid;
   EpgEmergencyInfo emergency_;
   std::u16string cache_folder_;
+  bool replay_complete_ = false;
   std::optional<TuneLocator> locator_;
 
   // It outlasts `Close`, which may be called from inside it.

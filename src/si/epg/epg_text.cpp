@@ -1,0 +1,43 @@
+#include "si/epg/epg_text.h"
+
+#include "si/epg/epg_locale.h"
+#include "si/text/si_text.h"
+
+namespace zvmp::si {
+namespace {
+
+constexpr uint8_t kLastUnicodePageMode = 0x33;
+constexpr uint8_t kUtf16Mode = 0x3F;
+
+void AppendSegment(std::u16string& text, const SiStringSegment& segment) {
+  if (segment.compression_type != 0) return;
+  if (segment.mode <= kLastUnicodePageMode) {
+    for (const uint8_t low : segment.bytes) text += static_cast<char16_t>(segment.mode << 8 | low);
+  } else if (segment.mode == kUtf16Mode) {
+    for (BitReader in(segment.bytes); in.BytesLeft() >= sizeof(char16_t);) text += static_cast<char16_t>(in.U16());
+  }
+}
+
+}  // namespace
+
+LangString EpgTextDecoder::MakeLangString(ByteSpan coded, const LanguageCode& language) const {
+  if (coded.empty()) return {.language = language};
+  const LanguageCode& coding = language[0] != '\0' ? language : preferred_language;
+  const uint32_t packed_coding = always_dvb ? 0 : BitReader(AsBytes({coding.data(), coding.size()})).U24();
+  char16_t buffer[kMaxPath] = {};
+  const int result = ConvertSiText(coded, buffer, false, packed_coding);
+  if (result <= 0 && result != kSiTextCut) return {.language = language};
+  return {std::u16string(FieldText(buffer)), language};
+}
+
+std::vector<LangString> DecodeMultipleString(const SiMultipleString& strings) {
+  std::vector<LangString> decoded(std::min(strings.size(), kMostTitles));
+  for (size_t i = 0; i < decoded.size(); ++i) {
+    decoded[i].language = ToLanguageCode(strings[i].language);
+    for (const SiStringSegment& segment : strings[i].segments) AppendSegment(decoded[i].text, segment);
+    std::erase(decoded[i].text, u'\0');
+  }
+  return decoded;
+}
+
+}  // namespace zvmp::si

@@ -1,0 +1,142 @@
+#include "si/epg/event_export.h"
+
+#include "framework/time_span.h"
+#include "si/epg/event_store.h"
+#include "si/epg/genre.h"
+#include "si/epg/program_map.h"
+
+namespace zvmp::si {
+namespace {
+
+constexpr uint32_t kAribAudioComponent = 0x1000;
+/// By the three bits of sampling_rate (ARIB STD-B10, 6.2.26).
+constexpr uint32_t kSamplingRatesHz[8] = {0, 16'000, 22'050, 24'000, 0, 32'000, 44'100, 48'000};
+
+EpgAudioComponentItem MakeAudioComponent(const isdb::AudioComponent& audio) {
+  return {.component = kAribAudioComponent + audio.component_type,
+          .component_tag = audio.component_tag,
+          .stream_type = audio.stream_type,
+          .es_multi_lingual = audio.es_multi_lingual_flag,
+          .main_component = audio.main_component_flag,
+          .quality_indicator = audio.quality_indicator,
+          .sampling_rate_hz = kSamplingRatesHz[audio.sampling_rate],
+          .language = ToLanguageCode(audio.language),
+          .second_language = ToLanguageCode(audio.language_2)};
+}
+
+// ARIB STD-B24, volume 1, part 3, 9.6.2. A selector of another size is some other data component's.
+std::vector<EpgCaptionLanguage> ReadCaptionLanguages(ByteSpan selector) {
+  constexpr size_t kEntrySize = 4;
+  BitReader in(selector);
+  const size_t count = in.U8();
+  if (in.BytesLeft() != count * kEntrySize) return {};
+  std::vector<EpgCaptionLanguage> languages(count);
+  for (EpgCaptionLanguage& entry : languages) {
+    entry.language_tag = in.Bits<uint8_t>(3);
+    entry.dmf = in.Skip(1).Bits<uint8_t>(4);
+    entry.language = ToLanguageCode(in.U24());
+  }
+  return languages;
+}
+
+/// The first text of each descriptor_number, joined. Each piece has its own character-table selector.
+LangString JoinExtendedTexts(const SiDescriptorList& descriptors, const EpgTextDecoder& texts) {
+  std::vector<const dvb::ExtendedEvent*> pieces;
+  for (const SiDescriptorNode& descriptor : descriptors) {
+    const dvb::ExtendedEvent* piece = descriptor.As(dvb::kExtendedEvent);
+    if (piece == nullptr) continue;
+    if (pieces.empty()) pieces.resize(piece->last_descriptor_number + 1u);
+    if (piece->descriptor_number >= pieces.size() || piece->text.empty()) continue;
+    if (auto& place = pieces[piece->descriptor_number]; place == nullptr) place = piece;
+  }
+  LangString joined;
+  for (const dvb::ExtendedEvent* piece : pieces) {
+    if (piece == nullptr) continue;
+    const LangString decoded = texts.MakeLangString(piece->text, ToLanguageCode(piece->language));
+    if (joined.text.empty()) joined.language = decoded.language;
+    joined.text += decoded.text;
+  }
+  return joined;
+}
+
+void ApplyEventDescriptor(const SiDescriptorNode& descriptor, const EpgTextDecoder& texts, EpgEventInfo& info) {
+  if (const auto* contents = descriptor.As(dvb::kContent)) {
+    const dvb::Content first = contents->empty() ? dvb::Content{} : contents->front();
+    info.content = static_cast<uint32_t>(first.content_nibble_level_1 << 12 | first.content_nibble_level_2 << 8 |
+                                         first.user_byte);
+    info.genre_text = GenreText(*contents, texts.preferred_language);
+  } else if (const auto* ratings = descriptor.As(dvb::kParentalRating)) {
+    info.ratings = MakeRatingItems(*ratings);
+  } else if (const auto* component = descriptor.As(dvb::kComponent)) {
+    const LanguageCode language = ToLanguageCode(component->language);
+    info.components.push_back({ComponentWord(*component), component->component_tag, language,
+                               texts.MakeLangString(component->text, language)});
+  } else if (const auto* audio = descriptor.As(isdb::kAudioComponent)) {
+    info.audio_components.push_back(MakeAudioComponent(*audio));
+  } else if (const auto* data = descriptor.As(isdb::kDataContent)) {
+    info.data_contents.push_back({data->entry_component, ReadCaptionLanguages(data->selector),
+                                  texts.MakeLangString(data->text, ToLanguageCode(data->language))});
+  }
+}
+
+void ApplyEventDescriptors(ByteSpan loop, const EpgTextDecoder& texts, EpgEventInfo& info) {
+  SiDescriptorList descriptors;
+  SiParseDescriptorLoop(loop, descriptors, kDvbAndIsdbDescriptors);
+  for (const dvb::ShortEvent* title : FindTitles(descriptors)) {
+    if (info.titles.size() == kMostTitles) break;
+    info.titles.push_back(texts.MakeLangString(title->name, ToLanguageCode(title->language)));
+    info.short_texts.push_back(texts.MakeLangString(title->text, ToLanguageCode(title->language)));
+  }
+  info.extended_text = JoinExtendedTexts(descriptors, texts);
+  for (const SiDescriptorNode& descriptor : descriptors) ApplyEventDescriptor(descriptor, texts, info);
+}
+
+EpgEventInfo MakeEventInfo(const EpgEventRecord& event, EpgEventKind kind, const ExportStyle& style) {
+  EpgEventInfo info{.event_id = event.event_id,
+                    .kind = kind,
+                    .start = style.shift.ToLocal(event.start),
+                    .end = style.shift.ToLocal(event.End()),
+                    .duration = MillisecondsToTime(uint64_t{event.duration} * 1000),
+                    .scrambled = event.free_ca_mode};
+  if (event.atsc) {
+    info.titles = event.atsc->titles;
+    info.short_texts = event.atsc->descriptions;
+    info.short_texts.resize(info.titles.size());
+  } else {
+    ApplyEventDescriptors(event.descriptors, style.texts, info);
+  }
+  return info;
+}
+
+}  // namespace
+
+EpgEventList ExportEvents(const ServiceEvents& events, const ExportStyle& style) {
+  struct Entry {
+    BroadcastTime start;
+    uint32_t arrival;
+    EpgEventKind kind;
+    const EpgEventRecord* event;
+  };
+  const auto& [present, following] = events.CurrentPair();
+  const auto repeats = [](const EpgEventRecord& event, const std::optional<EpgEventRecord>& other) {
+    return other && other->event_id == event.event_id && other->start == event.start;
+  };
+  std::vector<Entry> entries;
+  if (present) entries.push_back({present->start, 0, EpgEventKind::kPresent, &*present});
+  if (following && !repeats(*following, present))
+    entries.push_back({following->start, 0, EpgEventKind::kFollowing, &*following});
+  for (const auto& [id, event] : events.ScheduleEvents()) {
+    if (repeats(event, present) || repeats(event, following)) continue;
+    entries.push_back({event.start, event.arrival, EpgEventKind::kSchedule, &event});
+  }
+  std::ranges::sort(entries, [](const Entry& a, const Entry& b) {
+    return std::tie(a.start, b.kind, b.arrival) < std::tie(b.start, a.kind, a.arrival);
+  });
+
+  EpgEventList list;
+  list.reserve(entries.size());
+  for (const Entry& entry : entries) list.push_back(MakeEventInfo(*entry.event, entry.kind, style));
+  return list;
+}
+
+}  // namespace zvmp::si

@@ -1,0 +1,109 @@
+#include "si/epg/event_store.h"
+
+#include "platform/log.h"
+#include "si/epg/epg_text.h"
+#include "si/sidecoder/atsc_tables.h"
+#include "si/sidecoder/tables.h"
+
+namespace zvmp::si {
+namespace {
+
+using enum StoreResult;
+
+// EN 300 468, 5.2.4: what comes before the first event, and before each event's descriptors_loop_length.
+constexpr size_t kEitHeadSize = 14;
+constexpr size_t kEventHeadBits = 84;
+
+/// The EITs of the first eight days.
+constexpr uint16_t kMostAtscEitPids = 64;
+
+bool IsAtscEitPid(const EpgMgtRecord& mgt, uint32_t pid) {
+  return std::any_of(mgt.eit_pids.begin(), mgt.eit_pids.lower_bound(kMostAtscEitPids),
+                     [pid](const auto& entry) { return entry.second == pid; });
+}
+
+}  // namespace
+
+std::vector<const dvb::ShortEvent*> FindTitles(const SiDescriptorList& descriptors) {
+  std::vector<const dvb::ShortEvent*> titles;
+  for (const SiDescriptorNode& descriptor : descriptors) {
+    const dvb::ShortEvent* title = descriptor.As(dvb::kShortEvent);
+    const auto has_its_language = [title](const dvb::ShortEvent* other) {
+      return IsSameLanguage(ToLanguageCode(other->language), ToLanguageCode(title->language));
+    };
+    if (title != nullptr && std::ranges::none_of(titles, has_its_language)) titles.push_back(title);
+  }
+  return titles;
+}
+
+StoreResult EventStore::StoreEIT(const IntactSection& section) {
+  const SiSectionHeader& header = section.header;
+  if (tables_.transport_stream_id != header.first_extension) return kNotTaken;
+  auto* service = reporter_.FindOrMake(tables_.services, header.table_id_extension, EPG_TOTAL_SERVICE_COUNT);
+  if (service == nullptr) return kLimitReached;
+  if (service->events.MarkSection(section) == Sighting::kRepeat) return kNotTaken;
+
+  SiEitSection eit;
+  if (SiParseEIT(section.bytes, eit) == kSiParseFailed) return kUnusable;
+  std::vector<EpgEventRecord> events;
+  events.reserve(eit.events.size());
+  BitReader as_sent(section.bytes.subspan(kEitHeadSize));
+  for (const SiEitEvent& event : eit.events) {
+    events.push_back({.start = MjdBcdToTime(event.start_time),
+                      .duration = BcdToSeconds(event.duration),
+                      .event_id = event.event_id,
+                      .table = header.table_id,
+                      .version = header.version_number,
+                      .free_ca_mode = event.free_ca_mode,
+                      .descriptors = as_sent.Bytes(as_sent.Skip(kEventHeadBits).Bits(12))});
+  }
+  service->events.StoreSection(header, eit.segment_last_section_number, std::move(events), reporter_);
+  for (const SiEitEvent& event : eit.events) FollowTitleLanguages(event.descriptors);
+  return kTaken;
+}
+
+// Names carry no language, so the titles' is the best sign of how they are coded.
+void EventStore::FollowTitleLanguages(const SiDescriptorList& descriptors) {
+  size_t count = 0;
+  for (const dvb::ShortEvent* title : FindTitles(descriptors)) {
+    if (++count > kMostTitles) {
+      DebugText(u"[EPG_Parser] Too many language, can not support!\n");
+    } else if (!title->name.empty()) {
+      locale_.SetLanguage(ToLanguageCode(title->language));
+    }
+  }
+}
+
+StoreResult EventStore::StoreAtscEIT(const IntactSection& section) {
+  SiAtscEitSection eit;
+  if (!IsAtscEitPid(tables_.mgt, section.pid) || SiParseAtscEIT(section.bytes, eit) == kSiParseFailed)
+    return kUnusable;
+  EpgServiceRecord* service = reporter_.FindOrMake(tables_.services, eit.source_id, EPG_TOTAL_SERVICE_COUNT);
+  if (service == nullptr) return kLimitReached;
+
+  std::vector<EpgEventRecord> events;
+  for (const SiAtscEitEvent& event : eit.events) {
+    events.push_back({.start = GpsToTime(event.start_time),
+                      .duration = event.length_in_seconds,
+                      .event_id = event.event_id,
+                      .table = static_cast<uint16_t>(section.pid),
+                      .version = section.header.version_number,
+                      .atsc = std::make_unique<AtscEventTexts>(AtscEventTexts{DecodeMultipleString(event.title)})});
+  }
+  service->events.StoreAtscEvents(std::move(events), reporter_);
+  return kTaken;
+}
+
+StoreResult EventStore::StoreETT(const IntactSection& section) {
+  SiEttSection ett;
+  if (SiParseAtscETT(section.bytes, ett) == kSiParseFailed) return kUnusable;
+  const auto service = tables_.services.find(ett.source_id);
+  if (service == tables_.services.end()) return kNotTaken;
+  // A channel's own text has no place in the list.
+  if (ett.etm_kind != 0) {
+    service->second.events.SetAtscDescriptions(ett.event_id, DecodeMultipleString(ett.extended_text_message));
+  }
+  return kTaken;
+}
+
+}  // namespace zvmp::si

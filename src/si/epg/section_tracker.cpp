@@ -1,0 +1,70 @@
+#include "si/epg/section_tracker.h"
+
+#include "framework/containers.h"
+#include "si/sidecoder/crc32.h"
+#include "si/sidecoder/section_reader.h"
+
+namespace zvmp::si {
+
+StoreResult OpenSection(ByteSpan bytes, uint32_t pid, IntactSection& section) {
+  if (SiCrc32(bytes) != 0) return StoreResult::kBadCrc;
+  if (bytes.size() < kLongHeaderSize + kCrcSize || SiParseSectionHeader(bytes, section.header) == kSiParseFailed ||
+      bytes.size() - kShortHeaderSize != section.header.section_length) {
+    return StoreResult::kUnusable;
+  }
+  section.bytes = bytes;
+  section.crc_32 = BitReader(bytes.last(kCrcSize)).U32();
+  section.pid = pid;
+  return StoreResult::kTaken;
+}
+
+Sighting SectionTracker::MarkSection(const IntactSection& section, OnChange on_change) {
+  const SiSectionHeader& header = section.header;
+  const size_t number = header.section_number;
+  SubTable* table = FindRow(tables_, &SubTable::table_id, header.table_id);
+  if (table == nullptr) table = &tables_.emplace_back(SubTable{header.table_id, header.version_number});
+
+  const bool seen = table->received[number];
+  if (seen && table->crcs[number] == section.crc_32) {
+    ++repeated_sections_;
+    return Sighting::kRepeat;
+  }
+  const bool changed = seen || table->version != header.version_number;
+  if (changed && on_change == kStartOver) {
+    table->received.reset();
+    table->excused.reset();
+    repeated_sections_ = 0;
+  }
+  table->version = header.version_number;
+  table->last_section_number = header.last_section_number;
+  table->received.set(number);
+  if (table->crcs.size() <= number) table->crcs.resize(number + 1);
+  table->crcs[number] = section.crc_32;
+  return changed ? Sighting::kChanged : Sighting::kNew;
+}
+
+void SectionTracker::ExcuseRestOfSegment(const SiSectionHeader& header, uint8_t segment_last_section_number) {
+  constexpr size_t kSegmentSize = 8;
+  SubTable* table = FindRow(tables_, &SubTable::table_id, header.table_id);
+  if (table == nullptr || segment_last_section_number < header.section_number) return;
+  const size_t segment_end = (header.section_number / kSegmentSize + 1) * kSegmentSize;
+  for (size_t number = segment_last_section_number + 1u; number < segment_end; ++number) table->excused.set(number);
+}
+
+bool SectionTracker::IsComplete() const {
+  return IsStarted() && std::ranges::all_of(tables_, [](const SubTable& table) {
+           const Sections missing = ~(table.received | table.excused);
+           return (missing << (kMostSections - 1 - table.last_section_number)).none();
+         });
+}
+
+uint32_t SectionTracker::Repetitions() const {
+  return IsStarted() ? static_cast<uint32_t>(repeated_sections_ / (tables_.front().last_section_number + 1u)) : 0;
+}
+
+void SectionTracker::HoldRepetitionsBelow(uint32_t count) {
+  if (count == 0 || Repetitions() < count) return;
+  repeated_sections_ = uint64_t{count} * (tables_.front().last_section_number + 1u) - 1;
+}
+
+}  // namespace zvmp::si

@@ -1,0 +1,121 @@
+#include "si/epg/service_events.h"
+
+#include "framework/bit_reader.h"
+
+namespace zvmp::si {
+namespace {
+
+bool IsPresentFollowing(const SiSectionHeader& header) {
+  return header.table_id == kTableIdEitActual || header.table_id == kTableIdEitOther;
+}
+
+template <typename Visit>
+void ForEachDescriptor(ByteSpan loop, Visit visit) {
+  for (BitReader in(loop); !in.AtEnd();) {
+    const size_t start = in.BytePosition();
+    const uint8_t tag = in.U8();
+    if (in.SkipBytes(in.U8()).Ok()) visit(tag, loop.subspan(start, in.BytePosition() - start));
+  }
+}
+
+/// Adds the known descriptors whose kind was not sent again: ISDB spreads an event's over two tables.
+void KeepOtherKinds(Bytes& sent, ByteSpan known) {
+  std::bitset<UINT8_MAX + 1> sent_tags;
+  ForEachDescriptor(sent, [&](uint8_t tag, ByteSpan) { sent_tags.set(tag); });
+  ForEachDescriptor(known, [&](uint8_t tag, ByteSpan descriptor) {
+    if (!sent_tags[tag]) Append(sent, descriptor);
+  });
+  sent.shrink_to_fit();
+}
+
+bool Displaces(const EpgEventRecord& sent, const EpgEventRecord& known) {
+  return known.table == sent.table && known.version != sent.version && known.start < sent.End() &&
+         sent.start < known.End();
+}
+
+}  // namespace
+
+Sighting ServiceEvents::MarkSection(const IntactSection& section) {
+  const bool pair = IsPresentFollowing(section.header);
+  const Sighting sighting = (pair ? pair_sections_ : schedule_sections_).MarkSection(section);
+  if (sighting == Sighting::kChanged) {
+    if (pair) next_.emplace();
+    versions_mixed_ = true;
+  }
+  return sighting;
+}
+
+void ServiceEvents::StoreSection(const SiSectionHeader& header, uint8_t segment_last_section_number,
+                                 std::vector<EpgEventRecord> events, const EpgReporter& reporter) {
+  if (!IsPresentFollowing(header)) {
+    schedule_sections_.ExcuseRestOfSegment(header, segment_last_section_number);
+    StoreInSchedule(events, reporter);
+  } else {
+    if (header.section_number >= current_.size()) {
+      StoreInSchedule(events, reporter);
+    } else if (!events.empty()) {
+      (next_ ? *next_ : current_)[header.section_number] = std::move(events.back());
+    }
+    if (next_ && pair_sections_.IsComplete()) current_ = *std::exchange(next_, std::nullopt);
+  }
+  export_due_ = true;
+}
+
+void ServiceEvents::StoreAtscEvents(std::vector<EpgEventRecord> events, const EpgReporter& reporter) {
+  versions_mixed_ = true;
+  StoreInSchedule(events, reporter);
+}
+
+void ServiceEvents::SetAtscDescriptions(uint16_t event_id, std::vector<LangString> descriptions) {
+  const auto found = schedule_.find(event_id);
+  if (found == schedule_.end() || !found->second.atsc) return;
+  std::vector<LangString>& kept = found->second.atsc->descriptions;
+  if ((!kept.empty() && !kept.front().text.empty()) || kept == descriptions) return;
+  kept = std::move(descriptions);
+  export_due_ = true;
+}
+
+// Leaves `events` their times and versions only.
+void ServiceEvents::StoreInSchedule(std::vector<EpgEventRecord>& events, const EpgReporter& reporter) {
+  for (EpgEventRecord& event : events) {
+    if (const auto known = schedule_.find(event.event_id); known != schedule_.end()) {
+      Refill(known->second, event);
+      continue;
+    }
+    if (schedule_.size() >= EPG_MAX_EVENTS_PER_SERVICE.most) ExpireEvents();
+    if (!reporter.HasRoom(schedule_.size(), EPG_MAX_EVENTS_PER_SERVICE)) continue;
+    event.arrival = ++arrivals_;
+    schedule_[event.event_id] = std::move(event);
+    export_due_ = true;
+  }
+  if (versions_mixed_) DropWithdrawn(events);
+}
+
+void ServiceEvents::Refill(EpgEventRecord& known, EpgEventRecord& sent) {
+  const bool same_atsc_event = known.atsc && sent.atsc && known.atsc->titles == sent.atsc->titles &&
+                               known.start == sent.start && known.duration == sent.duration;
+  if (same_atsc_event) {
+    sent.atsc = std::move(known.atsc);
+  } else {
+    export_due_ = true;
+  }
+  KeepOtherKinds(sent.descriptors, known.descriptors);
+  sent.arrival = known.arrival;
+  known = std::move(sent);
+}
+
+void ServiceEvents::DropWithdrawn(const std::vector<EpgEventRecord>& sent) {
+  const auto is_withdrawn = [&sent](const auto& entry) {
+    return std::ranges::any_of(sent, [&](const EpgEventRecord& event) { return Displaces(event, entry.second); });
+  };
+  if (std::erase_if(schedule_, is_withdrawn) > 0) export_due_ = true;
+}
+
+// What the present and following events cover, or lies before them, is the least loss.
+void ServiceEvents::ExpireEvents() {
+  const auto& reference = current_.back() ? current_.back() : current_.front();
+  if (!reference) return;
+  std::erase_if(schedule_, [end = reference->End()](const auto& entry) { return entry.second.start < end; });
+}
+
+}  // namespace zvmp::si

@@ -1,0 +1,132 @@
+// Off-air captures through an SI table session, against what independent decoders read in them.
+#include <gtest/gtest.h>
+
+#include "broadcast/multiplex.h"
+#include "broadcast/tables.h"
+#include "framework/containers.h"
+#include "platform/calendar.h"
+#include "si/epg/si_table_session.h"
+#include "support/captures.h"
+#include "support/test_clock.h"
+
+namespace zvmp::si {
+namespace {
+
+namespace air = broadcast;
+
+struct CaptureCase {
+  const char* name;
+  const char* file;
+  SiSessionKind kind;
+  LanguageCode language = {};
+};
+
+constexpr uint16_t kFirstMadeUpPid = 0x1200;
+
+uint16_t PmtPidOf(const test::Capture& capture, const test::CapturedService& service) {
+  return static_cast<uint16_t>(service.pmt_pid.value_or(kFirstMadeUpPid + (&service - capture.services.data())));
+}
+
+/// Plain tables in the place of those that were not recorded.
+Bytes MissingTables(const test::Capture& capture) {
+  const auto recorded = [&capture](const char* table) { return capture.distinct_sections.contains(table); };
+  const bool has_pat = recorded("PAT");
+  air::Multiplex stream;
+  air::Pat pat{static_cast<uint16_t>(capture.transport_stream_id.value())};
+  for (const auto& service : capture.services)
+    pat.programs.push_back({static_cast<uint16_t>(service.service_id), PmtPidOf(capture, service)});
+  if (!has_pat) stream.AddSection(air::kPatPid, Section(pat));
+  air::Sdt sdt{pat.transport_stream_id};
+  for (const air::Pat::Program& program : pat.programs) sdt.services.push_back({program.program_number});
+  if (!recorded("SDT actual") && !recorded("TVCT")) stream.AddSection(air::kSdtPid, Section(sdt));
+  for (const auto& service : capture.services) {
+    if (service.pcr_pid || (has_pat && !service.pmt_pid)) continue;
+    stream.AddSection(PmtPidOf(capture, service),
+                      Section(air::Pmt{.program_number = static_cast<uint16_t>(service.service_id),
+                                       .streams = {{air::kAvcStream, 0x1300}}}));
+  }
+  return stream.Take();
+}
+
+SYSTEMTIME ToSystemTime(std::chrono::sys_seconds time) {
+  constexpr FILETIME k1970 = 116'444'736'000'000'000;
+  return platform::FileTimeToSystemTime(platform::AddToFileTime(k1970, time.time_since_epoch())).value();
+}
+
+void ExpectService(const EpgServiceNode& node, const test::CapturedService& expected) {
+  const EpgServiceInfo& info = node.info;
+  EXPECT_EQ(info.names.empty() ? std::nullopt : std::optional(info.names[0].text), expected.name);
+  EXPECT_EQ(info.pmt_pid, expected.pmt_pid.value_or(info.pmt_pid));
+  if (expected.major != 0) {
+    EXPECT_EQ(info.channel_number, expected.major * 1000 + expected.minor);
+  } else {
+    EXPECT_EQ(info.service_type, expected.service_type.value_or(0));
+  }
+  if (expected.pcr_pid) {
+    EXPECT_EQ(info.pcr_pid, expected.pcr_pid);
+    std::vector<test::CapturedStream> streams;
+    for (const EpgStreamInfo& stream : info.streams) streams.push_back({stream.elementary_pid, stream.stream_type});
+    EXPECT_EQ(streams, expected.streams);
+  }
+  EXPECT_EQ(node.events->size(), expected.distinct_events);
+}
+
+void ExpectEvent(const EpgEventList& events, const test::CapturedEvent& expected) {
+  const EpgEventInfo* event = FindRow(events, &EpgEventInfo::event_id, expected.event_id);
+  ASSERT_NE(event, nullptr);
+  EXPECT_EQ(event->start, ToSystemTime(expected.start));
+  EXPECT_EQ(event->end, ToSystemTime(expected.start + expected.duration));
+  EXPECT_EQ(event->titles.at(0), (LangString{expected.title, MakeLanguageCode(expected.language)}));
+  EXPECT_EQ(event->short_texts.at(0).text, expected.extended_text.value_or(event->short_texts[0].text));
+}
+
+class EpgCapture : public testing::TestWithParam<CaptureCase> {};
+
+TEST_P(EpgCapture, GivesItsServicesAndEvents) {
+  SKIP_WITHOUT_CAPTURES();
+  const CaptureCase& param = GetParam();
+  const test::Capture capture = test::ReadCapture(param.file);
+  const test::TestClock clock_in_utc;
+  const auto session = CSiTableSession::Create();
+  ASSERT_TRUE(session->Open(nullptr, nullptr, param.kind));
+  session->SetUseTot(false);
+  session->SetLanguage(param.language);
+  // Twice, as a recording may have a table only before the one that names its PID.
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    session->PushData(capture.bytes);
+    session->PushData(MissingTables(capture));
+  }
+  ASSERT_TRUE(session->RefreshServiceList());
+
+  const EpgServiceList& list = *session->GetServiceList();
+  ASSERT_TRUE(list.transport_stream);
+  EXPECT_EQ(list.transport_stream->transport_stream_id, capture.transport_stream_id);
+  const auto find = [&list](uint32_t number) {
+    return FindRow(list.services, [](const EpgServiceNode& node) { return node.info.program_number; }, number);
+  };
+  EXPECT_EQ(list.services.size(), capture.services.size());
+  for (const test::CapturedService& service : capture.services) {
+    SCOPED_TRACE(service.service_id);
+    ASSERT_NE(find(service.service_id), nullptr);
+    ExpectService(*find(service.service_id), service);
+  }
+  for (const test::CapturedEvent& event : capture.sample_events) {
+    SCOPED_TRACE(event.event_id);
+    ExpectEvent(*find(event.service_id)->events, event);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OffAir, EpgCapture,
+                         testing::Values(CaptureCase{"Czech", "dvbt-czech.ts", SiSessionKind::kDvb},
+                                         CaptureCase{"France", "dvbt-france.ts", SiSessionKind::kDvb},
+                                         CaptureCase{"Hungary", "dvbt-hungary-eit.ts", SiSessionKind::kDvb},
+                                         CaptureCase{"Italy", "dvbt-italy.ts", SiSessionKind::kDvb},
+                                         CaptureCase{"Taiwan", "dvbt-taiwan.ts", SiSessionKind::kDvb},
+                                         CaptureCase{"Japan", "isdbt-japan.ts", SiSessionKind::kIsdb},
+                                         CaptureCase{"Brazil", "isdbtb-brazil.ts", SiSessionKind::kIsdb},
+                                         CaptureCase{"Kulx", "atsc-us-kulx.ts", SiSessionKind::kAtsc},
+                                         CaptureCase{"Wgbh", "atsc-us-wgbh.ts", SiSessionKind::kAtsc}),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace zvmp::si
