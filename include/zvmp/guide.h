@@ -133,10 +133,7 @@ struct IEnumTVPrograms : IEnumerator<IEnumTVPrograms, ITVProgram> {
 // Logos.
 
 inline constexpr uint32_t kLogoFormatNone = 0;
-/// Images, by the kind that the broadcast gives them.
-inline constexpr uint32_t kLogoFormatImage1 = 0x101;
-inline constexpr uint32_t kLogoFormatImage2 = 0x102;
-inline constexpr uint32_t kLogoFormatImage3 = 0x103;
+inline constexpr uint32_t kLogoFormatPng = 0x102;
 /// UTF-16 text with its terminator.
 inline constexpr uint32_t kLogoFormatText = 0x201;
 

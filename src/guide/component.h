@@ -51,6 +51,8 @@ struct ComponentValues {
   OptionalText name;
   /// What `GetName` reports in place of the name's own length, when not 0.
   uint32_t stated_name_length = 0;
+  /// The n of a name such as "Audio NOn (eng)"; 0 for other names.
+  uint32_t name_number = 0;
   Bytes data;
 
   ComponentCategory Category() const { return type ? type->category : ComponentCategory::kUnknown; }

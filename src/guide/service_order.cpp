@@ -2,6 +2,7 @@
 
 #include <tuple>
 
+#include "guide/isdbt_numbering.h"
 #include "guide/tv_service.h"
 
 namespace zvmp {
@@ -26,21 +27,19 @@ std::u16string NameKey(ITVService& service) {
 
 int32_t NumberKey(ITVService& service) { return static_cast<int32_t>(ValueOf(service, &ITVService::GetNumber)); }
 
-// An ISDB-T number is 200 * type + 10 * remote-control key + service, and the key counts first. Other services
-// count as key 0, which keeps the order strict in a mixed list.
+// The remote-control key counts first. Services of other standards count as key 0, which keeps the order strict in
+// a mixed list.
 std::pair<uint32_t, uint32_t> ChannelKey(ITVService& service) {
-  constexpr uint32_t kNumbersPerType = 200;
-  constexpr uint32_t kNumbersPerKey = 10;
   const uint32_t number = WordProperty(service, TVServiceChannelNumber).value_or(0);
-  return {Query<IISDBTTVService>(&service) ? number % kNumbersPerType / kNumbersPerKey : 0, number};
+  return {Query<IISDBTTVService>(&service) ? isdbt::KeyOfNumber(number) : 0, number};
 }
 
 std::tuple<int32_t, int32_t, int32_t> IsdbtOrderKey(ITVService& service) {
   const auto order = static_cast<int32_t>(WordProperty(service, ISDBTServiceOrder).value_or(0));
-  const auto isdbt = Query<IISDBTTVServiceSetup>(&service);
-  if (!isdbt) return {order, -1, -1};
-  return {order, ValueOf(*isdbt, &IISDBTTVServiceSetup::GetAreaCode),
-          ValueOf(*isdbt, &IISDBTTVServiceSetup::GetServiceSubcode)};
+  const auto setup = Query<IISDBTTVServiceSetup>(&service);
+  if (!setup) return {order, -1, -1};
+  return {order, ValueOf(*setup, &IISDBTTVServiceSetup::GetAreaCode),
+          ValueOf(*setup, &IISDBTTVServiceSetup::GetServiceSubcode)};
 }
 
 }  // namespace

@@ -90,9 +90,14 @@ HRESULT CTVService::SetText3(const char16_t* text, uint32_t length) {
 
 // Locators.
 
-std::optional<TuneLocator> CTVService::FirstLocator() const {
+std::optional<TuneLocator> CTVService::LocatorAt(uint32_t index) const {
   const CAutoLock lock(text_lock_);
-  return locators_.empty() ? std::nullopt : std::optional(locators_.front());
+  return index < locators_.size() ? std::optional(locators_[index]) : std::nullopt;
+}
+
+uint32_t CTVService::LocatorCount() const {
+  const CAutoLock lock(text_lock_);
+  return static_cast<uint32_t>(locators_.size());
 }
 
 std::vector<TuneLocator> CTVService::Locators() const {

@@ -42,7 +42,9 @@ class CTVService : public ComObject<ITVService, ITVServiceSetup> {
   uint32_t AccessState() const { return access_state_; }
   OptionalText Name() const;
   OptionalText Text2() const;
-  std::optional<TuneLocator> FirstLocator() const;
+  std::optional<TuneLocator> FirstLocator() const { return LocatorAt(0); }
+  std::optional<TuneLocator> LocatorAt(uint32_t index) const;
+  uint32_t LocatorCount() const;
   std::vector<TuneLocator> Locators() const;
   /// Stores the first locator's trailing value; false when there is no locator.
   bool SetLocatorContext(uint32_t value);

@@ -17,6 +17,8 @@ inline HRESULT StoreOptionalText(const OptionalText& text, char16_t* buffer, uin
   return text ? StoreText(*text, buffer, length) : E_POINTER;
 }
 
+inline uint32_t LengthOf(std::u16string_view text) { return static_cast<uint32_t>(text.size()); }
+
 /// Keeps a caller's text up to its terminator, or `length` characters of it.
 inline HRESULT AssignText(OptionalText& field, const char16_t* text, uint32_t length = UINT32_MAX) {
   if (text == nullptr) return E_POINTER;
