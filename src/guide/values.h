@@ -7,6 +7,7 @@
 
 #include "framework/accessors.h"
 #include "zvmp/com_object.h"
+#include "zvmp/guide.h"
 
 namespace zvmp {
 
@@ -45,11 +46,24 @@ HRESULT StoreNew(Interface** out, Args&&... args) {
   return Guarded([&] { return StoreObject(out, MakeObject<T>(std::forward<Args>(args)...)); });
 }
 
+/// An object as `Interface`. A standard's service has the shared operations more than once, and any of them will
+/// do.
+template <typename Interface, typename Object>
+Interface& ViewAs(Object& object) {
+  if constexpr (std::derived_from<Object, Interface>) {
+    return object;
+  } else if constexpr (std::derived_from<ITVService, Interface>) {
+    return static_cast<ITVService&>(object);
+  } else {
+    return static_cast<ITSTVService&>(object);
+  }
+}
+
 /// What a getter gives, or zero when it fails: `ValueOf(*service, &ITVService::GetNumber)`.
 template <typename Object, typename Interface, typename T>
 T ValueOf(Object& object, HRESULT (Interface::*getter)(T*)) {
   T value{};
-  return Succeeded((object.*getter)(&value)) ? value : T{};
+  return Succeeded((ViewAs<Interface>(object).*getter)(&value)) ? value : T{};
 }
 
 /// The object that a getter gives, or null: `ObjectOf(*service, &ITVService::EnumPrograms)`.
@@ -64,7 +78,7 @@ OptionalText TextOf(Object& object, HRESULT (Interface::*getter)(char16_t*, uint
   std::u16string text(kMaxPath, u'\0');
   for (;;) {
     auto length = static_cast<uint32_t>(text.size());
-    if (Failed((object.*getter)(text.data(), &length))) return std::nullopt;
+    if (Failed((ViewAs<Interface>(object).*getter)(text.data(), &length))) return std::nullopt;
     if (length < text.size()) return text.c_str();
     text.resize(size_t{length} + 1);
   }
