@@ -1,7 +1,40 @@
+#include "tvcontrol/dvbt/dvbt_control.h"
 #include "tvcontrol/source_control.h"
 
 namespace zvmp {
+namespace {
 
-ComPtr<ISourceControl> CreateSourceControl(const ControlSetup&) { return nullptr; }
+template <typename Control>
+ComPtr<DigitalTVControl> Make(const ControlSetup& setup) {
+  return MakeObject<Control>(setup);
+}
+
+struct ControlRule {
+  /// `SourceKindOf`, or `SourceFamilyOf` for a control that takes every kind of its family.
+  uint32_t (*significant)(uint32_t source_type);
+  uint32_t source_type;
+  ComPtr<DigitalTVControl> (*make)(const ControlSetup& setup);
+};
+
+constexpr ControlRule kControlRules[] = {
+    {SourceKindOf, SOURCE_TYPE_DVBT, Make<CDVBTControl>},
+    {SourceKindOf, SOURCE_TYPE_CTTB, Make<CDVBTControl>},
+};
+
+}  // namespace
+
+ComPtr<ISourceControl> CreateSourceControl(const ControlSetup& setup) {
+  ComPtr<DigitalTVControl> control;
+  const auto* rule = std::ranges::find_if(kControlRules, [&](const ControlRule& row) {
+    return row.significant(row.source_type) == row.significant(setup.source_type);
+  });
+  if (setup.context == nullptr || rule == std::end(kControlRules)) return nullptr;
+  const HRESULT result = Guarded([&] {
+    control = rule->make(setup);
+    control->CreateSettings();
+    return S_OK;
+  });
+  return Succeeded(result) ? control : nullptr;
+}
 
 }  // namespace zvmp

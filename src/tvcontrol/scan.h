@@ -1,0 +1,58 @@
+// One run of a scan.
+#pragma once
+
+#include <algorithm>
+
+#include "framework/event_sink_list.h"
+#include "framework/lock.h"
+#include "zvmp/com_object.h"
+#include "zvmp/tv_control.h"
+
+namespace zvmp {
+
+/// Shared by the control and by the threads that work on the scan, so that it outlasts the start of the next.
+class Scan {
+ public:
+  /// Without a sink, the events go to `everyone`.
+  Scan(uintptr_t cookie, IEventSink* sink, const CEventSinkList& everyone) : cookie_(cookie), sink_(sink), everyone_(everyone) {}
+
+  HRESULT Notify(uint32_t code, uintptr_t p1, uintptr_t p2) const {
+    return sink_ ? Guarded([&] { return sink_->OnEvent(cookie_, code, p1, p2); }) : everyone_.Fire(code, p1, p2);
+  }
+  /// Sends the device's result with a copy of the status.
+  HRESULT Report(uint32_t code, HRESULT result) const {
+    const ScanStatus copy = status.Get();
+    return Notify(code, ResultToParam(result), ToParam(&copy));
+  }
+  /// Only the thread that runs the scan changes the status.
+  template <typename Change>
+  void ChangeStatus(Change change) {
+    ScanStatus changed = status.Get();
+    change(changed);
+    status.Set(changed);
+  }
+
+  Shared<ScanStatus> status;
+  platform::Event stop;   ///< Cuts the scan's waits short.
+  platform::Event ended;  ///< Its last event has been sent, or it never began.
+
+ private:
+  const uintptr_t cookie_;
+  const ComPtr<IEventSink> sink_;
+  const CEventSinkList& everyone_;
+};
+
+inline constexpr uint32_t kScanDonePercent = 100;
+
+/// The frequencies from `start` to `end`, in either direction.
+constexpr uint32_t StepCountOf(uint32_t start, uint32_t end, uint32_t step) {
+  return step == 0 ? 1 : (std::max(start, end) - std::min(start, end)) / step + 1;
+}
+
+inline void CountStep(ScanStatus& status, bool signal_found) {
+  ++status.steps_done;
+  status.percent = std::min(status.steps_done * kScanDonePercent / std::max(status.step_count, 1u), kScanDonePercent);
+  status.signal_found = signal_found;
+}
+
+}  // namespace zvmp
