@@ -5,8 +5,8 @@
 
 namespace zvmp {
 
-/// The base of a control that adds `Interface`, which begins with `ITVControlCommon`, to the control class `Base`. Each
-/// of those operations has one body for both interfaces, so a class below overrides it once.
+/// The base of a control that adds `Interface`, which begins with `ITVControlCommon`, to the control class `Base`.
+/// Each of those operations has one body for both interfaces, so a class below overrides it once.
 template <typename Base, typename Interface>
 class ControlExtension : public ComExtension<Base, Interface> {
  public:
@@ -15,12 +15,18 @@ class ControlExtension : public ComExtension<Base, Interface> {
   HRESULT Connect(const char16_t* text) override { return Base::Connect(text); }
   HRESULT Disconnect() override { return Base::Disconnect(); }
   HRESULT GetProgramGuide(IProgramGuide** out) override { return Base::GetProgramGuide(out); }
-  HRESULT GetProperty(const GUID& id, void* buffer, uint32_t* size) override { return Base::GetProperty(id, buffer, size); }
-  HRESULT SetProperty(const GUID& id, const void* data, uint32_t size) override { return Base::SetProperty(id, data, size); }
+  HRESULT GetProperty(const GUID& id, void* buffer, uint32_t* size) override {
+    return Base::GetProperty(id, buffer, size);
+  }
+  HRESULT SetProperty(const GUID& id, const void* data, uint32_t size) override {
+    return Base::SetProperty(id, data, size);
+  }
   HRESULT SelectAudioComponent(ITVService* service, IComponent* component) override {
     return Base::SelectAudioComponent(service, component);
   }
-  HRESULT GetAudioComponents(ITVService* service, IEnumComponents** out) override { return Base::GetAudioComponents(service, out); }
+  HRESULT GetAudioComponents(ITVService* service, IEnumComponents** out) override {
+    return Base::GetAudioComponents(service, out);
+  }
   HRESULT SelectSubtitleComponent(ITVService* service, IComponent* component) override {
     return Base::SelectSubtitleComponent(service, component);
   }

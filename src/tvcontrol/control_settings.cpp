@@ -20,7 +20,8 @@ HRESULT ControlSettings::With(uint32_t id, bool as_text, Use use) {
   return use(*setting);
 }
 
-void ControlSettings::AddRange(uint32_t id, int32_t minimum, int32_t maximum, int32_t fallback, ApplyFunction apply) {
+void ControlSettings::AddRange(uint32_t id, int32_t minimum, int32_t maximum, int32_t fallback,
+                               ApplyFunction apply) {
   const auto setting = std::make_shared<CIntRangeProperty>(std::move(apply));
   setting->SetRange(minimum, maximum, fallback);
   Add(id, setting);
@@ -86,7 +87,8 @@ HRESULT ControlSettings::GetSettingValue(uint32_t id, int32_t* value) {
 }
 
 HRESULT ControlSettings::SetSettingValue(uint32_t id, int32_t value) {
-  const HRESULT result = With(id, kAsNumber, [&](CSettingProperty& setting) { return setting.SetValue(&value, sizeof value); });
+  const HRESULT result =
+      With(id, kAsNumber, [&](CSettingProperty& setting) { return setting.SetValue(&value, sizeof value); });
   if (Failed(result)) return result;
   if (const Setting setting = Find(id)) setting->Apply();
   return S_OK;

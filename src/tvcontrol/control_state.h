@@ -9,8 +9,8 @@ namespace zvmp {
 
 enum class DTVState { kDetached = 0, kIdle = 1, kPlaying = 2, kScanning = 3, kSignalTesting = 4, kRelocating = 5 };
 
-/// S_OK when `wanted` may begin, E_PENDING when it may once the service has been stopped, S_FALSE when it already runs,
-/// and otherwise the refusal.
+/// S_OK when `wanted` may begin, E_PENDING when it may once the service has been stopped, S_FALSE when it already
+/// runs, and otherwise the refusal.
 constexpr HRESULT CheckState(DTVState current, DTVState wanted) {
   using enum DTVState;
   if (wanted == current && current != kPlaying) return S_FALSE;

@@ -91,7 +91,8 @@ HRESULT DigitalTVControl::OnTunerEvent(uint32_t code, uintptr_t p1, uintptr_t) {
     const auto current = CurrentService();
     return current ? PlayService(current.Get()) : E_POINTER;
   }
-  if (code == ZVMP_EV_CMD_PluginReady && p1 != 0) customize_plugin_.Set(Query<ICustomizePlugin>(FromParam<IUnknown>(p1)));
+  if (code == ZVMP_EV_CMD_PluginReady && p1 != 0)
+    customize_plugin_.Set(Query<ICustomizePlugin>(FromParam<IUnknown>(p1)));
   return S_OK;
 }
 
@@ -230,7 +231,8 @@ void DigitalTVControl::UpdateService(uint32_t flags, ITVService& service) {
     sinks_.Fire(ZVMP_EV_PGD_ProgramUpdate, static_cast<uintptr_t>(service.GetProgramCount()), ToParam(&service));
   }
   uint32_t number = 0;
-  if ((flags & kRefreshedService) != 0 && Succeeded(service.GetNumber(&number))) sinks_.Fire(ZVMP_EV_PGD_ServiceUpdate, number);
+  if ((flags & kRefreshedService) != 0 && Succeeded(service.GetNumber(&number)))
+    sinks_.Fire(ZVMP_EV_PGD_ServiceUpdate, number);
 }
 
 HRESULT DigitalTVControl::SelectAudioComponent(ITVService* service, IComponent* component) {
@@ -304,7 +306,8 @@ HRESULT DigitalTVControl::RestartPlayback(ITVService* service) {
 }
 
 void DigitalTVControl::StopPlayer() {
-  for (const uint32_t request : {ZVMP_EV_CMD_StopRecording, ZVMP_EV_CMD_StopTimeShift, ZVMP_EV_CMD_MediaPlayerStop}) {
+  for (const uint32_t request :
+       {ZVMP_EV_CMD_StopRecording, ZVMP_EV_CMD_StopTimeShift, ZVMP_EV_CMD_MediaPlayerStop}) {
     sinks_.Fire(request);
   }
 }
@@ -333,7 +336,8 @@ HRESULT DigitalTVControl::StartStatusThread(ITVService* service) {
   if (!state_.Enter(DTVState::kPlaying) && !state_.Is(DTVState::kPlaying)) return E_ACCESSDENIED;
   current_service_.Set(held);
   pipe_.SetEnded(false);
-  const bool started = StartPeriodic(status_thread_, "zv-status", kStatusPollInterval, [this] { PollStatus(false); });
+  const bool started =
+      StartPeriodic(status_thread_, "zv-status", kStatusPollInterval, [this] { PollStatus(false); });
   return started || status_thread_.IsRunning() ? S_OK : E_FAIL;
 }
 
@@ -381,7 +385,8 @@ HRESULT DigitalTVControl::StartSignalTest(uint32_t frequency_khz, uint32_t bandw
   if (result == S_FALSE) return result;
 
   service_before_test_.Set(interrupted);
-  if (StartPeriodic(signal_test_thread_, "zv-signal-test", kSignalTestInterval, [this] { ReportSignalTest(); })) return S_OK;
+  if (StartPeriodic(signal_test_thread_, "zv-signal-test", kSignalTestInterval, [this] { ReportSignalTest(); }))
+    return S_OK;
   StopSignalTest();
   return E_FAIL;
 }
@@ -442,7 +447,8 @@ HRESULT DigitalTVControl::NotifyScanEvent(uint32_t code, uintptr_t p1, uintptr_t
 
 void DigitalTVControl::NoteServiceCount() {
   if (const auto scan = CurrentScan()) {
-    scan->ChangeStatus([this](ScanStatus& status) { status.services_found = static_cast<uint32_t>(guide_->GetCount()); });
+    scan->ChangeStatus(
+        [this](ScanStatus& status) { status.services_found = static_cast<uint32_t>(guide_->GetCount()); });
   }
 }
 

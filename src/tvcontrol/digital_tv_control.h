@@ -17,9 +17,9 @@
 
 namespace zvmp {
 
-/// A sink may call anything, the player's Close included. So a control fires no event and waits for no thread while it
-/// holds a lock, it works on its own references to the device, the service and the scan, and a callback from another
-/// layer begins with `TryRetain(this)`.
+/// A sink may call anything, the player's Close included. So a control fires no event and waits for no thread while
+/// it holds a lock, it works on its own references to the device, the service and the scan, and a callback from
+/// another layer begins with `TryRetain(this)`.
 class DigitalTVControl : public ComObject<ISourceControl, IChannelScan, IScanConfiguration, ISignalTest> {
  public:
   /// Adds the class's settings to those of its base. The factory calls it once the object is whole.
@@ -81,7 +81,9 @@ class DigitalTVControl : public ComObject<ISourceControl, IChannelScan, IScanCon
   // ISignalTest
   HRESULT StartSignalTest(uint32_t frequency_khz, uint32_t bandwidth_khz) override;
   HRESULT StopSignalTest() override;
-  HRESULT GetSignalTestState(uint32_t* out) override { return StoreOut(out, signal_test_.FrequencyKhz(), E_INVALIDARG); }
+  HRESULT GetSignalTestState(uint32_t* out) override {
+    return StoreOut(out, signal_test_.FrequencyKhz(), E_INVALIDARG);
+  }
 
  protected:
   /// `source_type` is the `SOURCE_TYPE_` value of the class.
@@ -130,8 +132,8 @@ class DigitalTVControl : public ComObject<ISourceControl, IChannelScan, IScanCon
   HRESULT StartStatusThread(ITVService* service);
   HRESULT StopStatusThread();
   virtual HRESULT GetSignalStatus(TunerReport* out);
-  /// Has the player stop, select the service and play, later and on its notifier thread. Without a service it stops and
-  /// tunes the current one again.
+  /// Has the player stop, select the service and play, later and on its notifier thread. Without a service it stops
+  /// and tunes the current one again.
   HRESULT RestartPlayback(ITVService* service);
   /// Has the player stop its recording, its time shift and its engine.
   void StopPlayer();
@@ -180,7 +182,8 @@ class DigitalTVControl : public ComObject<ISourceControl, IChannelScan, IScanCon
  private:
   class TunerSink final : public ComPart<IEventSink> {
    public:
-    explicit TunerSink(DigitalTVControl& control) : ComPart(static_cast<ISourceControl&>(control)), control_(control) {}
+    explicit TunerSink(DigitalTVControl& control)
+        : ComPart(static_cast<ISourceControl&>(control)), control_(control) {}
     HRESULT OnEvent(uintptr_t, uint32_t code, uintptr_t p1, uintptr_t p2) override {
       return Guarded([&] { return control_.OnTunerEvent(code, p1, p2); });
     }

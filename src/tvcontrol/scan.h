@@ -14,7 +14,8 @@ namespace zvmp {
 class Scan {
  public:
   /// Without a sink, the events go to `everyone`.
-  Scan(uintptr_t cookie, IEventSink* sink, const CEventSinkList& everyone) : cookie_(cookie), sink_(sink), everyone_(everyone) {}
+  Scan(uintptr_t cookie, IEventSink* sink, const CEventSinkList& everyone)
+      : cookie_(cookie), sink_(sink), everyone_(everyone) {}
 
   HRESULT Notify(uint32_t code, uintptr_t p1, uintptr_t p2) const {
     return sink_ ? Guarded([&] { return sink_->OnEvent(cookie_, code, p1, p2); }) : everyone_.Fire(code, p1, p2);
@@ -51,7 +52,8 @@ constexpr uint32_t StepCountOf(uint32_t start, uint32_t end, uint32_t step) {
 
 inline void CountStep(ScanStatus& status, bool signal_found) {
   ++status.steps_done;
-  status.percent = std::min(status.steps_done * kScanDonePercent / std::max(status.step_count, 1u), kScanDonePercent);
+  status.percent =
+      std::min(status.steps_done * kScanDonePercent / std::max(status.step_count, 1u), kScanDonePercent);
   status.signal_found = signal_found;
 }
 

@@ -21,7 +21,8 @@ ComPtr<IItemCollection> SignalTest::Measure(ISourceDevice& device, bool may_tune
   }
 
   const ComPtr<IItemCollection> items = MakeObject<CItemCollection>();
-  const HRESULT result = place.tuned ? device.GetChannelList(items.Get()) : items->Add(MakeObject<CValueItem>().Get());
+  const HRESULT result =
+      place.tuned ? device.GetChannelList(items.Get()) : items->Add(MakeObject<CValueItem>().Get());
   return Succeeded(result) ? items : nullptr;
 }
 

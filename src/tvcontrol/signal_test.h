@@ -16,8 +16,8 @@ class SignalTest {
   void MoveTo(uint32_t frequency_khz, uint32_t bandwidth_khz);
   uint32_t FrequencyKhz() const { return Target().frequency_khz; }
 
-  /// Tunes, if `may_tune` and the device is not there yet, and reads its measurements; until a tune has succeeded, one
-  /// item with its default values. Null when there is nothing to report.
+  /// Tunes, if `may_tune` and the device is not there yet, and reads its measurements; until a tune has succeeded,
+  /// one item with its default values. Null when there is nothing to report.
   ComPtr<IItemCollection> Measure(ISourceDevice& device, bool may_tune);
 
  private:

@@ -21,8 +21,8 @@ class StreamPipe {
 
   /// All of the bytes, or a negative result.
   int32_t Write(ByteSpan bytes);
-  /// Hands a block from the tuner to the data-source callback or, without one, tries a few times to write it. Answers the
-  /// bytes taken.
+  /// Hands a block from the tuner to the data-source callback or, without one, tries a few times to write it.
+  /// Answers the bytes taken.
   int32_t Deliver(ByteSpan block);
   /// Moves as much as there is and as fits, so that the reader holds nothing that a reset could take away.
   int32_t Read(MutableByteSpan destination);

@@ -42,13 +42,15 @@ void BroadcastClock::Resynchronise() {
 
 bool BroadcastClock::CheckBroadcastTime(FILETIME time) {
   const std::lock_guard lock(mutex_);
-  const platform::FileTimeSpan distance(static_cast<int64_t>(std::max(time, last_jump_) - std::min(time, last_jump_)));
+  const platform::FileTimeSpan distance(
+      static_cast<int64_t>(std::max(time, last_jump_) - std::min(time, last_jump_)));
   if (distance < kClockJump) return std::exchange(resynchronise_, false);
   last_jump_ = time;
   return true;
 }
 
-ComPtr<IEasAlert> MakeEasEvent(const si::EpgEmergencyInfo& emergency, const LanguageCode& country, uint32_t source_type) {
+ComPtr<IEasAlert> MakeEasEvent(const si::EpgEmergencyInfo& emergency, const LanguageCode& country,
+                               uint32_t source_type) {
   const auto alert = MakeObject<CEasEvent>(std::string_view(country.data(), country.size() - 1));
   alert->SetSourceType(source_type);
   if (emergency.signal_level != si::EpgSignalLevel::kNone) {

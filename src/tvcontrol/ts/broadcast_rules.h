@@ -36,6 +36,7 @@ class BroadcastClock {
   bool resynchronise_ = true;
 };
 
-ComPtr<IEasAlert> MakeEasEvent(const si::EpgEmergencyInfo& emergency, const LanguageCode& country, uint32_t source_type);
+ComPtr<IEasAlert> MakeEasEvent(const si::EpgEmergencyInfo& emergency, const LanguageCode& country,
+                               uint32_t source_type);
 
 }  // namespace zvmp

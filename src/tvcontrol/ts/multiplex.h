@@ -62,7 +62,7 @@ class MultiplexList {
 struct TSSessionRecord {
   std::u16string key;
   std::u16string cache_folder;
-  TuneLocator locator;  ///< Of its first service; zero when it has none.
+  TuneLocator locator;                   ///< Of its first service; zero when it has none.
   std::optional<LanguageCode> language;  ///< ISDB-T only.
 
   void Write(ByteWriter& out) const;

@@ -31,8 +31,8 @@ enum class PidKind : uint32_t {
   kSegmentPartner,
 };
 
-/// Remembers what was opened, so that exactly that is closed. The device counts requests, so one PID may be open under
-/// several kinds.
+/// Remembers what was opened, so that exactly that is closed. The device counts requests, so one PID may be open
+/// under several kinds.
 class PidFilters {
  public:
   /// Closes what is open on the device before; null for none.

@@ -49,7 +49,8 @@ void TableReports::OnSIParserEvent(Multiplex& multiplex, si::SiClientCode code, 
         sinks_.Fire(ZVMP_EV_EAS_AlertReceived, ToParam(MakeEasEvent(emergency, country, source_type_).Get()));
       });
     case kServiceRemoved:
-      return Defer([this, ids = std::get<si::EpgServiceIds>(data), id = multiplex.Id()] { ReportRemovedService(ids, id); });
+      return Defer(
+          [this, ids = std::get<si::EpgServiceIds>(data), id = multiplex.Id()] { ReportRemovedService(ids, id); });
     default: return;
   }
 }

@@ -15,8 +15,8 @@
 
 namespace zvmp {
 
-/// The service with these ids. When its multiplex is received on two frequencies there are two, and the one that was
-/// read from this session comes first.
+/// The service with these ids. When its multiplex is received on two frequencies there are two, and the one that
+/// was read from this session comes first.
 ComPtr<CTSTVService> FindTsService(const std::vector<ComPtr<CTSTVService>>& services, const si::EpgServiceIds& ids,
                                    uint32_t session_id);
 
@@ -25,7 +25,8 @@ class TableReports {
  public:
   using CurrentService = std::function<ComPtr<ITVService>()>;
 
-  TableReports(const CEventSinkList& sinks, CProgramGuide& guide, uint32_t source_type, CurrentService current_service)
+  TableReports(const CEventSinkList& sinks, CProgramGuide& guide, uint32_t source_type,
+               CurrentService current_service)
       : sinks_(sinks), guide_(guide), source_type_(source_type), current_service_(std::move(current_service)) {}
 
   /// For the multiplex that the tuner is on.

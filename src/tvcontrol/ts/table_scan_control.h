@@ -7,7 +7,8 @@
 
 namespace zvmp {
 
-/// A transport-stream control with the interface `Interface`, whose scan configuration is a standard's `ScanTables`.
+/// A transport-stream control with the interface `Interface`, whose scan configuration is a standard's
+/// `ScanTables`.
 template <typename Interface>
 class TableScanControl : public ControlExtension<CTSBroadcastControl, Interface> {
  public:
@@ -16,7 +17,8 @@ class TableScanControl : public ControlExtension<CTSBroadcastControl, Interface>
     if (source_type != 0 && source_type != this->context_type_) return E_FAIL;
     return Guarded([&] { return tables_.GetCountryList(count, countries); });
   }
-  HRESULT GetFrequencyRanges(int32_t country, uint32_t region, int32_t* count, ScanFrequencyRange* ranges) override {
+  HRESULT GetFrequencyRanges(int32_t country, uint32_t region, int32_t* count,
+                             ScanFrequencyRange* ranges) override {
     return Guarded([&] { return tables_.GetFrequencyRanges(country, region, count, ranges); });
   }
   HRESULT GetRegionList(int32_t country, int32_t* count, ScanPlace* regions) override {

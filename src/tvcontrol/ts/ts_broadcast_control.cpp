@@ -28,7 +28,8 @@ si::SiSessionKind SiKindFromSourceType(uint32_t source_type) {
   }
 }
 
-/// Marks a thread that a scan cannot end without: the one that starts it, and the device's while they call the control.
+/// Marks a thread that a scan cannot end without: the one that starts it, and the device's while they call the
+/// control.
 class ScanNeedsThisThread {
  public:
   ScanNeedsThisThread() { ++depth_; }
@@ -100,11 +101,13 @@ HRESULT CTSBroadcastControl::Disconnect() {
 HRESULT CTSBroadcastControl::OnTunerEvent(uint32_t code, uintptr_t p1, uintptr_t p2) {
   switch (code) {
     case ZVMP_EV_SRC_DeviceCreated:
-      return sinks_.Fire(ZVMP_EV_DTV_ConnectResult, ResultToParam(p1 != 0 ? OnDeviceCreated(FromParam<IUnknown>(p1)) : E_FAIL));
+      return sinks_.Fire(ZVMP_EV_DTV_ConnectResult,
+                         ResultToParam(p1 != 0 ? OnDeviceCreated(FromParam<IUnknown>(p1)) : E_FAIL));
     case ZVMP_EV_SRC_TuneDone: OnTuneDone(ResultFromParam(p1)); return S_OK;
     case ZVMP_EV_DTV_IdList:
       // The acquisition that asked may be over by now.
-      return playback_.multiplex.Get() ? playback_.pids.Add(static_cast<uint32_t>(p1), static_cast<PidKind>(p2)) : S_FALSE;
+      return playback_.multiplex.Get() ? playback_.pids.Add(static_cast<uint32_t>(p1), static_cast<PidKind>(p2))
+                                       : S_FALSE;
     case ZVMP_EV_DTV_TimeBaseChanged:
       if (const auto multiplex = playback_.multiplex.Get()) RefreshServices(*multiplex);
       return S_OK;
@@ -131,7 +134,8 @@ HRESULT CTSBroadcastControl::OnDeviceCreated(IUnknown* device) {
 void CTSBroadcastControl::InstallCallbacks(ITSBroadcastSourceDevice& device) {
   const auto on_stream_data = [](void* context, const uint8_t* data, uint32_t size) {
     return RunCallback(context, [&](CTSBroadcastControl& control) {
-      return control.playback_.Flow() == DataFlow::kPlaying ? control.DeliverData({data, size}) : static_cast<int32_t>(size);
+      return control.playback_.Flow() == DataFlow::kPlaying ? control.DeliverData({data, size})
+                                                            : static_cast<int32_t>(size);
     });
   };
   const auto on_ts_data = [](void* context, const uint8_t* data, uint32_t size) {
@@ -254,9 +258,11 @@ MultiplexPtr CTSBroadcastControl::OpenSiSession(const TuneLocator& locator, std:
   const auto multiplex = Multiplex::Open(SiKindFromSourceType(source_type_), locator,
                                          std::bind_front(&CTSBroadcastControl::OnSIParserEvent, this));
   if (!multiplex) return nullptr;
-  const std::u16string folder = cache_folder.empty() && profile_.uses_cache ? MakeEpgFolder() : std::u16string(cache_folder);
+  const std::u16string folder =
+      cache_folder.empty() && profile_.uses_cache ? MakeEpgFolder() : std::u16string(cache_folder);
   if (!folder.empty()) multiplex->Session().SetCacheFolder(folder);
-  if (const auto use_offset = settings_.Number(kSettingLocalTimeOffset)) multiplex->Session().SetUseTot(*use_offset != 0);
+  if (const auto use_offset = settings_.Number(kSettingLocalTimeOffset))
+    multiplex->Session().SetUseTot(*use_offset != 0);
   return multiplex;
 }
 
@@ -287,7 +293,8 @@ int32_t CTSBroadcastControl::BuildServices(const Multiplex& multiplex) {
     const CAutoLock lock(multiplex.Session().Lock());
     for (int32_t index = 0; index < static_cast<int32_t>(multiplex.Session().ServiceCount()); ++index) {
       auto service = NewServiceObject();
-      if (Succeeded(service->FillFromStore(base_text.c_str(), &store, index))) services.push_back(std::move(service));
+      if (Succeeded(service->FillFromStore(base_text.c_str(), &store, index)))
+        services.push_back(std::move(service));
     }
   }
   int32_t added = 0;
@@ -309,7 +316,8 @@ void CTSBroadcastControl::RefreshServices(const Multiplex& multiplex) {
     if (!session.RefreshServiceList()) return;
     const si::EpgTsInfo* stream = session.GetTransportStream();
     for (size_t index = 0; stream != nullptr && index < session.ServiceCount(); ++index) {
-      const si::EpgServiceIds ids = {stream->original_network_id, stream->transport_stream_id, session.GetService(index)->key};
+      const si::EpgServiceIds ids = {stream->original_network_id, stream->transport_stream_id,
+                                     session.GetService(index)->key};
       const auto service = FindTsService(services, ids, multiplex.Id());
       uint32_t flags = 0;
       if (service && Succeeded(service->Refresh(session, static_cast<int32_t>(index), flags))) {
@@ -329,7 +337,9 @@ void CTSBroadcastControl::UpdateService(uint32_t flags, ITVService& service) {
   DigitalTVControl::UpdateService(flags, service);
   const auto playback = playback_.Current();
   const auto current = CurrentService().As<CTVService>();
-  if ((flags & kRefreshedComponents) == 0 || !current || current->Number() != ValueOf(service, &ITVService::GetNumber)) return;
+  if ((flags & kRefreshedComponents) == 0 || !current ||
+      current->Number() != ValueOf(service, &ITVService::GetNumber))
+    return;
   playback_.Continue(playback, [&] { return OpenComponentPids(*current); });
   sinks_.Fire(ZVMP_EV_CMD_EngineStreamsChanged);
 }
@@ -338,11 +348,13 @@ bool CTSBroadcastControl::StartAcquisition(const TuneLocator& locator) {
   sinks_.Fire(ZVMP_EV_PGD_UpdateBegin);
   if (state_.Is(DTVState::kPlaying)) StopService();
   int32_t built = 0;
-  if (const auto acquisition = playback_.Begin([this] { return state_.Is(DTVState::kIdle) && !closing_.IsSet(); })) {
+  if (const auto acquisition =
+          playback_.Begin([this] { return state_.Is(DTVState::kIdle) && !closing_.IsSet(); })) {
     multiplexes_.TakeAll();
     guide_->RemoveAllServices();
     const auto multiplex = OpenSiSession(locator, {});
-    const bool acquired = multiplex && Succeeded(playback_.StartDataFlow(acquisition, multiplex, DataFlow::kTablesOnly)) &&
+    const bool acquired = multiplex &&
+                          Succeeded(playback_.StartDataFlow(acquisition, multiplex, DataFlow::kTablesOnly)) &&
                           AcquireTables(*multiplex, *acquisition) && !acquisition->IsSet();
     playback_.StartDataFlow(acquisition, nullptr, DataFlow::kOff);
     if (acquired) {
@@ -377,7 +389,8 @@ Bytes CTSBroadcastControl::SerializeServices() {
   for (const auto& multiplex : multiplexes_.All()) {
     const si::CSiTableSession& session = multiplex->Session();
     TSSessionRecord record = {session.MultiplexKey().value_or(u""), session.CacheFolder()};
-    const auto first = std::ranges::find(services, multiplex, [this](const auto& service) { return MultiplexOf(*service); });
+    const auto first =
+        std::ranges::find(services, multiplex, [this](const auto& service) { return MultiplexOf(*service); });
     if (first != services.end()) record.locator = (*first)->FirstLocator().value_or(TuneLocator{});
     if (profile_.saves_language) record.language = session.Language();
     record.Write(out);
@@ -435,11 +448,13 @@ HRESULT CTSBroadcastControl::PlayService(ITVService* service) {
   clock_.Resynchronise();
 
   // Of two selections at once the later wins, and the other has nothing left to do.
-  const auto playback = playback_.Begin([&] { return state_.Is(DTVState::kPlaying) && CurrentService() == service; });
+  const auto playback =
+      playback_.Begin([&] { return state_.Is(DTVState::kPlaying) && CurrentService() == service; });
   if (!playback) return S_FALSE;
   TuneLocator locator;
   if (Failed(service->GetLocator(&locator))) return E_FAIL;
-  if (AccessToDevice() == DeviceState::kControl) return playback_.RequestTune(playback, *context_control_, Cookie(), locator);
+  if (AccessToDevice() == DeviceState::kControl)
+    return playback_.RequestTune(playback, *context_control_, Cookie(), locator);
 
   if (!IsTunedTo(locator)) return E_FAIL;
   const HRESULT result = StartServicePlayback(playback);
@@ -485,7 +500,8 @@ void CTSBroadcastControl::OnTuneDone(HRESULT result) {
   if (Succeeded(result) || !playback || source_type_ == SOURCE_TYPE_GENERIC_TS) return;
   const auto service = CurrentService();
   TuneLocator locator;
-  if (service && Succeeded(service->GetLocator(&locator)) && !platform::WaitForAny({playback.get(), &closing_}, kRetunePause)) {
+  if (service && Succeeded(service->GetLocator(&locator)) &&
+      !platform::WaitForAny({playback.get(), &closing_}, kRetunePause)) {
     playback_.RequestTune(playback, *context_control_, Cookie(), locator);
   }
 }
@@ -556,23 +572,32 @@ HRESULT CTSBroadcastControl::CheckScanAllowed() const {
   return AccessToDevice() == DeviceState::kControl ? S_OK : E_FAIL;
 }
 
-HRESULT CTSBroadcastControl::ScanRange(uint32_t start, uint32_t end, uint32_t step, uintptr_t cookie, IEventSink* sink) {
+HRESULT CTSBroadcastControl::ScanRange(uint32_t start, uint32_t end, uint32_t step, uintptr_t cookie,
+                                       IEventSink* sink) {
   ScanStatus plan = {.step_count = StepCountOf(start, end, step)};
-  if (step != 0) plan = {.step_count = plan.step_count, .frequency = start, .bandwidth = step, .channel = ChannelFromFrequency(start)};
-  return StartScan(plan, cookie, sink, [&](ITSBroadcastSourceDevice& device) { return device.ScanRange(start, end, step); });
+  if (step != 0)
+    plan = {.step_count = plan.step_count,
+            .frequency = start,
+            .bandwidth = step,
+            .channel = ChannelFromFrequency(start)};
+  return StartScan(plan, cookie, sink,
+                   [&](ITSBroadcastSourceDevice& device) { return device.ScanRange(start, end, step); });
 }
 
-HRESULT CTSBroadcastControl::ScanFromConfigTable(int32_t country, uint32_t region, uintptr_t cookie, IEventSink* sink) {
+HRESULT CTSBroadcastControl::ScanFromConfigTable(int32_t country, uint32_t region, uintptr_t cookie,
+                                                 IEventSink* sink) {
   if (const HRESULT allowed = CheckScanAllowed(); Failed(allowed)) return allowed;
   std::array<ScanFrequencyRange, kMostScanRanges> ranges = {};
   int32_t count = kMostScanRanges;
-  if (const HRESULT result = GetFrequencyRanges(country, region, &count, ranges.data()); Failed(result)) return result;
+  if (const HRESULT result = GetFrequencyRanges(country, region, &count, ranges.data()); Failed(result))
+    return result;
 
   ScanStatus plan;
   std::vector<uint32_t> starts, ends, steps;
   for (const ScanFrequencyRange& range : ranges) {
     if (range.step == 0) continue;
-    if (starts.empty()) plan = {.frequency = range.start, .bandwidth = range.step, .channel = ChannelFromFrequency(range.start)};
+    if (starts.empty())
+      plan = {.frequency = range.start, .bandwidth = range.step, .channel = ChannelFromFrequency(range.start)};
     plan.step_count += StepCountOf(range.start, range.end, range.step);
     starts.push_back(range.start);
     ends.push_back(range.end);
@@ -584,7 +609,8 @@ HRESULT CTSBroadcastControl::ScanFromConfigTable(int32_t country, uint32_t regio
   });
 }
 
-HRESULT CTSBroadcastControl::StartScan(const ScanStatus& plan, uintptr_t cookie, IEventSink* sink, const StartDeviceScan& start) {
+HRESULT CTSBroadcastControl::StartScan(const ScanStatus& plan, uintptr_t cookie, IEventSink* sink,
+                                       const StartDeviceScan& start) {
   if (const HRESULT allowed = CheckScanAllowed(); Failed(allowed)) return allowed;
   const ScanNeedsThisThread mark;
   if (const HRESULT begun = BeginScan(cookie, sink); begun != S_OK) return Failed(begun) ? begun : E_ACCESSDENIED;

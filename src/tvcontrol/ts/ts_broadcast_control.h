@@ -12,9 +12,9 @@ namespace zvmp {
 
 /// How one standard's multiplexes differ from the plainest.
 struct TsProfile {
-  std::span<const uint32_t> table_pids;        ///< Open throughout an acquisition, beside the PAT's.
-  std::span<const uint32_t> program_pids;      ///< Open until the PMTs have come.
-  std::span<const uint32_t> playing_pids;      ///< Open while a service plays, beside its own, the NIT's and the TOT's.
+  std::span<const uint32_t> table_pids;    ///< Open throughout an acquisition, beside the PAT's.
+  std::span<const uint32_t> program_pids;  ///< Open until the PMTs have come.
+  std::span<const uint32_t> playing_pids;  ///< Open while a service plays, beside its own, the NIT's and the TOT's.
   std::span<const uint32_t> pids_without_pmt;  ///< The same, for a service whose PMT PID is not known.
   bool uses_cache = true;                      ///< Whether its sessions can be saved and loaded.
   bool sorts_by_channel = false;
@@ -69,8 +69,8 @@ class CTSBroadcastControl : public DigitalTVControl {
   bool WaitFor(platform::Event& event, platform::Event& abort, Milliseconds timeout);
   /// Adds the multiplex's services to the guide and answers how many.
   int32_t BuildServices(const Multiplex& multiplex);
-  /// For a scan step that found a signal: acquires the multiplex, builds its services and lists it. Null when it was of
-  /// no use.
+  /// For a scan step that found a signal: acquires the multiplex, builds its services and lists it. Null when it
+  /// was of no use.
   MultiplexPtr AddMultiplex(const TuneLocator& locator, Scan& scan);
   /// The one that the service was read from; null when that is gone.
   MultiplexPtr MultiplexOf(CTVService& service) const;

@@ -80,8 +80,8 @@ HRESULT TsPlayback::StartDataFlow(const Abort& playback, MultiplexPtr fed, DataF
   return Failed(result) ? result : ApplyFlow();
 }
 
-// Switching the data off waits for a delivery, whose sink may need the lock. So it is done outside, where another thread
-// can change its mind meanwhile: whoever finishes last leaves the device as it is wanted.
+// Switching the data off waits for a delivery, whose sink may need the lock. So it is done outside, where another
+// thread can change its mind meanwhile: whoever finishes last leaves the device as it is wanted.
 HRESULT TsPlayback::ApplyFlow() {
   const auto device = Device();
   if (!device) return E_POINTER;

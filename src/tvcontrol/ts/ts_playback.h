@@ -11,8 +11,8 @@ namespace zvmp {
 
 enum class DataFlow { kOff, kTablesOnly, kPlaying };
 
-/// A playback is begun on one thread, carried on by the context's worker and stopped on any. Each has an abort event,
-/// which also names it: a step that belongs to a playback that has since been stopped changes nothing.
+/// A playback is begun on one thread, carried on by the context's worker and stopped on any. Each has an abort
+/// event, which also names it: a step that belongs to a playback that has since been stopped changes nothing.
 class TsPlayback {
  public:
   using Abort = std::shared_ptr<platform::Event>;
@@ -35,7 +35,8 @@ class TsPlayback {
   }
 
   /// Has the context's worker tune there, in place of a tune that still waits.
-  HRESULT RequestTune(const Abort& playback, ISourceContextControl& context, uintptr_t cookie, const TuneLocator& locator);
+  HRESULT RequestTune(const Abort& playback, ISourceContextControl& context, uintptr_t cookie,
+                      const TuneLocator& locator);
   void CancelTune(ISourceContextControl& context);
   /// False when the tune that has ended was overtaken by another.
   bool TuneEnded();
