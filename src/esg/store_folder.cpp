@@ -1,6 +1,8 @@
 #include "esg/store_folder.h"
 
 #include "esg/ascii.h"
+#include "esg/budget.h"
+#include "esg/coding.h"
 #include "platform/file_system.h"
 
 namespace zvmp::esg {
@@ -87,6 +89,11 @@ bool StoreFolder::Has(std::string_view name) const {
 std::optional<Bytes> StoreFolder::Read(std::string_view name, size_t limit) const {
   const auto path = PathOf(name);
   return path ? platform::ReadWholeFile(*path, limit) : std::nullopt;
+}
+
+std::optional<Bytes> StoreFolder::ReadUnpacked(std::string_view name) const {
+  const std::optional<Bytes> file = Read(name, kMaxContainerBytes);
+  return file ? Gunzip(*file, kMaxContainerBytes) : std::nullopt;
 }
 
 std::optional<std::string> StoreFolder::PathOf(std::string_view name) const {

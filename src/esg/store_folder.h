@@ -38,6 +38,8 @@ class StoreFolder {
   bool Has(std::string_view name) const;
   /// Nothing for a file of more than `limit` bytes.
   std::optional<Bytes> Read(std::string_view name, size_t limit) const;
+  /// A delivered object, unpacked if it is gzip data.
+  std::optional<Bytes> ReadUnpacked(std::string_view name) const;
 
  private:
   std::optional<std::string> PathOf(std::string_view name) const;
