@@ -1,4 +1,5 @@
-// The front end of the guide receiver: datagrams go in; addresses to open and close, and at last the guide, come out.
+// The front end of the guide receiver: datagrams go in; addresses to open and close, and at last the guide, come
+// out.
 #pragma once
 
 #include <functional>
@@ -47,7 +48,8 @@ enum class EsgAcquisitionState : uint32_t {
 enum class EsgCallbackCode : uint32_t { kState = 1, kSessionList = 3 };
 
 /// `list` is null unless the code is `kSessionList`, and lives for the call.
-using EsgStatusCallback = std::function<void(EsgCallbackCode code, EsgAcquisitionState state, const EsgSessionList* list)>;
+using EsgStatusCallback =
+    std::function<void(EsgCallbackCode code, EsgAcquisitionState state, const EsgSessionList* list)>;
 
 /// Has no thread and no lock: its owner makes one call at a time. The callback runs inside `ProcessPacket`; it may
 /// call `GetServiceTree`, but must not destroy the object.
@@ -60,7 +62,8 @@ class EsgAcquisition {
   void SetStorageFolder(std::u16string_view folder);
 
   /// Takes an IP datagram, or a bare ALC packet that was sent to `sender`. Answers `ZVMP_E_INVALIDARG` for a null
-  /// datagram, `ZVMP_E_FAIL` for a sender that is not IPv4, and otherwise 0, whether or not the datagram was of use.
+  /// datagram, `ZVMP_E_FAIL` for a sender that is not IPv4, and otherwise 0, whether or not the datagram was of
+  /// use.
   ModuleResult ProcessPacket(ByteSpan datagram, const EsgAddress& sender);
 
   EsgAcquisitionState State() const { return state_; }

@@ -43,7 +43,8 @@ const EsgServiceNode* CEsgAcquisitionSession::GetServiceNode(size_t index) const
   return nullptr;
 }
 
-void CEsgAcquisitionSession::OnEsgStatus(EsgCallbackCode code, EsgAcquisitionState state, const EsgSessionList* list) {
+void CEsgAcquisitionSession::OnEsgStatus(EsgCallbackCode code, EsgAcquisitionState state,
+                                         const EsgSessionList* list) {
   if (code == EsgCallbackCode::kState) last_status_code_ = StatusCodeOf(state);
   if (client_) client_(last_status_code_, list);
 }

@@ -24,7 +24,8 @@ const EsgStreamRecord* EsgCore::ProcessPacket(ByteSpan datagram, const Endpoint&
   if (!packet) return nullptr;
   ++packet_count_;
   const Endpoint& destination = udp->destination;
-  const bool changed = packet->toi == 0 ? TakeFdtPacket(*packet, destination) : TakeObjectPacket(*packet, destination);
+  const bool changed =
+      packet->toi == 0 ? TakeFdtPacket(*packet, destination) : TakeObjectPacket(*packet, destination);
   return changed ? RefreshEsgContainers(destination) : nullptr;
 }
 
@@ -60,7 +61,8 @@ bool EsgCore::TakeObjectPacket(const AlcPacket& packet, const Endpoint& destinat
 
   auto& [object, content] = *completed;
   const bool bootstrapping = !bootstrap_address_;
-  const auto bootstrap = bootstrapping || destination == bootstrap_address_ ? AsBootstrapObject(object.file) : std::nullopt;
+  const auto bootstrap =
+      bootstrapping || destination == bootstrap_address_ ? AsBootstrapObject(object.file) : std::nullopt;
   const bool written = bootstrap ? bootstrap_folder_.Write(bootstrap->file_name, content)
                                  : WriteSessionObject(object, content, destination);
   if (!written) return false;
@@ -87,7 +89,8 @@ void EsgCore::MergeFdt(const FdtInstance& fdt, FluteSessionRecord& channel, std:
   std::unordered_multimap<std::string, const FluteObject*> written;
   for (size_t i = 0; owner && i < table_.Sessions()[owner->session].streams.size(); ++i) {
     const auto sibling = channels_.find(table_.Sessions()[owner->session].streams[i].destination);
-    if (sibling == channels_.end() || table_.FindEsgSessionByAddress(sibling->first)->session != owner->session) continue;
+    if (sibling == channels_.end() || table_.FindEsgSessionByAddress(sibling->first)->session != owner->session)
+      continue;
     for (const auto& [toi, object] : sibling->second.flute.AllObjects()) {
       if (object.state == FluteObjectState::kWritten) written.emplace(object.file.content_location, &object);
     }
@@ -106,11 +109,14 @@ bool EsgCore::WriteSessionObject(const FluteObject& object, ByteSpan content, co
   const auto name = BuildObjectFileName(object.file);
   if (!name) return false;
   const auto owner = table_.FindEsgSessionByAddress(destination);
-  if (!owner) return (bootstrap_address_ ? containers_folder_ : containers_folder_.Subfolder("providers")).Write(*name, content);
+  if (!owner)
+    return (bootstrap_address_ ? containers_folder_ : containers_folder_.Subfolder("providers"))
+        .Write(*name, content);
 
   if (!SessionFolder(owner->session).Write(*name, content)) return false;
   auto& files = table_.Session(owner->session).streams[owner->stream].received_files;
-  if (files.size() < EsgSessionStore::kMaxNames) files.try_emplace(*name, EsgReceivedFile{{object.instance_id, object.file.toi}});
+  if (files.size() < EsgSessionStore::kMaxNames)
+    files.try_emplace(*name, EsgReceivedFile{{object.instance_id, object.file.toi}});
   return true;
 }
 
@@ -118,7 +124,8 @@ bool EsgCore::WriteSessionObject(const FluteObject& object, ByteSpan content, co
 void EsgCore::MergeBootstrap(const Endpoint& destination) {
   std::map<BootstrapKind, std::string> names;
   for (const auto& [toi, object] : channels_.at(destination).flute.AllObjects()) {
-    const auto bootstrap = object.state == FluteObjectState::kWritten ? AsBootstrapObject(object.file) : std::nullopt;
+    const auto bootstrap =
+        object.state == FluteObjectState::kWritten ? AsBootstrapObject(object.file) : std::nullopt;
     if (bootstrap) names[bootstrap->kind] = bootstrap->file_name;
   }
   const auto access = bootstrap_folder_.ReadUnpacked(names[BootstrapKind::kAccessDescriptor]);
@@ -126,7 +133,8 @@ void EsgCore::MergeBootstrap(const Endpoint& destination) {
   if (!access || !discovery) return;
 
   EsgBootstrapTable table;
-  table.MergeProviderDiscovery(EsgParseProviderDiscoveryBuffer(AsText(*discovery)), ParseEsgAccessDescriptor(*access));
+  table.MergeProviderDiscovery(EsgParseProviderDiscoveryBuffer(AsText(*discovery)),
+                               ParseEsgAccessDescriptor(*access));
   if (table.Sessions().empty()) return;
   stores_.resize(table.Sessions().size());
   table_ = std::move(table);
@@ -150,7 +158,8 @@ const EsgStreamRecord* EsgCore::RefreshEsgContainers(const Endpoint& destination
   }
   // A head-end may announce the init container before it has anything else.
   const bool only_init = !session.multiple_stream_transport && channel.AllObjects().size() == 1 &&
-                         stream.received_files.size() == 1 && IsInitContainerName(stream.received_files.begin()->first);
+                         stream.received_files.size() == 1 &&
+                         IsInitContainerName(stream.received_files.begin()->first);
   const auto state = only_init ? EsgReceptionState::kReceived : EsgReceptionState::kDecoded;
   return std::exchange(stream.state, state) != state ? &stream : nullptr;
 }

@@ -14,8 +14,8 @@ class EsgCore {
  public:
   void SetStorageFolder(const StoreFolder& folder);
 
-  /// `sender` is where a bare ALC packet was sent; an IP datagram says so itself. Answers the stream whose reception
-  /// state the datagram has advanced, or null.
+  /// `sender` is where a bare ALC packet was sent; an IP datagram says so itself. Answers the stream whose
+  /// reception state the datagram has advanced, or null.
   const EsgStreamRecord* ProcessPacket(ByteSpan datagram, const Endpoint& sender);
 
   const EsgBootstrapTable& Table() const { return table_; }

@@ -41,7 +41,8 @@ std::optional<BootstrapObject> AsBootstrapObject(const FdtFileRecord& file) {
   if (file.content_type.empty()) {
     // Every name that head-ends are known to use has one of these words.
     if (Contains(location, "access")) return named(kAccessDescriptor, location);
-    if (Contains(location, "discovery") || Contains(location, "provider")) return named(kProviderDiscovery, location);
+    if (Contains(location, "discovery") || Contains(location, "provider"))
+      return named(kProviderDiscovery, location);
     return std::nullopt;
   }
   if (file.content_type == kAccessDescriptorType) return named(kAccessDescriptor, location);

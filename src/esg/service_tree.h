@@ -14,13 +14,13 @@ namespace zvmp::esg {
 /// The terms of urn:dvb:ipdc:esg:cs:ServiceTypeCS.
 enum class EsgServiceType : int32_t {
   kUnknown = 200,
-  kTelevision,          ///< 1.1
-  kRadio,               ///< 1.2
-  kDownload,            ///< 1.3
-  kDownloadTerm131,     ///< 1.3.1
-  kDownloadTerm1311,    ///< 1.3.1.1
-  kDownloadTerm1312,    ///< 1.3.1.2
-  kDownloadTerm132,     ///< 1.3.2
+  kTelevision,        ///< 1.1
+  kRadio,             ///< 1.2
+  kDownload,          ///< 1.3
+  kDownloadTerm131,   ///< 1.3.1
+  kDownloadTerm1311,  ///< 1.3.1.1
+  kDownloadTerm1312,  ///< 1.3.1.2
+  kDownloadTerm132,   ///< 1.3.2
 };
 
 /// Here and below, a text has at most 259 characters and the language "N/A". A missing one has neither.

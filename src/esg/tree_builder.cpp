@@ -39,8 +39,10 @@ std::string_view FirstId(const std::vector<Ref>& refs) {
 EsgServiceType MapServiceTypeCode(const EsgServiceRecord& service) {
   constexpr std::string_view kScheme = "urn:dvb:ipdc:esg:cs:ServiceTypeCS:";
   constexpr std::string_view kTerms[] = {"1.1", "1.2", "1.3", "1.3.1", "1.3.1.1", "1.3.1.2", "1.3.2"};
-  const std::string_view href = service.service_type.empty() ? std::string_view() : service.service_type.front().href;
-  const auto term = href.starts_with(kScheme) ? std::ranges::find(kTerms, href.substr(kScheme.size())) : std::end(kTerms);
+  const std::string_view href =
+      service.service_type.empty() ? std::string_view() : service.service_type.front().href;
+  const auto term =
+      href.starts_with(kScheme) ? std::ranges::find(kTerms, href.substr(kScheme.size())) : std::end(kTerms);
   if (term == std::end(kTerms)) return EsgServiceType::kUnknown;
   return static_cast<EsgServiceType>(static_cast<int>(EsgServiceType::kTelevision) + (term - kTerms));
 }
@@ -72,7 +74,8 @@ std::vector<EsgServiceNode> BuildServices(const EsgFragmentStore& store, const s
                                           const StoreFolder& folder, Budget& budget) {
   std::unordered_map<std::string_view, std::vector<const EsgScheduleEventRecord*>> events;
   for (const EsgScheduleEventRecord& event : store.All<EsgScheduleEventRecord>()) {
-    if (event.service_ref && !event.service_ref->id_ref.empty()) events[event.service_ref->id_ref].push_back(&event);
+    if (event.service_ref && !event.service_ref->id_ref.empty())
+      events[event.service_ref->id_ref].push_back(&event);
   }
 
   std::vector<EsgServiceNode> nodes;
@@ -147,9 +150,10 @@ EsgServiceTree BuildEsgServiceTree(const EsgCore& core) {
     const EsgFragmentStore* store = core.Fragments(i);
     if (!store) continue;
     Budget budget(kMaxProviderNodes, kMaxProviderSdpBytes, &whole);
-    tree.providers.push_back({.index = static_cast<uint32_t>(tree.providers.size()),
-                              .info = {MakeLangString(sessions[i].name)},
-                              .services = BuildServices(*store, sessions[i].folder_name, core.SessionFolder(i), budget)});
+    tree.providers.push_back(
+        {.index = static_cast<uint32_t>(tree.providers.size()),
+         .info = {MakeLangString(sessions[i].name)},
+         .services = BuildServices(*store, sessions[i].folder_name, core.SessionFolder(i), budget)});
   }
   return tree;
 }

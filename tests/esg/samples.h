@@ -1,7 +1,9 @@
 // Input that the guide's tests, fuzz targets and benchmarks share.
 #pragma once
 
-#include "broadcast/esg_container.h"
+#include "broadcast/esg_carousel.h"
+#include "esg/acquisition.h"
+#include "platform/format.h"
 
 namespace zvmp::test {
 
@@ -27,6 +29,11 @@ inline broadcast::EsgService SampleService(unsigned number, std::string name, in
     service.programs.push_back({service.name + ' ' + std::to_string(i), "Tom & Jerry", start, start + 30min});
   }
   return service;
+}
+
+inline esg::EsgAddress AddressOf(const broadcast::UdpAddress& address) {
+  const auto& host = address.host;
+  return {.text = Format("%d.%d.%d.%d", host[0], host[1], host[2], host[3]), .port = address.port};
 }
 
 // One fragment of each kind with every element that is read.

@@ -1,9 +1,8 @@
 // Containers of the IP datacast service guide (ETSI TS 102 471).
 #pragma once
 
-#include <array>
-
 #include "broadcast/bim_writer.h"
+#include "broadcast/datagram.h"
 
 namespace zvmp::broadcast {
 
@@ -17,14 +16,6 @@ enum class EsgFragment : uint16_t {
   kAcquisition,
   kPurchase,
   kPurchaseChannel,
-};
-
-/// An IPv4 destination.
-struct UdpAddress {
-  std::array<uint8_t, 4> host = {};
-  uint16_t port = 0;
-
-  bool operator==(const UdpAddress&) const = default;
 };
 
 Bytes Gzip(ByteSpan data);

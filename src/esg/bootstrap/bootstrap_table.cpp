@@ -31,7 +31,8 @@ void EsgBootstrapTable::MergeProviderDiscovery(const std::vector<EsgServiceProvi
   }
 }
 
-std::optional<EsgBootstrapTable::Owner> EsgBootstrapTable::FindEsgSessionByAddress(const Endpoint& destination) const {
+std::optional<EsgBootstrapTable::Owner> EsgBootstrapTable::FindEsgSessionByAddress(
+    const Endpoint& destination) const {
   for (size_t session = 0; session < sessions_.size(); ++session) {
     const auto& streams = sessions_[session].streams;
     const auto stream = std::ranges::find(streams, destination, &EsgStreamRecord::destination);

@@ -16,7 +16,8 @@ class EsgSessionStore {
 
   /// Adds to the file `index_name` of `folder` the names that a channel announces and that the file does not have
   /// from us yet. After a failure the next call writes them.
-  void AppendSessionIndex(const FluteSessionRecord& channel, const StoreFolder& folder, std::string_view index_name);
+  void AppendSessionIndex(const FluteSessionRecord& channel, const StoreFolder& folder,
+                          std::string_view index_name);
 
   /// Decodes the containers of a stream that have not been decoded: the init containers, then the others, each
   /// newest first. As look-ups find the first record of an identifier, they so find the newest.

@@ -54,7 +54,8 @@ void ReadHeaderExtensions(BitReader in, AlcPacket& packet) {
     if (words == 0) return;
     BitReader body = in.Sub(4 * words - (type >= kFirstOneWordExtension ? 1 : 2));
     if (type == kExtFdt && body.Ok() && !packet.fdt_instance_id) packet.fdt_instance_id = body.Skip(4).Bits(20);
-    if (type == kExtFti && body.BitsLeft() >= 48 && !packet.transfer_length) packet.transfer_length = body.Bits64(48);
+    if (type == kExtFti && body.BitsLeft() >= 48 && !packet.transfer_length)
+      packet.transfer_length = body.Bits64(48);
   }
 }
 

@@ -1,5 +1,5 @@
-// The headers around FLUTE data: IP, UDP and ALC/LCT (RFC 3450, 3451, 3926). No checksum is verified, and nothing is
-// copied.
+// The headers around FLUTE data: IP, UDP and ALC/LCT (RFC 3450, 3451, 3926). No checksum is verified, and nothing
+// is copied.
 #pragma once
 
 #include <optional>

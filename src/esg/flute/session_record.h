@@ -1,4 +1,5 @@
-// One FLUTE channel: the files that its tables announce, and their data as it arrives. It knows nothing of the guide.
+// One FLUTE channel: the files that its tables announce, and their data as it arrives. It knows nothing of the
+// guide.
 #pragma once
 
 #include <functional>
@@ -24,8 +25,8 @@ struct FluteObject {
 
   /// Whether `other` may be this file announced again. An unknown length matches any.
   bool HasLengthOf(const FdtFileRecord& other) const {
-    return file.transfer_length == 0 || other.transfer_length == 0 || other.transfer_length == file.transfer_length ||
-           other.transfer_length == transfer_length;
+    return file.transfer_length == 0 || other.transfer_length == 0 ||
+           other.transfer_length == file.transfer_length || other.transfer_length == transfer_length;
   }
 };
 
