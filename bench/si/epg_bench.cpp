@@ -29,6 +29,10 @@ template <uint16_t kEvents>
 void LoadAndExport(benchmark::State& state) {
   const Bytes stream = Packets(Cycle(kEvents));
   for (auto _ : state) {
+    // Both sizes start from a cold heap. Left alone, the allocator keeps the small run's pages and not the large's.
+    state.PauseTiming();
+    malloc_trim(0);
+    state.ResumeTiming();
     const auto session = Load(stream);
     session->RefreshServiceList();
     if (session->GetEventCount(kServices - 1) != kEvents) std::abort();
