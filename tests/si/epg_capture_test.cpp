@@ -128,5 +128,16 @@ INSTANTIATE_TEST_SUITE_P(OffAir, EpgCapture,
                                          CaptureCase{"Wgbh", "atsc-us-wgbh.ts", SiSessionKind::kAtsc}),
                          [](const auto& info) { return info.param.name; });
 
+// A recorder's partial stream has a SIT in the place of all other tables.
+TEST(EpgPartialStream, GivesNoList) {
+  SKIP_WITHOUT_CAPTURES();
+  const auto session = CSiTableSession::Create();
+  ASSERT_TRUE(session->Open(nullptr, nullptr, SiSessionKind::kIsdb));
+  session->PushData(test::ReadCapture("isdbt-japan-sit.ts").bytes);
+  session->SetState400();
+  EXPECT_EQ(session->GetTransportStream(), nullptr);
+  EXPECT_EQ(session->StreamPresence(), SiStreamPresence::kNoAudioOrVideo);
+}
+
 }  // namespace
 }  // namespace zvmp::si

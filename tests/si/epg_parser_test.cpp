@@ -25,7 +25,9 @@ class EpgParser : public testing::Test {
  protected:
   void Start(EpgStandard standard) {
     reports_.clear();
-    parser_.emplace(lock_, [this](EpgCode code, const EpgPayload& data) { reports_[code].push_back(Describe(data)); }, standard);
+    parser_.emplace(
+        lock_, [this](EpgCode code, const EpgPayload& data) { reports_[code].push_back(Describe(data)); },
+        standard);
   }
   void StartDvb(const Sections& sections) {
     Start(EpgStandard::kDvb);
@@ -51,7 +53,8 @@ class EpgParser : public testing::Test {
     std::vector<std::string> lines;
     for (const EpgEventInfo& event : Events()) {
       const char* marks[] = {"", " P", " F", ""};
-      lines.push_back(Format("%02d:%02d %s%s", event.start.hour, event.start.minute, event.titles.at(0).text, marks[static_cast<size_t>(event.kind)]));
+      lines.push_back(Format("%02d:%02d %s%s", event.start.hour, event.start.minute, event.titles.at(0).text,
+                             marks[static_cast<size_t>(event.kind)]));
     }
     return lines;
   }
@@ -102,7 +105,8 @@ TEST_F(EpgParser, TellsNewSectionsFromRepeatedDamagedAndForeignOnes) {
       {Section(air::Eit{1, kTsid + 1, kOnid}), StoreResult::kNotTaken},
       {Section(air::Eit{1, kTsid, kOnid}), StoreResult::kTaken},
   };
-  for (const auto& step : steps) EXPECT_EQ(parser_->ParseSection(step.section, air::kEitPid), step.result) << &step - steps;
+  for (const auto& step : steps)
+    EXPECT_EQ(parser_->ParseSection(step.section, air::kEitPid), step.result) << &step - steps;
 }
 
 TEST_F(EpgParser, KeepsTheEventTablesOfItsStandard) {
@@ -113,13 +117,20 @@ TEST_F(EpgParser, KeepsTheEventTablesOfItsStandard) {
     uint8_t table_id;
     bool kept;
   } cases[] = {
-      {EpgStandard::kGeneric, "", 0x27, 0x4E, true},          {EpgStandard::kGeneric, "", 0x12, 0x50, false},
-      {EpgStandard::kDvb, "", 0x12, 0x51, true},              {EpgStandard::kDvb, "", 0x12, 0x52, false},
-      {EpgStandard::kDvb, "", 0x27, 0x4E, false},             {EpgStandard::kIsdbOneSegment, "", 0x27, 0x4E, true},
-      {EpgStandard::kIsdbOneSegment, "", 0x12, 0x4E, false},  {EpgStandard::kIsdb, "JPN", 0x12, 0x58, false},
-      {EpgStandard::kIsdb, "por", 0x12, 0x58, true},          {EpgStandard::kIsdb, "por", 0x26, 0x4F, false},
-      {EpgStandard::kIsdb, "eng", 0x26, 0x4F, true},          {EpgStandard::kAtsc, "", 0x12, 0x4E, false},
-      {EpgStandard::kDvbWithoutEvents, "", 0x12, 0x4E, false}, {EpgStandard{0x12345}, "", 0x12, 0x4E, false},
+      {EpgStandard::kGeneric, "", 0x27, 0x4E, true},
+      {EpgStandard::kGeneric, "", 0x12, 0x50, false},
+      {EpgStandard::kDvb, "", 0x12, 0x51, true},
+      {EpgStandard::kDvb, "", 0x12, 0x52, false},
+      {EpgStandard::kDvb, "", 0x27, 0x4E, false},
+      {EpgStandard::kIsdbOneSegment, "", 0x27, 0x4E, true},
+      {EpgStandard::kIsdbOneSegment, "", 0x12, 0x4E, false},
+      {EpgStandard::kIsdb, "JPN", 0x12, 0x58, false},
+      {EpgStandard::kIsdb, "por", 0x12, 0x58, true},
+      {EpgStandard::kIsdb, "por", 0x26, 0x4F, false},
+      {EpgStandard::kIsdb, "eng", 0x26, 0x4F, true},
+      {EpgStandard::kAtsc, "", 0x12, 0x4E, false},
+      {EpgStandard::kDvbWithoutEvents, "", 0x12, 0x4E, false},
+      {EpgStandard{0x12345}, "", 0x12, 0x4E, false},
   };
   for (const auto& c : cases) {
     Start(c.standard);
@@ -167,11 +178,16 @@ TEST_F(EpgParser, WaitsOnlyForTheEventTablesThatAServiceSends) {
     bool schedule, present_following;
     const char* after_tables;
     const char* after_present_following;
-  } cases[] = {{0x0C, false, false, "503", "503"}, {0x01, false, false, "502", "502"}, {0x01, false, true, "502", "503"}, {0x01, true, true, "502", "502"}};
+  } cases[] = {{0x0C, false, false, "503", "503"},
+               {0x01, false, false, "502", "502"},
+               {0x01, false, true, "502", "503"},
+               {0x01, true, true, "502", "502"}};
   const DvbMultiplex one{.services = 1};
   for (const auto& c : cases) {
     StartDvb(one.Pat() + one.Pmts());
-    Feed({{air::kSdtPid, Section(air::Sdt{kTsid, kOnid, {{1, air::ServiceDescriptor(c.type, "", ""), c.schedule, c.present_following}}})}});
+    Feed({{air::kSdtPid,
+           Section(air::Sdt{
+               kTsid, kOnid, {{1, air::ServiceDescriptor(c.type, "", ""), c.schedule, c.present_following}}})}});
     EXPECT_EQ(TakeStates().back(), c.after_tables) << &c - cases;
     FeedEit({}, 0x4E);
     EXPECT_THAT(TakeStates(), ElementsAre(c.after_present_following)) << &c - cases;
@@ -198,7 +214,8 @@ TEST_F(EpgParser, ComparesAPatOnlyWhenItsNewVersionIsWhole) {
 
 TEST_F(EpgParser, KeepsTakingEventsWhenThePatChangesBeforeTheServicesAreKnown) {
   const DvbMultiplex multiplex;
-  StartDvb(multiplex.Pat() + multiplex.Pat({{1, 0x101}}, {1}) + multiplex.Pmts() + multiplex.Sdt() + multiplex.Eits());
+  StartDvb(multiplex.Pat() + multiplex.Pat({{1, 0x101}}, {1}) + multiplex.Pmts() + multiplex.Sdt() +
+           multiplex.Eits());
   EXPECT_THAT(TakeStates(), testing::AllOf(Contains("503"), testing::Not(Contains("600"))));
 }
 
@@ -206,8 +223,11 @@ TEST_F(EpgParser, KeepsTakingEventsWhenThePatChangesBeforeTheServicesAreKnown) {
 
 TEST_F(EpgParser, FindsItsChannelNumbersWhateverNitCameFirst) {
   const DvbMultiplex multiplex;
-  const Sections misleading = {{air::kNitPid, Section(air::Nit{0x3001, {}, {{77, 88}}}, {0, 0, 1})},
-                               {air::kNitPid, Section(air::Nit{0x3001, {}, {{kTsid, kOnid, air::LogicalChannelDescriptor({{1, 99}, {2, 98}})}}}, {0, 1, 1})}};
+  const Sections misleading = {
+      {air::kNitPid, Section(air::Nit{0x3001, {}, {{77, 88}}}, {0, 0, 1})},
+      {air::kNitPid,
+       Section(air::Nit{0x3001, {}, {{kTsid, kOnid, air::LogicalChannelDescriptor({{1, 99}, {2, 98}})}}},
+               {0, 1, 1})}};
   for (const Sections& nit : {misleading, multiplex.Nit(29)}) {
     Start(EpgStandard::kDvb);
     parser_->Settings().service_order = EpgServiceOrder::kByChannel;
@@ -217,13 +237,16 @@ TEST_F(EpgParser, FindsItsChannelNumbersWhateverNitCameFirst) {
     EXPECT_EQ(FirstService().key, 0x1004'0002u);
     EXPECT_EQ(FirstService().channel_number, 98u);
   }
-  EXPECT_THAT(TakeReports(ZVMP_EV_EPG_LimitReached), testing::AllOf(testing::SizeIs(14), testing::Each("EPG_TOTAL_TS_COUNT")));
+  EXPECT_THAT(TakeReports(ZVMP_EV_EPG_LimitReached),
+              testing::AllOf(testing::SizeIs(14), testing::Each("EPG_TOTAL_TS_COUNT")));
 }
 
 TEST_F(EpgParser, TakesEverySectionOfANewNitVersion) {
   const auto nit = [](uint8_t version, uint16_t channel) {
-    return On(air::kNitPid, {Section(air::Nit{1}, {version, 0, 1}),
-                             Section(air::Nit{1, {}, {{kTsid, kOnid, air::LogicalChannelDescriptor({{1, channel}})}}}, {version, 1, 1})});
+    return On(air::kNitPid,
+              {Section(air::Nit{1}, {version, 0, 1}),
+               Section(air::Nit{1, {}, {{kTsid, kOnid, air::LogicalChannelDescriptor({{1, channel}})}}},
+                       {version, 1, 1})});
   };
   const DvbMultiplex one{.services = 1};
   StartDvb(one.Pat() + one.Pmts() + one.Sdt() + nit(0, 5) + nit(1, 6));
@@ -235,7 +258,8 @@ TEST_F(EpgParser, ReportsThe65thProgramAndKeepsTheRest) {
   StartDvb(large.Pat());
   EXPECT_THAT(TakeReports(ZVMP_EV_EPG_LimitReached), ElementsAre("EPG_MAX_PROGRAMS_PER_PROGRAMLIST"));
   Feed(large.Pmts() + large.Sdt());
-  EXPECT_THAT(TakeReports(ZVMP_EV_EPG_LimitReached), ElementsAre("EPG_TOTAL_PROGRAM_COUNT", "EPG_TOTAL_SERVICE_COUNT"));
+  EXPECT_THAT(TakeReports(ZVMP_EV_EPG_LimitReached),
+              ElementsAre("EPG_TOTAL_PROGRAM_COUNT", "EPG_TOTAL_SERVICE_COUNT"));
   EXPECT_EQ(parser_->GetServiceList().services.size(), 64u);
 }
 
@@ -244,11 +268,15 @@ TEST_F(EpgParser, ReportsThe65thProgramAndKeepsTheRest) {
 TEST_F(EpgParser, DescribesStreamsAndReplacesThemWithANewPmt) {
   const DvbMultiplex one{.services = 1};
   StartDvb(one.Tables());
-  const air::Pmt pmt{1, 0x300, air::Join({air::CaDescriptor(1, 0), air::ParentalRatingDescriptor("BRA", 0x24)}),
-                     {{6, 0x301, air::Join({air::Ac3Descriptor(0x44), air::LanguageDescriptor("deu"), air::CaDescriptor(1, 0x99)})},
-                      {6, 0x302, air::SubtitlingDescriptor("fra", 0x10, 2, 3)},
-                      {6, 0x303, air::TeletextDescriptor("ita", 2, 1, 0x88)},
-                      {2, 0x304, air::Join({air::ComponentDescriptor(1, 3, 9, "eng"), air::AvcVideoDescriptor(77, 30)})}}};
+  const air::Pmt pmt{
+      1,
+      0x300,
+      air::Join({air::CaDescriptor(1, 0), air::ParentalRatingDescriptor("BRA", 0x24)}),
+      {{6, 0x301,
+        air::Join({air::Ac3Descriptor(0x44), air::LanguageDescriptor("deu"), air::CaDescriptor(1, 0x99)})},
+       {6, 0x302, air::SubtitlingDescriptor("fra", 0x10, 2, 3)},
+       {6, 0x303, air::TeletextDescriptor("ita", 2, 1, 0x88)},
+       {2, 0x304, air::Join({air::ComponentDescriptor(1, 3, 9, "eng"), air::AvcVideoDescriptor(77, 30)})}}};
   Feed({{0x101, Section(pmt, {1})}});
   EXPECT_THAT(TakeReports(ZVMP_EV_EPG_PmtReceived), ElementsAre("1"));
 
@@ -306,9 +334,12 @@ TEST_F(EpgParser, LetsANewScheduleVersionMoveAndWithdrawEvents) {
   StartDvb(DvbMultiplex{.services = 1}.Tables());
   air::Eit::Event film = Titled(3, At(20), 60, "Film");
   Append(film.descriptors, air::ContentDescriptor({0x14}));
-  FeedEit({Titled(1, At(18), 60, "Early"), Titled(2, At(19), 60, "Quiz"), film, Titled(4, At(19, 30), 10, "Regional")}, 0x50);
+  FeedEit(
+      {Titled(1, At(18), 60, "Early"), Titled(2, At(19), 60, "Quiz"), film, Titled(4, At(19, 30), 10, "Regional")},
+      0x50);
   FeedEit({Titled(5, At(19, 15), 10, "Other table")}, 0x51);
-  EXPECT_THAT(Guide(), ElementsAre("18:00 Early", "19:00 Quiz", "19:15 Other table", "19:30 Regional", "20:00 Film"));
+  EXPECT_THAT(Guide(),
+              ElementsAre("18:00 Early", "19:00 Quiz", "19:15 Other table", "19:30 Regional", "20:00 Film"));
 
   FeedEit({Titled(3, At(19), 120, "Long film")}, 0x50, {1});
   EXPECT_THAT(Guide(), ElementsAre("18:00 Early", "19:00 Long film", "19:15 Other table"));
@@ -333,10 +364,16 @@ TEST_F(EpgParser, PrunesAFullScheduleOnlyWhenItKnowsThePresent) {
 TEST_F(EpgParser, ExportsAnEventsTexts) {
   StartDvb(DvbMultiplex{.services = 1}.Tables());
   // In DVB, Portuguese is in the DVB coding too.
-  Bytes descriptors = air::Join({air::ShortEventDescriptor("por", "Caf\xC2" "e", "Short"), air::ShortEventDescriptor("POR", "Again"),
-                                 air::ExtendedEventDescriptor("por", " second", 1, 1), air::ExtendedEventDescriptor("por", "First", 0, 1, {{"a", "b"}}),
-                                 air::ExtendedEventDescriptor("eng", "Other", 0, 1)});
-  for (const char* language : {"aaa", "bbb", "ccc", "ddd", "eee", "fff", "ggg", "hhh"}) Append(descriptors, air::ShortEventDescriptor(language, "T"));
+  Bytes descriptors =
+      air::Join({air::ShortEventDescriptor("por",
+                                           "Caf\xC2"
+                                           "e",
+                                           "Short"),
+                 air::ShortEventDescriptor("POR", "Again"), air::ExtendedEventDescriptor("por", " second", 1, 1),
+                 air::ExtendedEventDescriptor("por", "First", 0, 1, {{"a", "b"}}),
+                 air::ExtendedEventDescriptor("eng", "Other", 0, 1)});
+  for (const char* language : {"aaa", "bbb", "ccc", "ddd", "eee", "fff", "ggg", "hhh"})
+    Append(descriptors, air::ShortEventDescriptor(language, "T"));
   FeedEit({{.event_id = 1, .descriptors = descriptors, .scrambled = true}}, 0x4E);
 
   const EpgEventInfo event = Events().at(0);
@@ -346,7 +383,8 @@ TEST_F(EpgParser, ExportsAnEventsTexts) {
   EXPECT_EQ(event.extended_text.text, u"First second");
   EXPECT_TRUE(event.scrambled);
   EXPECT_EQ(TakeReports(ZVMP_EV_EPG_LanguageChanged).back(), "ggg");
-  EXPECT_THAT((std::array{event.start, event.end, event.duration}), testing::Each(SYSTEMTIME{}));  // Sent as unknown.
+  EXPECT_THAT((std::array{event.start, event.end, event.duration}),
+              testing::Each(SYSTEMTIME{}));  // Sent as unknown.
 }
 
 TEST(EpgGenre, NamesWhatItCanAndStopsAt1024Characters) {
@@ -355,9 +393,9 @@ TEST(EpgGenre, NamesWhatItCanAndStopsAt1024Characters) {
     LanguageCode language;
     std::u16string line;
   } cases[] = {
-      {{1, 0}, {"eng"}, u"Movie/Drama(general)\n"}, {{4, 15}, {}, u"Sports(user defined)\n"},
+      {{1, 0}, {"eng"}, u"Movie/Drama(general)\n"},       {{4, 15}, {}, u"Sports(user defined)\n"},
       {{2, 9}, {}, u"News/Current affairs(Undefined)\n"}, {{12, 15}, {}, u"Undefined(Undefined)\n"},
-      {{1, 2}, {"JPN"}, u"スポーツ(サッカー)\n"}, {{13, 15}, {"jpn"}, u"未定義(未定義)\n"},
+      {{1, 2}, {"JPN"}, u"スポーツ(サッカー)\n"},         {{13, 15}, {"jpn"}, u"未定義(未定義)\n"},
   };
   for (const auto& [content, language, line] : cases) EXPECT_EQ(GenreText({&content, 1}, language).text, line);
   EXPECT_EQ(GenreText(std::vector<dvb::Content>(100, {1, 0}), {}).text.size(), 1024u);
@@ -400,7 +438,10 @@ TEST_F(EpgParser, BuildsAnAtscGuideInLocalTime) {
   const Bytes eit = Section(air::AtscEit{9, {{1, 1'000'000'018, 5400s, title}}});
   Feed(AtscTables());
   EXPECT_EQ(Feed({{kAtscEitPid + 5, eit}}), 0u);
-  EXPECT_EQ(Feed({{kAtscEitPid, eit}, {kAtscEitPid + 1, Section(air::Ett{9, 1, air::AtscText(u"About it")})}, {kAtscEitPid, eit}}), 3u);
+  EXPECT_EQ(Feed({{kAtscEitPid, eit},
+                  {kAtscEitPid + 1, Section(air::Ett{9, 1, air::AtscText(u"About it")})},
+                  {kAtscEitPid, eit}}),
+            3u);
   Feed({{air::kPsipPid, Section(air::Stt{1'000'000'018, 18})}});
 
   EXPECT_THAT(TakeReports(MgtTableCode(MgtTableKind::kEit)), ElementsAre("1d00;"));

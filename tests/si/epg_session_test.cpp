@@ -1,9 +1,8 @@
 // The SI table session as a control uses it, with its section cache.
-#include <zlib.h>
-
 #include <thread>
 
 #include <gmock/gmock.h>
+#include <zlib.h>
 
 #include "epg_broadcast.h"
 #include "framework/bit_reader.h"
@@ -36,7 +35,9 @@ class Client {
 
   CSiTableSession* operator->() const { return session.get(); }
   void Push(const Sections& sections) { session->PushData(Packets(sections, std::move(stream_))); }
-  bool Replay(std::u16string_view key = kKey) { return session->SelectMultiplex(key) && session->StopCacheReplay(); }
+  bool Replay(std::u16string_view key = kKey) {
+    return session->SelectMultiplex(key) && session->StopCacheReplay();
+  }
 
   /// Without immediate repetitions.
   std::vector<int> TakeCodes() {
@@ -52,7 +53,8 @@ class Client {
     std::vector<std::u16string> lines;
     for (size_t i = 0; i < session->ServiceCount(); ++i) {
       for (const LangString& name : session->GetService(i)->names) lines.push_back(name.text);
-      for (size_t j = 0; j < session->GetEventCount(i); ++j) lines.push_back(session->GetEvent(i, j)->titles.at(0).text);
+      for (size_t j = 0; j < session->GetEventCount(i); ++j)
+        lines.push_back(session->GetEvent(i, j)->titles.at(0).text);
     }
     return lines;
   }
@@ -82,7 +84,8 @@ TEST(SiSession, AcquiresADvbMultiplexAndFollowsItsPresentEvents) {
 
   client.Push(multiplex.Nit() + multiplex.Eits());
   EXPECT_THAT(client.TakeCodes(), ElementsAre(4, 5, 6, 15, 6, 7));
-  EXPECT_THAT(client.Guide(), ElementsAre(u"Service 2", u"Programme 0", u"Programme 1", u"Service 1", u"Programme 0", u"Programme 1"));
+  EXPECT_THAT(client.Guide(), ElementsAre(u"Service 2", u"Programme 0", u"Programme 1", u"Service 1",
+                                          u"Programme 0", u"Programme 1"));
 
   client.Push(multiplex.All());
   EXPECT_THAT(client.TakeCodes(), IsEmpty());
@@ -127,8 +130,12 @@ TEST(SiSession, JudgesServicesByTheirStreams) {
     EpgServiceClass service_class;
     bool playable, scrambled;
   } cases[] = {
-      {{{0x02, 0x301}}, kTv, true, false},      {{ac3}, kRadio, true, true},           {{{0x10, 0x301}, ac3}, kOtherVideo, true, true},
-      {{{0x10, 0x301}}, kOther, false, false},  {{{0x43, 0x301}}, kOther, true, false}, {{{0x06, 0x301}}, kOther, false, false},
+      {{{0x02, 0x301}}, kTv, true, false},
+      {{ac3}, kRadio, true, true},
+      {{{0x10, 0x301}, ac3}, kOtherVideo, true, true},
+      {{{0x10, 0x301}}, kOther, false, false},
+      {{{0x43, 0x301}}, kOther, true, false},
+      {{{0x06, 0x301}}, kOther, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(&c - cases);
@@ -153,8 +160,9 @@ std::vector<std::pair<std::string, Bytes>> ChunksOf(ByteSpan png) {
 }
 
 TEST(SiSession, ReadsAOneSegmentStreamWithoutAPat) {
-  const Bytes logo = air::Hex("89504E470D0A1A0A 0000000D 49484452 00000001 00000001 0803000000 28CB34BB"
-                              "0000000A 49444154 789C6360000000020001 48AFA471 00000000 49454E44 AE426082");
+  const Bytes logo = air::Hex(
+      "89504E470D0A1A0A 0000000D 49484452 00000001 00000001 0803000000 28CB34BB"
+      "0000000A 49444154 789C6360000000020001 48AFA471 00000000 49454E44 AE426082");
   const TestClock clock;
   Client client(SiSessionKind::kIsdbOneSegment);
   EpgEmergencyInfo warning;
@@ -188,8 +196,9 @@ TEST(SiSession, ReadsAOneSegmentStreamWithoutAPat) {
   using testing::Key;
   ASSERT_THAT(chunks, ElementsAre(Key("IHDR"), Key("PLTE"), Key("tRNS"), Key("IDAT"), Key("IEND")));
   EXPECT_EQ(service.logo.image.size(), logo.size() + 536);
-  const std::pair<size_t, const char*> colors[] = {{1, "FF0000FF"},  {6, "00FFFFFF"},  {8, "00000000"},  {12, "0000AAFF"}, {16, "000055FF"},
-                                                   {64, "FFFFAAFF"}, {65, "00000080"}, {73, "AA000080"}, {127, "FFFF5580"}};
+  const std::pair<size_t, const char*> colors[] = {{1, "FF0000FF"},  {6, "00FFFFFF"},  {8, "00000000"},
+                                                   {12, "0000AAFF"}, {16, "000055FF"}, {64, "FFFFAAFF"},
+                                                   {65, "00000080"}, {73, "AA000080"}, {127, "FFFF5580"}};
   for (const auto& [index, rgba] : colors) {
     Bytes color = ToBytes(ByteSpan(chunks[1].second).subspan(index * 3, 3));
     color.push_back(chunks[2].second.at(index));
@@ -229,7 +238,8 @@ TEST(SiSession, IsFoundByItsIdOnlyWhileItIsOpen) {
   EXPECT_NE(CSiTableSession::Create()->Id(), gone);
   client.Push(DvbMultiplex().Tables());
   EXPECT_TRUE(client->Close());
-  EXPECT_FALSE(client->Close() || client->RefreshServiceList() || client->GetServiceList() || client->GetService(0));
+  EXPECT_FALSE(client->Close() || client->RefreshServiceList() || client->GetServiceList() ||
+               client->GetService(0));
   EXPECT_FALSE(CSiTableSession::Find(id));
 }
 
@@ -350,7 +360,8 @@ TEST(SectionCache, MovesOnlyItsOwnFilesAndReportsFailedWrites) {
   parser.PushData(Packets(one.Pat()));
   EXPECT_THAT(cache.Files(), Contains("0xffff1004/PAT_0x00.scb"));
   parser.PushData(Packets(one.Sdt() + one.Eits()));
-  const std::vector<std::string> files = {kFolder + "EIT.scb", kFolder + "PAT_0x00.scb", kFolder + "SDT_0x00.scb", "0xffff1004/VCT_0x00.scb"};
+  const std::vector<std::string> files = {kFolder + "EIT.scb", kFolder + "PAT_0x00.scb", kFolder + "SDT_0x00.scb",
+                                          "0xffff1004/VCT_0x00.scb"};
   EXPECT_EQ(cache.Files(), files);
 
   const Bytes before = ReadFile(cache / files[0]);
@@ -372,10 +383,13 @@ TEST(SectionCache, ReportsOneOutcomeWhenPushedAndClosedDuringAReplay) {
   for (int round = 0; round < 10; ++round) {
     Client client(cache);
     platform::Event under_way;
-    client.on[round % 2 == 0 ? SiClientCode::kPmtPids : SiClientCode::kEventsComplete] = [&](const EpgPayload&) { under_way.Set(); };
+    client.on[round % 2 == 0 ? SiClientCode::kPmtPids : SiClientCode::kEventsComplete] = [&](const EpgPayload&) {
+      under_way.Set();
+    };
     ASSERT_TRUE(client->SelectMultiplex(kKey));
     std::jthread tuner([&] {
-      for (size_t at = 0; at < stream.size(); at += air::kPacketSize) client->PushData({&stream[at], air::kPacketSize});
+      for (size_t at = 0; at < stream.size(); at += air::kPacketSize)
+        client->PushData({&stream[at], air::kPacketSize});
     });
     ASSERT_TRUE(under_way.Wait(60s));
     client.Guide();

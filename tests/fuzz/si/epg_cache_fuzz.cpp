@@ -1,5 +1,5 @@
-// A cache folder is replayed and saved again. The input is the whole of "EIT.scb", and is also read as sections (see
-// epg_seeds.h), each of which becomes a file.
+// A cache folder is replayed and saved again. The input is the whole of "EIT.scb", and is also read as sections
+// (see epg_seeds.h), each of which becomes a file.
 #include "epg_seeds.h"
 #include "fuzz/fuzz_target.h"
 #include "platform/format.h"

@@ -29,14 +29,19 @@ inline EpgInput ReadEpgInput(ByteSpan bytes) {
 inline std::vector<Bytes> EpgSeeds() {
   const DvbMultiplex dvb;
   air::Eit changed = dvb.Events(1);
-  changed.events[0].descriptors = air::Join({air::ExtendedEventDescriptor("eng", "More"), air::ParentalRatingDescriptor("GBR", 9)});
+  changed.events[0].descriptors =
+      air::Join({air::ExtendedEventDescriptor("eng", "More"), air::ParentalRatingDescriptor("GBR", 9)});
   const EpgInput inputs[] = {
-      {si::SiSessionKind::kDvb, dvb.Nit(0) + dvb.All() + dvb.Pat({{1, 0x101}, {3, 0x103}}, {1}) + On(air::kEitPid, air::ScheduleSections(changed, 1)) +
-                                    On(air::kTimePid, {Section(air::Tot{At(1), air::LocalTimeOffsetDescriptor("GBR", std::chrono::hours(1))})})},
+      {si::SiSessionKind::kDvb,
+       dvb.Nit(0) + dvb.All() + dvb.Pat({{1, 0x101}, {3, 0x103}}, {1}) +
+           On(air::kEitPid, air::ScheduleSections(changed, 1)) +
+           On(air::kTimePid,
+              {Section(air::Tot{At(1), air::LocalTimeOffsetDescriptor("GBR", std::chrono::hours(1))})})},
       {si::SiSessionKind::kIsdb, OneSegmentMultiplex(ToBytes(AsBytes("....IDAT")))},
-      {si::SiSessionKind::kAtsc, AtscTables() + Sections{{kAtscEitPid, Section(air::AtscEit{9, {{1, 1000, 60s, air::AtscText(u"Title")}}})},
-                                                         {kAtscEitPid + 1, Section(air::Ett{9, 1, air::AtscText(u"Text")})},
-                                                         {air::kPsipPid, Section(air::Stt{1000})}}},
+      {si::SiSessionKind::kAtsc,
+       AtscTables() + Sections{{kAtscEitPid, Section(air::AtscEit{9, {{1, 1000, 60s, air::AtscText(u"Title")}}})},
+                               {kAtscEitPid + 1, Section(air::Ett{9, 1, air::AtscText(u"Text")})},
+                               {air::kPsipPid, Section(air::Stt{1000})}}},
   };
   std::vector<Bytes> seeds;
   for (const auto& [kind, sections] : inputs) {

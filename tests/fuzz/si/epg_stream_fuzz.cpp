@@ -1,4 +1,5 @@
-// Sections are pushed into a session whose client refreshes the list at every report. See epg_seeds.h for the input.
+// Sections are pushed into a session whose client refreshes the list at every report. See epg_seeds.h for the
+// input.
 #include "epg_seeds.h"
 #include "fuzz/fuzz_target.h"
 
