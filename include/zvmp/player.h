@@ -3,11 +3,12 @@
 // Threads. Any thread may call any operation; those that change the state take turns. Events arrive on the player's
 // notifier thread, on the thread whose call caused them, or on a thread of the source or the engine (events.h).
 // A sink may call the player, Close and Open included, with two limits that keep threads from waiting for each
-// other. On an engine's thread, Play, Pause, Resume, Stop and Close are carried out later on the notifier thread
-// and answer S_OK, while other changes of state are refused with E_ACCESSDENIED. And a sink's call is refused in
-// the same way while another thread is closing the player.
+// other. A call that cannot wait for its turn (always on an engine's thread, and on a source's thread after 2 s) is
+// carried out later on the notifier thread and answers S_OK if it is Play, Pause, Resume, Stop or Close, and is
+// otherwise refused with E_ACCESSDENIED. And while the player is being closed, a sink can change nothing.
 #pragma once
 
+#include "zvmp/enumerator.h"
 #include "zvmp/event_sink.h"
 #include "zvmp/player_settings.h"
 #include "zvmp/tv_control.h"
@@ -222,21 +223,10 @@ struct IExternalSubtitle : IUnknown {
   virtual HRESULT GetEnabled(uint32_t* enabled) = 0;
 };
 
-/// Walks a list as it was when the enumerator was made or last reset.
-template <typename Self, typename Item>
-struct IPlayerEnumerator : IUnknown {
-  virtual HRESULT Clone(Self** out) = 0;
-  /// S_FALSE when fewer than `count` were left. `fetched` may be null when `count` is 1.
-  virtual HRESULT Next(uint32_t count, Item** items, uint32_t* fetched) = 0;
-  virtual HRESULT Reset() = 0;
-  /// S_FALSE, without moving, when fewer are left.
-  virtual HRESULT Skip(uint32_t count) = 0;
-  virtual HRESULT GetCount(uint32_t* count) = 0;
-};
-
 inline constexpr GUID IID_IEnumMediaComponents = MakeGuid("DA20DF6A-41A3-4680-99DF-0CB8BC475148");
 
-struct IEnumMediaComponents : IPlayerEnumerator<IEnumMediaComponents, IExternalSubtitle> {
+/// Walks the list as it was when the enumerator was made or last reset, as does `IEnumObjects`.
+struct IEnumMediaComponents : IEnumerator<IEnumMediaComponents, IExternalSubtitle> {
   static constexpr GUID kIid = IID_IEnumMediaComponents;
 };
 
@@ -268,7 +258,7 @@ struct IMediaObject : IUnknown {
 
 inline constexpr GUID IID_IEnumObjects = MakeGuid("12A6DC0C-AE59-4859-A1F9-F8C7F94DE895");
 
-struct IEnumObjects : IPlayerEnumerator<IEnumObjects, IUnknown> {
+struct IEnumObjects : IEnumerator<IEnumObjects, IUnknown> {
   static constexpr GUID kIid = IID_IEnumObjects;
 };
 

@@ -17,6 +17,8 @@ namespace {
 
 constexpr size_t kLongestThreadName = 15;
 
+constinit thread_local bool is_library_thread = false;
+
 void DescribeThisThread(const std::string& name, Priority priority) {
   pthread_setname_np(pthread_self(), name.substr(0, kLongestThreadName).c_str());
   const int niceness = static_cast<int>(priority) - static_cast<int>(Priority::kNormal);
@@ -33,6 +35,7 @@ struct Thread::Run {
 
   void Execute(const std::string& name, Body body) {
     id = CurrentThreadId();
+    is_library_thread = true;
     try {
       body(stop);
     } catch (const std::exception& error) {
@@ -138,5 +141,7 @@ void Thread::Finish(const Runs& runs, const Patience& patience) {
 }
 
 uintptr_t CurrentThreadId() { return static_cast<uintptr_t>(pthread_self()); }
+
+bool IsLibraryThread() { return is_library_thread; }
 
 }  // namespace zvmp::platform

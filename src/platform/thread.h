@@ -80,4 +80,7 @@ class Thread {
 /// Tells threads apart: the same value for as long as the calling thread lives, and never 0.
 uintptr_t CurrentThreadId();
 
+/// Whether the calling thread is a `Thread`, and so one that the library may be waiting for.
+bool IsLibraryThread();
+
 }  // namespace zvmp::platform

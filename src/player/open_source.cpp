@@ -1,0 +1,85 @@
+#include "player/open_source.h"
+
+#include "framework/containers.h"
+#include "guide/values.h"
+#include "platform/file.h"
+#include "zvmp/modules/engine.h"
+
+namespace zvmp {
+namespace {
+
+struct FamilyRule {
+  uint32_t family;
+  std::u16string_view engine_url;
+  bool needs_buffer;
+};
+
+constexpr FamilyRule kFamilyRules[] = {
+    {SourceFamilyOf(SOURCE_TYPE_ATSC), kEngineUrlTransportStream, true},
+    {SourceFamilyOf(SOURCE_TYPE_DVBT), kEngineUrlTransportStream, true},
+    {SourceFamilyOf(SOURCE_TYPE_ISDBT), kEngineUrlTransportStream, true},
+    {SourceFamilyOf(SOURCE_TYPE_CTTB), kEngineUrlTransportStream, true},
+    {SourceFamilyOf(SOURCE_TYPE_CMMB), kEngineUrlCmmb, false},
+    {SourceFamilyOf(SOURCE_TYPE_TDMB), kEngineUrlTransportStream, true},
+    {SourceFamilyOf(SOURCE_TYPE_DAB), kEngineUrlDab, true},
+    {SourceFamilyOf(SOURCE_TYPE_GENERIC_TS), kEngineUrlTransportStream, true},
+};
+
+const FamilyRule* RuleFor(uint32_t source_type) {
+  return FindRow(kFamilyRules, &FamilyRule::family, SourceFamilyOf(source_type));
+}
+
+std::u16string NetworkUrl(const StreamPath& path) {
+  const size_t dot = path.text.rfind(u'.');
+  std::u16string extension = dot != std::u16string::npos ? path.text.substr(dot + 1) : u"";
+  if (extension.size() > kMaxPath) extension.clear();
+  return path.length != 0 ? kEngineUrlStreamPrefix + extension : extension;
+}
+
+}  // namespace
+
+bool NeedsMediaBuffer(uint32_t source_type) {
+  if (SourceKindOf(source_type) == SOURCE_TYPE_DVBH) return false;
+  if (SourceKindOf(source_type) == SOURCE_TYPE_NETWORK) return (source_type & SOURCE_DELIVERY_NETWORK) != 0;
+  const FamilyRule* rule = RuleFor(source_type);
+  return rule != nullptr && rule->needs_buffer;
+}
+
+ComPtr<ISourceDevice> OpenSource::Device() const { return ObjectOf(*control, &IDigitalTVControl::GetSourceDevice); }
+
+ComPtr<ITVService> OpenSource::CurrentService() const {
+  ComPtr<ITVService> service;
+  if (const auto scan = control.As<IChannelScan>()) scan->GetCurrentService(nullptr, service.Put());
+  return service;
+}
+
+bool OpenSource::HasServices() const {
+  const auto guide = ObjectOf(*control, &IDigitalTVControl::GetProgramGuide);
+  return guide && guide->GetCount() > 0;
+}
+
+StreamPath OpenSource::Path() const {
+  const std::lock_guard lock(path_mutex_);
+  return path_;
+}
+
+void OpenSource::SetPath(std::u16string text) {
+  const bool opens = static_cast<bool>(platform::File(text, platform::File::kRead));
+  const std::lock_guard lock(path_mutex_);
+  path_.text = std::move(text);
+  path_.is_local_file = opens;
+}
+
+void OpenSource::SetStreamLength(uint64_t length) {
+  const std::lock_guard lock(path_mutex_);
+  path_.length = length;
+}
+
+std::u16string OpenSource::EngineUrl() const {
+  if (IsMedia()) return SourceDeliveryOf(type) == SOURCE_DELIVERY_NETWORK ? NetworkUrl(Path()) : Path().text;
+  if (SourceKindOf(type) == SOURCE_TYPE_ATSC_MH || SourceKindOf(type) == SOURCE_TYPE_DVBH) return kEngineUrlRtp;
+  const FamilyRule* rule = RuleFor(type);
+  return std::u16string(rule != nullptr ? rule->engine_url : kEngineUrlUnknown);
+}
+
+}  // namespace zvmp

@@ -1,0 +1,64 @@
+// What a player holds from Open to Close.
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "tvcontrol/source_control.h"
+#include "zvmp/guide.h"
+#include "zvmp/source.h"
+#include "zvmp/source_device.h"
+#include "zvmp/source_type.h"
+
+namespace zvmp {
+
+/// The file or stream of a media source.
+struct StreamPath {
+  std::u16string text;
+  bool is_local_file = false;
+  uint64_t length = 0;  ///< Of a network stream, in bytes; 0 when unknown.
+};
+
+/// Threads share it, each for the length of one call, so that a Close cannot take it from under them.
+class OpenSource {
+ public:
+  ComPtr<ISourceContext> context;
+  uint32_t type = 0;
+  ComPtr<IMediaByteBuffer> buffer;  ///< Null for the sources that the engine reads in another way.
+  ComPtr<ISourceControl> control;
+
+  bool IsMedia() const { return SourceKindOf(type) == SOURCE_TYPE_NETWORK; }
+  bool IsLive() const { return SourceDeliveryOf(type) == SOURCE_DELIVERY_LIVE; }
+  bool IsStored() const { return SourceDeliveryOf(type) == SOURCE_DELIVERY_STORED; }
+  bool HasBroadcastControl() const { return !control.As<INetStreamControlEx>(); }
+  uintptr_t ControlCookie() const { return ToParam(static_cast<IDigitalTVControl*>(control.Get())); }
+
+  /// Both are null when there is none.
+  ComPtr<ISourceDevice> Device() const;
+  ComPtr<ITVService> CurrentService() const;
+  bool HasServices() const;
+
+  StreamPath Path() const;
+  void SetPath(std::u16string text);
+  void SetStreamLength(uint64_t length);
+  /// What the engine is opened with.
+  std::u16string EngineUrl() const;
+
+ private:
+  mutable std::mutex path_mutex_;
+  StreamPath path_;
+};
+
+/// Whether the data of such a source reaches the engine through the player's buffer.
+bool NeedsMediaBuffer(uint32_t source_type);
+
+/// A property of a device or a control, which may be null.
+template <typename T, typename Object>
+std::optional<T> PropertyOf(const ComPtr<Object>& object, const GUID& id) {
+  T value = {};
+  uint32_t size = sizeof value;
+  return object && Succeeded(object->GetProperty(id, &value, &size)) ? std::optional(value) : std::nullopt;
+}
+
+}  // namespace zvmp

@@ -1,0 +1,68 @@
+#include "player/transport.h"
+
+namespace zvmp {
+
+HRESULT Transport::Run(uint32_t operation, HRESULT (Transport::*action)(const OpenSource&)) {
+  return core_.UserOperation(
+      operation, [this, action](OpenSource& source) { return (this->*action)(source); },
+      PlayerCore::IfBusy::kPutOff);
+}
+
+HRESULT Transport::OnPlay(const OpenSource& source) {
+  core_.outputs.Apply();
+  const PlayerState state = core_.state.State();
+  if (state == kPlayerPaused) {
+    trick_play_.SetPlaySpeed(kNormalSpeed, true);
+    return Resume();
+  }
+
+  const HRESULT started = state == kPlayerPlaying ? core_.engine.Resume() : StartFromTheBeginning(source);
+  if (Failed(started)) return started;
+  trick_play_.SetPlaySpeed(kNormalSpeed, true);
+  core_.SetState(source, kPlayerPlaying);
+
+  if (source.IsLive()) {
+    core_.UpdateMonitorService(source);
+  } else {
+    core_.monitor.Update();
+  }
+  if (core_.IsOpen(source)) source.control->PollStatus(true);
+  return S_OK;
+}
+
+HRESULT Transport::StartFromTheBeginning(const OpenSource& source) {
+  core_.sinks.Fire(ZVMP_EV_ENG_PlayStarting);
+  // A source that cannot be rewound is tuned again.
+  if (position_.SetEnginePosition({}) == E_ACCESSDENIED) core_.sinks.Fire(ZVMP_EV_TUNER_SelectService);
+  if (const HRESULT opened = bridge_.OpenEngine(source); Failed(opened)) return opened;
+  if (const HRESULT started = bridge_.EnginePlay(source); Failed(started)) return started;
+  return core_.sinks.Fire(ZVMP_EV_ENG_PlayStarted);
+}
+
+HRESULT Transport::OnPause(const OpenSource& source) {
+  const PlayerState state = core_.state.State();
+  if (state <= kPlayerStopped) {
+    core_.outputs.Apply();
+    if (const HRESULT opened = bridge_.OpenEngine(source); Failed(opened)) return opened;
+  }
+  if (Failed(core_.engine.Pause())) return E_FAIL;
+  if (state == kPlayerTimeShift) return time_shift_.PauseLive();
+  core_.SetState(source, kPlayerPaused);
+  return S_OK;
+}
+
+HRESULT Transport::OnResume(const OpenSource& source) {
+  if (Failed(trick_play_.ApplyPlaySpeed(core_.speed > 0))) return E_FAIL;
+  if (core_.state.State() == kPlayerTimeShiftPaused) return time_shift_.ResumeLive();
+  core_.SetState(source, kPlayerPlaying);
+  return S_OK;
+}
+
+HRESULT Transport::OnStop(const OpenSource& source) {
+  core_.monitor.Update();
+  bridge_.CloseEngine(EngineBridge::kIfPluginAgrees);
+  core_.SetState(source, kPlayerStopped);
+  return S_OK;
+}
+
+}  // namespace zvmp
