@@ -1,0 +1,101 @@
+#include "file_tuner/ts_tuner.h"
+
+#include <utility>
+
+namespace zvmp::file_tuner {
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+
+// A client sets its filters only after it has switched the data on, and would miss the beginning of a stored file.
+constexpr milliseconds kLeadIn = 100ms;
+// After a consumer has held the stream up, this much of the delay is made up for.
+constexpr StreamTime kLongestCatchUp = 1s;
+constexpr uint32_t kReadIntervalMs = 10;
+
+uint64_t ToMilliseconds(StreamTime time) {
+  return static_cast<uint64_t>(duration_cast<milliseconds>(time).count());
+}
+
+}  // namespace
+
+bool TsTuner::Load(const std::string& path) {
+  auto capture = TsCapture::Open(path);
+  if (!capture) SetUntuned();
+  const std::lock_guard lock(mutex_);
+  capture_ = std::move(capture);
+  end_reported_ = false;
+  Resume();
+  return capture_.has_value();
+}
+
+TunerResult TsTuner::EnableData() {
+  const std::lock_guard lock(mutex_);
+  Resume();
+  return CaptureTuner::EnableData();
+}
+
+void TsTuner::Resume() {
+  resumed_at_ = Clock::now() + (IsStored() ? kLeadIn : 0ms);
+  if (capture_) resumed_from_ = capture_->Clock();
+}
+
+StreamTime TsTuner::Due() {
+  const StreamTime due = resumed_from_ + duration_cast<StreamTime>((Clock::now() - resumed_at_) * Speed());
+  const StreamTime latest = capture_->Clock() + duration_cast<StreamTime>(kLongestCatchUp * std::max(Speed(), 1.0));
+  if (due > latest) resumed_from_ -= due - latest;
+  return std::min(due, latest);
+}
+
+TunerResult TsTuner::PrepareRead(TunerReadPlan* read, TunerIdlePlan* idle) {
+  read->interval_ms = static_cast<uint32_t>(kReadIntervalMs / std::max(Speed(), 1.0));
+  idle->interval_ms = std::max(read->interval_ms, 2u);
+  return TunerResult::kOk;
+}
+
+size_t TsTuner::Read(MutableByteSpan buffer) {
+  const StreamTime due = Due();
+  const size_t size = capture_->Read(buffer, due);
+  if (!capture_->AtEnd() || (IsStored() && !IsInScanMode())) return size;
+  capture_->Seek(StreamTime::zero());
+  return capture_->Read(buffer, due);
+}
+
+TunerResult TsTuner::ReadTS(const TunerBuffer* buffer, uint32_t* length) {
+  std::unique_lock lock(mutex_);
+  *length = 0;
+  if (!capture_ || !IsDataOn()) return TunerResult::kOk;
+  *length = static_cast<uint32_t>(Read({buffer->data, buffer->capacity}));
+  const bool just_ended = capture_->AtEnd() && IsStored() && !std::exchange(end_reported_, true);
+  lock.unlock();
+  if (just_ended) Raise(TunerEvent::kEndOfStream);
+  return TunerResult::kOk;
+}
+
+TunerResult TsTuner::SetProperty(const TunerProperty* property) {
+  if (property->id != TunerPropertyId::kPosition || !IsStored()) return CaptureTuner::SetProperty(property);
+  const auto position = ValueOf<uint64_t>(*property);
+  if (!position) return TunerResult::kInvalidArgument;
+  const std::lock_guard lock(mutex_);
+  if (!capture_) return TunerResult::kFailed;
+  const bool inside = *position <= ToMilliseconds(capture_->Duration());
+  capture_->Seek(inside ? milliseconds(*position) : capture_->Duration());
+  end_reported_ = false;
+  Resume();
+  return TunerResult::kOk;
+}
+
+TunerResult TsTuner::GetProperty(TunerProperty* property) {
+  if (property->id == TunerPropertyId::kSeekMode) return AnswerSeekable(*property, IsStored());
+  const bool wants_duration = property->id == TunerPropertyId::kDuration;
+  if (!IsStored() || !(wants_duration || property->id == TunerPropertyId::kPosition)) {
+    return CaptureTuner::GetProperty(property);
+  }
+  const std::lock_guard lock(mutex_);
+  if (!capture_) return TunerResult::kFailed;
+  return property->Answer(ToMilliseconds(wants_duration ? capture_->Duration() : capture_->Position()));
+}
+
+}  // namespace zvmp::file_tuner

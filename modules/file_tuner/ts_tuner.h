@@ -1,0 +1,37 @@
+// Plays transport-stream files.
+#pragma once
+
+#include "file_tuner/capture_tuner.h"
+#include "file_tuner/ts_capture.h"
+
+namespace zvmp::file_tuner {
+
+/// A live device loops its file. A stored one does so in scan mode only, and can seek. The stream stands still
+/// while the data is off.
+class TsTuner final : public CaptureTuner {
+ public:
+  TsTuner() : CaptureTuner(".ts") {}
+
+  TunerResult EnableData() override;
+  TunerResult SetProperty(const TunerProperty* property) override;
+  TunerResult GetProperty(TunerProperty* property) override;
+  TunerResult PrepareRead(TunerReadPlan* read, TunerIdlePlan* idle) override;
+  TunerResult ReadTS(const TunerBuffer* buffer, uint32_t* length) override;
+
+ private:
+  bool Load(const std::string& path) override;
+
+  /// Plays on from the capture's position, a moment from now.
+  void Resume();
+  /// What the stream's clock should show by now.
+  StreamTime Due();
+  size_t Read(MutableByteSpan buffer);
+
+  std::mutex mutex_;
+  std::optional<TsCapture> capture_;
+  Clock::time_point resumed_at_;
+  StreamTime resumed_from_ = {};
+  bool end_reported_ = false;
+};
+
+}  // namespace zvmp::file_tuner

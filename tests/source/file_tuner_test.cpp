@@ -1,0 +1,286 @@
+#include <atomic>
+#include <cstdlib>
+
+#include "file_tuner/pcap.h"
+#include "file_tuner/ts_capture.h"
+#include "framework/time_span.h"
+#include "source_fixture.h"
+#include "support/files.h"
+
+namespace zvmp::test {
+namespace {
+
+using namespace std::chrono_literals;
+using enum DeviceScanEvent;
+using file_tuner::StreamTime;
+using file_tuner::TsCapture;
+using testing::ElementsAre;
+
+constexpr uint32_t kLiveDvbt = SOURCE_DELIVERY_LIVE | SOURCE_TYPE_DVBT;
+constexpr uint32_t kStoredTs = SOURCE_DELIVERY_STORED | SOURCE_TYPE_GENERIC_TS;
+
+// Ten packets for each clock reference, which are 100 ms apart.
+Bytes TimedStream(size_t references, uint64_t first_base = 0) {
+  Bytes stream = Packets({0x100}, 10 * references);
+  for (size_t i = 0; i < references; ++i) {
+    const uint64_t pcr = ((first_base + i * 9000) & 0x1FFFFFFFF) << 15;
+    uint8_t* const packet = &stream[10 * i * kPacket];
+    std::ranges::copy(Bytes{0x30, 7, 0x10}, packet + 3);
+    for (int byte = 0; byte < 6; ++byte) packet[6 + byte] = static_cast<uint8_t>(pcr >> (40 - 8 * byte));
+  }
+  return stream;
+}
+
+void PutNumber(Bytes& to, uint32_t number, int size, bool big_endian = true) {
+  for (int i = 0; i < size; ++i) to.push_back(static_cast<uint8_t>(number >> 8 * (big_endian ? size - 1 - i : i)));
+}
+
+// To 224.0.23.14.
+Bytes UdpPacket(uint16_t port, const Bytes& payload, uint8_t protocol = 17, uint8_t fragment = 0) {
+  Bytes ip = {0x45, 0, 0, 0, 0, 0, fragment, 0, 1, protocol, 0, 0, 10, 0, 0, 1, 224, 0, 23, 14, 0, 9};
+  PutNumber(ip, port, 2);
+  PutNumber(ip, static_cast<uint32_t>(8 + payload.size()) << 16, 4);
+  Append(ip, payload);
+  return ip;
+}
+
+// The packets are 10 ms apart.
+Bytes Pcap(const std::vector<Bytes>& packets, bool ethernet = true, bool big_endian = false) {
+  Bytes file;
+  for (const uint32_t word :
+       {0xA1B2C3D4u, big_endian ? 0x20004u : 0x40002u, 0u, 0u, 65535u, ethernet ? 1u : 101u}) {
+    PutNumber(file, word, 4, big_endian);
+  }
+  uint32_t microseconds = 0;
+  for (const Bytes& packet : packets) {
+    Bytes frame = ethernet ? Bytes{1, 0, 0x5E, 0, 23, 14, 2, 0, 0, 0, 0, 1, 0x08, 0x00} : Bytes();
+    Append(frame, packet);
+    const auto size = static_cast<uint32_t>(frame.size());
+    for (const uint32_t word : {1700000000u, microseconds += 10000, size, size})
+      PutNumber(file, word, 4, big_endian);
+    Append(file, frame);
+  }
+  return file;
+}
+
+TEST(TsCapture, FollowsTheClockReferencesAcrossTheirWrapAndALoop) {
+  const TempFolder folder;
+  Bytes file = {0x00, 0x47, 0x11};
+  Append(file, TimedStream(20, 0x1FFFFFFFF - 20000));
+  WriteFile(folder / "a.ts", file);
+  auto capture = TsCapture::Open((folder / "a.ts").string());
+  ASSERT_TRUE(capture);
+  EXPECT_EQ(capture->Duration(), 2s);
+
+  Bytes buffer(512 * kPacket);
+  EXPECT_EQ(capture->Read(buffer, 505ms), 50 * kPacket);
+  EXPECT_TRUE(std::equal(file.begin() + 3, file.begin() + 3 + 50 * kPacket, buffer.begin()));
+  EXPECT_EQ(capture->Position(), 500ms);
+  EXPECT_EQ(capture->Read(buffer, 505ms), 0u);
+  EXPECT_FALSE(capture->AtEnd());
+  EXPECT_EQ(capture->Read(buffer, 1h), 150 * kPacket);
+  EXPECT_EQ(capture->Read(buffer, 1h), 0u);
+  EXPECT_TRUE(capture->AtEnd());
+  capture->Seek(0s);
+  EXPECT_EQ(capture->Read(buffer, 2305ms), 30 * kPacket);
+}
+
+TEST(TsCapture, IsNotMisledByASplice) {
+  const TempFolder folder;
+  Bytes file = TimedStream(10, 900'000'000);
+  Append(file, TimedStream(10));
+  WriteFile(folder / "a.ts", file);
+  auto capture = TsCapture::Open((folder / "a.ts").string());
+  EXPECT_EQ(capture->Duration(), 2s);
+  Bytes buffer(512 * kPacket);
+  EXPECT_EQ(capture->Read(buffer, 1505ms), 150 * kPacket);
+}
+
+TEST(TsCapture, PlaysAStreamWithoutAClockAtAFixedRateAndRefusesWhatIsNone) {
+  const TempFolder folder;
+  WriteFile(folder / "a.ts", Packets({0x11}, 500));
+  Bytes buffer(512 * kPacket);
+  EXPECT_EQ(TsCapture::Open((folder / "a.ts").string())->Read(buffer, 100ms), 50'000 / kPacket * kPacket);
+
+  WriteFile(folder / "text.ts", std::string(5000, 'x'));
+  WriteFile(folder / "empty.ts", "");
+  for (const char* name : {"text.ts", "empty.ts", "missing.ts", "."}) {
+    EXPECT_FALSE(TsCapture::Open((folder / name).string())) << name;
+  }
+}
+
+TEST(Pcap, GivesTheWholeUdpDatagramsOfEveryLayout) {
+  Bytes cut = UdpPacket(5, {1, 2, 3});
+  cut.pop_back();
+  const std::vector<Bytes> packets = {UdpPacket(3937, {1, 2}), UdpPacket(5, {3}, 6), UdpPacket(5, {4}, 17, 0x20),
+                                      cut, UdpPacket(9214, {5})};
+  for (const bool ethernet : {true, false}) {
+    const auto datagrams = file_tuner::ParsePcap(Pcap(packets, ethernet, !ethernet)).value();
+    ASSERT_EQ(datagrams.size(), 2u);
+    EXPECT_EQ(datagrams[0].address, 0xE000170Eu);
+    EXPECT_EQ(datagrams[0].payload, (Bytes{1, 2}));
+    EXPECT_EQ(datagrams[1].port, 9214);
+    EXPECT_EQ(datagrams[1].time, 40ms);
+  }
+  EXPECT_FALSE(file_tuner::ParsePcap(Packets({0})));
+}
+
+class FileTuner : public testing::Test {
+ protected:
+  FileTuner() {
+    setenv("ZVMP_AIR", air_.Path().c_str(), 1);
+    setenv("ZVMP_AIR_SPEED", "20", 1);
+  }
+
+  // Opens a stored file as the generic control does.
+  void OpenFile(Client& client, const Bytes& content) {
+    WriteFile(air_ / "stored é.ts", content);
+    client.name = (air_ / "stored é.ts").u16string();
+    ASSERT_EQ(client.ts->ScanRange(0, 0, 0), S_OK);
+    EXPECT_THAT(client.AwaitScan(),
+                ElementsAre(ScanReport{kStarted, 0}, ScanReport{kStep, 0, 0, client.name}, ScanReport{kEnded, 0}));
+    const TuneLocator file = TuneLocator::FromName(client.name);
+    ASSERT_EQ(client.device->Tune(&file), S_OK);
+    client.ts->AddPid(kWholeStreamPid);
+  }
+
+  TempFolder air_;
+  Sources sources_;
+};
+
+TEST_F(FileTuner, AScanFindsTheFilesOfTheFolderAndBringsTheirTables) {
+  WriteFile(air_ / "474000.ts", Packets({0, 0x100}, 4));
+  WriteFile(air_ / "858000.ts", Packets({0x200, 0}, 4));
+  Client client(sources_.NewDevice(kLiveDvbt));
+  client.on_scan = [&](const ScanReport& report) {
+    if (report.event != kStep || report.value != 0) return;
+    const size_t before = client.TsData().size();
+    EXPECT_EQ(client.ts->AddPid(0), S_OK);
+    EXPECT_TRUE(Eventually([&] { return client.TsData().size() > before; }));
+    client.ts->RemovePid(0);
+  };
+  ASSERT_EQ(client.ts->ScanRange(474000, 858000, 8000), S_OK);
+
+  std::vector<ScanReport> expected = {{kStarted, 0}};
+  for (uint32_t khz = 474000; khz <= 858000; khz += 8000) {
+    expected.push_back({kStep, khz == 474000 || khz == 858000 ? 0 : -1, khz});
+  }
+  expected.push_back({kEnded, 0});
+  EXPECT_EQ(client.AwaitScan(), expected);
+  EXPECT_EQ(client.TsData(), Only(client.TsData(), {0}));
+  EXPECT_TRUE(client.Stream().empty());
+}
+
+TEST_F(FileTuner, ALiveMultiplexLoopsAndAChannelIsFoundByItsFrequency) {
+  const Bytes multiplex = Packets({0x30, 0x31}, 3);
+  WriteFile(air_ / "473000.ts", multiplex);
+  Client client(sources_.NewDevice(SOURCE_DELIVERY_LIVE | SOURCE_TYPE_ATSC));
+  const TuneLocator empty = TuneLocator::FromChannel(15), channel = TuneLocator::FromChannel(14);
+  DeviceSignalStatus signal;
+  EXPECT_EQ(client.device->Tune(&empty), E_FAIL);
+  EXPECT_EQ(client.device->GetSignalStatus(&signal), S_OK);
+  EXPECT_EQ(signal.lock, 0u);
+
+  ASSERT_EQ(client.device->Tune(&channel), S_OK);
+  client.device->GetSignalStatus(&signal);
+  EXPECT_EQ(signal.lock, 4u);
+  client.ts->AddPid(0x31);
+  client.device->SetDataCallback();
+  Bytes twice = Only(multiplex, {0x31});
+  Append(twice, Only(multiplex, {0x31}));
+  EXPECT_TRUE(std::ranges::equal(ByteSpan(client.AwaitStream(twice.size())).first(twice.size()), twice));
+  EXPECT_EQ(client.log->Count(ZVMP_EV_TUNER_EndOfStream), 0u);
+}
+
+TEST_F(FileTuner, AConsumerThatRefusesForAWhileLosesNoByteOfAStoredFile) {
+  const Bytes content = Packets({0, 0x100, 0x101}, 600);
+  Client client(sources_.NewDevice(kStoredTs));
+  std::atomic<int> offers = 0;
+  client.take = [&](uint32_t size) { return ++offers % 8 < 4 ? 0 : static_cast<int32_t>(size); };
+  OpenFile(client, content);
+  client.device->SetDataCallback();
+  ASSERT_TRUE(client.log->Await(ZVMP_EV_TUNER_EndOfStream));
+  EXPECT_TRUE(client.Stream() == content);
+  EXPECT_TRUE(client.TsData() == content);
+}
+
+TEST_F(FileTuner, SeeksInAStoredFileWhileItsConsumerIsFull) {
+  const Bytes content = TimedStream(40);
+  Client client(sources_.NewDevice(kStoredTs));
+  std::atomic<bool> full = true, refused = false;
+  client.take = [&](uint32_t size) { return full && (refused = true) ? 0 : static_cast<int32_t>(size); };
+  OpenFile(client, content);
+  SYSTEMTIME duration;
+  EXPECT_EQ(client.device->GetValue(DEVPROP_MediaDuration, &duration), S_OK);
+  EXPECT_EQ(TimeToMilliseconds(duration), 4000u);
+  client.device->SetDataCallback();
+  ASSERT_TRUE(Eventually([&] { return refused.load(); }));
+
+  client.device->ClearDataCallback();
+  EXPECT_EQ(client.device->SetValue(DEVPROP_SeekPosition, SYSTEMTIME{.second = 3}), S_OK);
+  full = false;
+  client.device->SetDataCallback();
+  ASSERT_TRUE(client.log->Await(ZVMP_EV_TUNER_EndOfStream));
+  EXPECT_TRUE(std::ranges::equal(client.Stream(), ByteSpan(content).subspan(300 * kPacket)));
+}
+
+TEST_F(FileTuner, ASinkMayCloseTheDeviceAtTheEndOfTheFile) {
+  Client client(sources_.NewDevice(kStoredTs));
+  client.log->SetHandler([&](const LoggedEvent&) { EXPECT_EQ(client.device->Close(), S_OK); });
+  OpenFile(client, Packets({0x100}, 10));
+  client.device->SetDataCallback();
+  ASSERT_TRUE(client.log->Await(ZVMP_EV_TUNER_EndOfStream));
+  EXPECT_EQ(StateOf(*sources_.NewDevice(kStoredTs)), DeviceState::kControl);
+}
+
+TEST_F(FileTuner, AnIpCaptureLoopsToTheOpenFiltersWhichMayChangeInTheirCallbacks) {
+  const Bytes large(4000, 7);
+  WriteFile(air_ / "482000.pcap", Pcap({UdpPacket(9214, {1}), UdpPacket(3937, large), UdpPacket(5, {2})}));
+  WriteFile(air_ / "482000.platforms", "5 First\n0x10 Second one\n");
+  Client client(sources_.NewDevice(SOURCE_DELIVERY_LIVE | SOURCE_TYPE_DVBH));
+  ASSERT_EQ(client.ip->ScanRange(474000, 490000, 8000), S_OK);
+  EXPECT_THAT(client.AwaitScan(), ElementsAre(ScanReport{kStarted, 0}, ScanReport{kStep, -1}, ScanReport{kStep, -1},
+                                              ScanReport{kStep, -1}, ScanReport{kEnded, 0, 474000}));
+  IpPlatformEntry platforms[3];
+  uint32_t count = 3;
+  ASSERT_EQ(client.ip->GetIpPlatformList(platforms, &count), S_OK);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(platforms[1].id, 16u);
+  EXPECT_EQ(std::u16string(platforms[1].name), u"Second one");
+
+  const IpFilterRecord first = client.Filter("224.0.23.14", 3937, 5),
+                       second = client.Filter("224.0.23.14", 9214, 5);
+  client.on_datagram = [&](const IpFilterRecord& record, uint32_t kind) {
+    EXPECT_EQ(kind, kDatagramUdpPayload);
+    if (record.port != first.port) return;
+    EXPECT_EQ(client.ip->RemoveIpFilter(&record), S_OK);
+    EXPECT_EQ(client.ip->AddIpFilter(&second), S_OK);
+  };
+  ASSERT_EQ(client.ip->AddIpFilter(&first), S_OK);
+  auto datagrams = client.AwaitDatagrams(3);
+  client.device->Close();
+  datagrams.resize(3);
+  EXPECT_THAT(datagrams, ElementsAre(large, Bytes{1}, Bytes{1}));
+}
+
+TEST_F(FileTuner, ANamedIpCaptureWithAnSdpFileIsAPlatformWithoutAGuide) {
+  WriteFile(air_ / "show.pcap", Pcap({UdpPacket(5004, {1})}));
+  WriteFile(air_ / "show.sdp", "v=0\n");
+  Client client(sources_.NewDevice(SOURCE_DELIVERY_STORED | SOURCE_TYPE_DVBH));
+  client.name = (air_ / "show.pcap").u16string();
+  ASSERT_EQ(client.ip->ScanRange(0, 0, 0), S_OK);
+  EXPECT_EQ(client.AwaitScan().back(), (ScanReport{kEnded, 0, 0, client.name}));
+
+  uint32_t id = 0, count = 1;
+  EXPECT_EQ(client.ip->GetIpPlatformIds(&id, &count), S_OK);
+  EXPECT_EQ(id, 0xFFFFFFFF);
+  char sdp[16];
+  uint32_t size = sizeof sdp;
+  EXPECT_EQ(client.ip->GetTunerBlock(sdp, &size), S_OK);
+  EXPECT_STREQ(sdp, "v=0\n");
+  const TuneLocator stay = TuneLocator::FromPlatform(id);
+  EXPECT_EQ(client.device->Tune(&stay), S_OK);
+}
+
+}  // namespace
+}  // namespace zvmp::test
