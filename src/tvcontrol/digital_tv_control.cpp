@@ -492,14 +492,36 @@ HRESULT DigitalTVControl::DeleteChannelList(const char16_t* folder) {
   });
 }
 
-// The engine's reads.
+// Time shift and the engine's reads.
+
+HRESULT DigitalTVControl::StartTimeShift(uint32_t flags) {
+  if (time_shift_.IsRunning()) return S_FALSE;
+  const auto type = TimeShiftBufferTypeOf(GetSourceType());
+  if (!type) return E_FAIL;
+  return Guarded([&] {
+    TimeShiftParams params = {.folder = time_shift_folder_.Get(), .length = time_shift_length_.Get()};
+    platform::CreateFolder(params.folder);
+    if (!platform::IsFolder(params.folder)) {
+      params.folder = ModuleFolder();
+      sinks_.Fire(ZVMP_EV_DTV_TimeShiftFolderFallback, ToParam(params.folder.c_str()));
+    }
+    if (const HRESULT prepared = PrepareTimeShiftParams(params); Failed(prepared)) return prepared;
+    // The sink may have closed the source.
+    return closing_.IsSet() ? E_FAIL : time_shift_.Start(*type, params, (flags & kTimeShiftStartPaused) != 0);
+  });
+}
+
+int32_t DigitalTVControl::ReadRaw(MutableByteSpan destination, void* control) {
+  const auto alive = TryRetain(static_cast<DigitalTVControl*>(control));
+  return alive ? alive->ReadStream(destination) : 0;
+}
 
 int32_t DigitalTVControl::ReadData(uintptr_t, uint32_t* size, const uint8_t** data) {
   if (size == nullptr || data == nullptr) return 0;
   const CAutoLock lock(data_lock_);
   const uint32_t wanted = std::min(*size, kLargestRead);
   if (read_buffer_.size() < wanted) read_buffer_.resize(wanted);
-  const int32_t count = pipe_.Read({read_buffer_.data(), wanted});
+  const int32_t count = time_shift_.Read({read_buffer_.data(), wanted});
   *data = count > 0 ? read_buffer_.data() : nullptr;
   if (count > 0) *size = static_cast<uint32_t>(count);
   return count;

@@ -12,6 +12,7 @@
 #include "tvcontrol/scan.h"
 #include "tvcontrol/signal_test.h"
 #include "tvcontrol/stream_pipe.h"
+#include "tvcontrol/timeshift/time_shift_session.h"
 #include "zvmp/source.h"
 #include "zvmp/source_device.h"
 
@@ -44,13 +45,13 @@ class DigitalTVControl : public ComObject<ISourceControl, IChannelScan, IScanCon
   HRESULT GetSubtitleComponents(ITVService* service, IEnumComponents** out) override;
   HRESULT GetCAInterface(ICAStatus** out) override;
   HRESULT SetMediaBuffer(uint32_t, IUnknown*) override { return E_NOTIMPL; }
-  HRESULT StartTimeShift(uint32_t) override { return E_FAIL; }
-  HRESULT StopTimeShift() override { return E_FAIL; }
-  HRESULT PauseLive() override { return E_FAIL; }
-  HRESULT ResumeLive() override { return E_FAIL; }
-  HRESULT GetTimeShiftDuration(SYSTEMTIME*, int32_t*) override { return E_FAIL; }
-  HRESULT GetTimeShiftPosition(SYSTEMTIME*, int32_t*) override { return E_FAIL; }
-  HRESULT SeekTimeShift(const SYSTEMTIME*, int32_t) override { return E_FAIL; }
+  HRESULT StartTimeShift(uint32_t flags) override;
+  HRESULT StopTimeShift() override { return time_shift_.Stop(); }
+  HRESULT PauseLive() override { return time_shift_.SetPaused(true); }
+  HRESULT ResumeLive() override { return time_shift_.SetPaused(false); }
+  HRESULT GetTimeShiftDuration(SYSTEMTIME* time, int32_t* ms) override { return time_shift_.GetDuration(time, ms); }
+  HRESULT GetTimeShiftPosition(SYSTEMTIME* time, int32_t* ms) override { return time_shift_.GetPosition(time, ms); }
+  HRESULT SeekTimeShift(const SYSTEMTIME* time, int32_t ms) override { return time_shift_.Seek(time, ms); }
   HRESULT GetMediaSample(const void*, uint32_t, StreamDescriptor*) override { return E_NOTIMPL; }
   int32_t ReadData(uintptr_t first, uint32_t* size, const uint8_t** data) override;
   int32_t WriteData(const uint8_t* data, uint32_t size) override { return pipe_.Write({data, size}); }
@@ -161,6 +162,14 @@ class DigitalTVControl : public ComObject<ISourceControl, IChannelScan, IScanCon
   /// Fills the empty guide.
   virtual HRESULT DeserializeServices(ByteSpan) { return E_NOTIMPL; }
 
+  // The stream.
+
+  /// The live stream, as a `PullFunction` gives it. During time shift its writer thread calls this, without the
+  /// data lock, which it must not take.
+  virtual int32_t ReadStream(MutableByteSpan destination) { return pipe_.Read(destination); }
+  /// Adds what only the standard knows. A failure keeps time shift from starting.
+  virtual HRESULT PrepareTimeShiftParams(TimeShiftParams&) { return S_OK; }
+
   /// Runs `tick` at that interval for as long as the control lives and the thread is not stopped.
   bool StartPeriodic(platform::Thread& thread, const char* name, Milliseconds interval, std::function<void()> tick);
 
@@ -178,6 +187,9 @@ class DigitalTVControl : public ComObject<ISourceControl, IChannelScan, IScanCon
   Shared<ComPtr<IUnknown>> customize_plugin_;
   /// Set from the start of `Detach` until the next `Attach`.
   platform::Event closing_;
+  /// Serialises the engine's reads and the changes of where they come from.
+  CriticalSection data_lock_;
+  TimeShiftSession time_shift_{data_lock_, {ReadRaw, this}};
 
  private:
   class TunerSink final : public ComPart<IEventSink> {
@@ -195,6 +207,7 @@ class DigitalTVControl : public ComObject<ISourceControl, IChannelScan, IScanCon
   /// Stops the service if that is what it takes, and enters the state.
   HRESULT Interrupt(DTVState wanted);
   void ReportSignalTest();
+  static int32_t ReadRaw(MutableByteSpan destination, void* control);
 
   TunerSink tuner_sink_{*this};
   Shared<ComPtr<ISourceDevice>> device_;
@@ -204,8 +217,6 @@ class DigitalTVControl : public ComObject<ISourceControl, IChannelScan, IScanCon
 
   Shared<std::u16string> time_shift_folder_;
   Shared<uint32_t> time_shift_length_;
-  /// Serialises the engine's reads and the changes of where they come from.
-  CriticalSection data_lock_;
   Bytes read_buffer_;
 
   SignalTest signal_test_;

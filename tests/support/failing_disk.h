@@ -1,0 +1,41 @@
+// A disk that fills up.
+#pragma once
+
+#include <atomic>
+
+#include "platform/file.h"
+
+namespace zvmp::test {
+
+/// While it lives, the files whose names end in `suffix` take only `Allow`ed bytes.
+class FailingDisk {
+ public:
+  explicit FailingDisk(std::string suffix, size_t room = 0) {
+    faults_->suffix = std::move(suffix);
+    Allow(room);
+    platform::SetDiskFaults(faults_);
+  }
+  ~FailingDisk() { platform::SetDiskFaults(nullptr); }
+
+  void Allow(size_t bytes) { faults_->room = bytes; }
+  void ReportFreeSpace(uint64_t bytes) { faults_->free_space = bytes; }
+
+ private:
+  struct Faults final : platform::DiskFaults {
+    size_t WritableBytes(const std::string& path, size_t size) override {
+      if (!path.ends_with(suffix)) return size;
+      const size_t taken = std::min<size_t>(size, room);
+      room -= taken;
+      return taken;
+    }
+    std::optional<uint64_t> FreeSpace() override { return free_space; }
+
+    std::string suffix;
+    std::atomic<size_t> room = 0;
+    std::atomic<uint64_t> free_space = UINT64_MAX;
+  };
+
+  const std::shared_ptr<Faults> faults_ = std::make_shared<Faults>();
+};
+
+}  // namespace zvmp::test

@@ -1,0 +1,228 @@
+#include <deque>
+#include <numeric>
+#include <random>
+
+#include <gmock/gmock.h>
+
+#include "support/event_log.h"
+#include "support/failing_disk.h"
+#include "support/files.h"
+#include "support/test_clock.h"
+#include "tvcontrol/stream_pipe.h"
+#include "tvcontrol/timeshift/time_shift_session.h"
+
+namespace zvmp {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+/// Gives one queued block a pull; an empty one stands for the end of the stream.
+class LiveSource {
+ public:
+  void Queue(Bytes block) {
+    const std::lock_guard lock(mutex_);
+    blocks_.push_back(std::move(block));
+  }
+  PullFunction Function() { return {Pull, this}; }
+
+ private:
+  static int32_t Pull(MutableByteSpan destination, void* context) {
+    auto& self = *static_cast<LiveSource*>(context);
+    const std::lock_guard lock(self.mutex_);
+    if (self.blocks_.empty()) return 0;
+    const Bytes block = std::move(self.blocks_.front());
+    self.blocks_.pop_front();
+    std::ranges::copy(block, destination.begin());
+    return block.empty() ? kEndOfStream : static_cast<int32_t>(block.size());
+  }
+
+  std::mutex mutex_;
+  std::deque<Bytes> blocks_;
+};
+
+Bytes CmmbFrame(uint8_t id, size_t size) {
+  Bytes frame(size, static_cast<uint8_t>(size));
+  frame[6] = 0xC0 | id;
+  return frame;
+}
+
+/// The test takes the writer's turns. Second n of the stream is the words 100 n to 100 n + 99.
+class TsStore : public testing::Test {
+ protected:
+  static constexpr uint32_t kWordsPerSecond = 100;
+
+  void Open(CSegmentBuffer& store, uint32_t length) {
+    // The folder is given without a separator.
+    ASSERT_TRUE(store.Open({.folder = folder_.Path().u16string(), .length = length}));
+    store.SetSource(live_.Function());
+  }
+
+  void Receive(uint32_t seconds, CSegmentBuffer* other = nullptr) {
+    for (; seconds > 0; --seconds) {
+      std::vector<uint32_t> words(kWordsPerSecond);
+      std::iota(words.begin(), words.end(), std::exchange(next_word_, next_word_ + kWordsPerSecond));
+      live_.Queue(ToBytes({reinterpret_cast<const uint8_t*>(words.data()), words.size() * sizeof words[0]}));
+      CSegmentBuffer& store = other != nullptr ? *other : store_;
+      store.WriteOnce();
+      clock_.Advance(1s);
+      store.WriteOnce();
+    }
+  }
+
+  std::vector<uint32_t> Read(size_t most = 1000) {
+    std::vector<uint32_t> words(most);
+    const int32_t count = store_.Read({reinterpret_cast<uint8_t*>(words.data()), most * sizeof words[0]});
+    EXPECT_GE(count, 0);
+    words.resize(static_cast<size_t>(std::max(count, 0)) / sizeof words[0]);
+    return words;
+  }
+
+  /// Reads at most so many words, which must go on where the last ones ended.
+  void ReadOn(size_t most) {
+    for (const uint32_t word : Read(most)) ASSERT_EQ(word, expected_word_++);
+  }
+
+  test::TestClock clock_;
+  test::TempFolder folder_;
+  LiveSource live_;
+  CTsSegmentBuffer store_;
+  uint32_t next_word_ = 0;
+  uint32_t expected_word_ = 0;
+};
+
+TEST_F(TsStore, GivesAJitteryReaderEveryWordOnceAcrossAPauseAndFileDeletions) {
+  Open(store_, 90);
+  Receive(1);
+  ReadOn(40);
+  store_.SetPaused(true);
+  Receive(30);
+  EXPECT_THAT(Read(), IsEmpty());
+  EXPECT_EQ(store_.GetPosition(), 30u);
+  store_.SetPaused(false);
+
+  std::mt19937 random(1);
+  for (uint32_t second = 0; second < 300; ++second) {
+    Receive(1);
+    const uint32_t due = next_word_ - (27 + random() % 6) * kWordsPerSecond;
+    for (int reads = 0; expected_word_ < due && reads < 1000; ++reads) ReadOn(1 + random() % 70);
+    ASSERT_GE(expected_word_, due);
+  }
+  // Seconds 241 to 330 are held.
+  EXPECT_EQ(store_.GetDuration(), 90u);
+  EXPECT_THAT(folder_.Files(), ElementsAre("ZV_TS_00000005.dat", "ZV_TS_00000006.dat"));
+  store_.Stop();
+  EXPECT_THAT(folder_.Files(), IsEmpty());
+}
+
+TEST_F(TsStore, JumpsOnlyOnASeekOrWhenItsChunkHasExpired) {
+  Open(store_, 70);
+  Receive(125);
+  EXPECT_EQ(store_.GetPosition(), 70u);
+  EXPECT_THAT(Read(1), ElementsAre(5500));
+
+  ASSERT_TRUE(store_.SeekBack(10));
+  EXPECT_FALSE(store_.SeekBack(71));
+  EXPECT_EQ(store_.GetPosition(), 10u);
+  EXPECT_THAT(Read(1), ElementsAre(11400));
+  EXPECT_EQ(store_.GetPosition(), 10u);
+
+  ASSERT_TRUE(store_.SeekBack(70));
+  EXPECT_THAT(Read(1), ElementsAre(5500));
+  ASSERT_TRUE(store_.SeekBack(0));
+  EXPECT_THAT(Read(1), ElementsAre(12400));
+}
+
+TEST_F(TsStore, KeepsWhatAFullDiskRefusedAndReportsTheEndOnceAfterTheLastChunk) {
+  Open(store_, 90);
+  test::FailingDisk disk(".dat", 600);
+  Receive(3);
+  live_.Queue({});
+  store_.WriteOnce();
+  ReadOn(1000);
+  EXPECT_THAT(Read(), IsEmpty());
+
+  disk.Allow(SIZE_MAX);
+  for (int second = 0; second < 3; ++second) {
+    clock_.Advance(1s);
+    store_.WriteOnce();
+  }
+  EXPECT_EQ(store_.GetDuration(), 2u);
+  ReadOn(1000);
+  EXPECT_EQ(expected_word_, 300u);
+  Bytes buffer(4);
+  EXPECT_EQ(store_.Read(buffer), kEndOfStream);
+  EXPECT_EQ(store_.Read(buffer), 0);
+}
+
+TEST_F(TsStore, SharesAFolderWithAnotherAndOverwritesLeftovers) {
+  test::WriteFile(folder_ / "ZV_TS_00000001.dat", Bytes(5000, 1));
+  CTsSegmentBuffer other;
+  Open(store_, 90);
+  Open(other, 90);
+  Receive(1);
+  Receive(1, &other);
+  EXPECT_THAT(folder_.Files(), ElementsAre("ZV_TS_00000001.dat", "ZV_TS_00000002.dat"));
+  other.Stop();
+  EXPECT_EQ(test::ReadFile(folder_ / "ZV_TS_00000001.dat").size(), 400u);
+  ReadOn(1000);
+  EXPECT_EQ(expected_word_, 100u);
+}
+
+class Session : public testing::Test {
+ protected:
+  Bytes Read(size_t most) {
+    Bytes bytes(most);
+    bytes.resize(static_cast<size_t>(std::max(session_.Read(bytes), 0)));
+    return bytes;
+  }
+
+  test::TestClock clock_{20};
+  test::TempFolder folder_;
+  LiveSource live_;
+  CriticalSection data_lock_;
+  TimeShiftSession session_{data_lock_, live_.Function()};
+};
+
+TEST_F(Session, StoresTheServicesCmmbFramesAndGivesThemWhole) {
+  const TimeShiftParams params = {.folder = folder_.Wide(), .length = 10, .frame_id = 5};
+  ASSERT_EQ(session_.Start(TimeShiftBufferType::kCmmbFrames, params, true), S_OK);
+  EXPECT_EQ(session_.Start(TimeShiftBufferType::kCmmbFrames, params, false), S_FALSE);
+  for (const Bytes& frame :
+       {CmmbFrame(5, 100'000), CmmbFrame(6, 50), Bytes(6, 5), CmmbFrame(5, 60), CmmbFrame(5, 7)})
+    live_.Queue(frame);
+  SYSTEMTIME position = {};
+  ASSERT_TRUE(
+      test::Eventually([&] { return session_.GetPosition(&position, nullptr) == S_OK && position.second == 3; }));
+  EXPECT_THAT(Read(200'000), IsEmpty());
+
+  EXPECT_EQ(session_.SetPaused(false), S_OK);
+  EXPECT_EQ(Read(200'000), CmmbFrame(5, 100'000));
+  EXPECT_THAT(Read(59), IsEmpty());
+  EXPECT_EQ(Read(59), CmmbFrame(5, 7));
+
+  const SYSTEMTIME behind = {.second = 1, .milliseconds = 500};
+  EXPECT_EQ(session_.Seek(&behind, -1), S_OK);
+  EXPECT_EQ(session_.Seek(nullptr, 4000), E_FAIL);
+  EXPECT_EQ(Read(60), CmmbFrame(5, 60));
+  EXPECT_EQ(session_.Stop(), S_OK);
+  EXPECT_THAT(folder_.Files(), IsEmpty());
+}
+
+TEST_F(Session, ReadsLiveAfterAStartThatFailed) {
+  EXPECT_EQ(session_.Start(TimeShiftBufferType::kTransportStream, {.folder = folder_.Wide()}, false), E_FAIL);
+  EXPECT_EQ(session_.Start(TimeShiftBufferType::kCmmbFrames, {.length = 1}, false), E_OUTOFMEMORY);
+  EXPECT_EQ(session_.Start(TimeShiftBufferType{3}, {.length = 1}, false), E_FAIL);
+  live_.Queue({1, 2, 3});
+  EXPECT_THAT(Read(10), ElementsAre(1, 2, 3));
+
+  int32_t milliseconds = 0;
+  EXPECT_EQ(session_.GetDuration(nullptr, &milliseconds), E_FAIL);
+  EXPECT_EQ(session_.GetDuration(nullptr, nullptr), E_INVALIDARG);
+  EXPECT_EQ(session_.Seek(nullptr, -1), E_INVALIDARG);
+  EXPECT_EQ(session_.SetPaused(true), E_FAIL);
+  EXPECT_EQ(session_.Stop(), E_FAIL);
+}
+
+}  // namespace
+}  // namespace zvmp
