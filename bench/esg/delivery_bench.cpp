@@ -1,24 +1,9 @@
-#include <atomic>
 #include <cstdlib>
-#include <new>
 
 #include "esg/samples.h"
 #include "support/files.h"
+#include "support/allocations.h"
 #include "support/ratio.h"
-
-namespace {
-
-std::atomic<size_t> allocations;
-
-}  // namespace
-
-void* operator new(size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* block = std::malloc(size)) return block;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* block) noexcept { std::free(block); }
-[[gnu::noinline]] void operator delete(void* block, size_t) noexcept { std::free(block); }
 
 namespace zvmp::esg {
 namespace {
@@ -60,9 +45,9 @@ double AllocationsOfRepeats() {
   EsgAcquisition acquisition({});
   acquisition.SetStorageFolder(folder.Wide());
   for (const Bytes& packet : all_but_last) acquisition.ProcessPacket(packet, sender);
-  const size_t before = allocations;
+  const size_t before = bench::allocations;
   for (const Bytes& packet : all_but_last.last(packets.size() / 2)) acquisition.ProcessPacket(packet, sender);
-  return static_cast<double>(allocations - before);
+  return static_cast<double>(bench::allocations - before);
 }
 
 ZVMP_RATIO(

@@ -1,28 +1,14 @@
 #include <array>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "broadcast/descriptors.h"
 #include "broadcast/multiplex.h"
 #include "broadcast/tables.h"
 #include "si/demux/ts_demux.h"
 #include "si/sidecoder/crc32.h"
+#include "support/allocations.h"
 #include "support/ratio.h"
-
-namespace {
-std::atomic<size_t> allocations;
-}
-
-// Not inlined, or GCC takes the pairing of new with free for a mistake.
-[[gnu::noinline]] void* operator new(size_t size) {
-  ++allocations;
-  if (void* block = std::malloc(size)) return block;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* block) noexcept { std::free(block); }
-[[gnu::noinline]] void operator delete(void* block, size_t) noexcept { std::free(block); }
 
 namespace zvmp::si {
 namespace {
@@ -90,9 +76,9 @@ double AllocationsWhilePushing() {
   size_t sections = 0;
   const TsDemuxPtr demux = MakeSiDemux(sections);
   const Bytes& stream = Stream();
-  const size_t before = allocations;
+  const size_t before = bench::allocations;
   PushTsDemuxData(demux.get(), stream);
-  return static_cast<double>(allocations - before);
+  return static_cast<double>(bench::allocations - before);
 }
 
 uint32_t BytewiseCrc32(ByteSpan bytes) {

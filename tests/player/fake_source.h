@@ -129,10 +129,9 @@ class FakeControl final : public ComObject<ISourceControl, IChannelScan, IContro
   }
 
   /// Lists a service with these components and makes it the current one.
-  ComPtr<CTVService> AddService(const std::vector<ComponentValues>& components = {}) {
-    const auto service = MakeObject<CTVService>();
-    for (const ComponentValues& values : components)
-      service->ComponentList().Add(MakeObject<CComponent>(values).Get(), nullptr);
+  ComPtr<CTVService> AddService(const std::vector<ComponentValues>& components = {}, ComPtr<CTVService> service = MakeObject<CTVService>()) {
+    int32_t index = 0;
+    for (const auto& values : components) service->ComponentList().Add(MakeObject<CComponent>(values).Get(), &index);
     current_.Set(service);
     guide_->AddTVService(service.Get());
     return service;
@@ -157,7 +156,7 @@ class FakeControl final : public ComObject<ISourceControl, IChannelScan, IContro
   }
   HRESULT GetProperty(const GUID& id, void* out, uint32_t* size) override { return properties_.Get(id, out, size); }
   HRESULT SetProperty(const GUID& id, const void* data, uint32_t size) override {
-    return properties_.Set(id, data, size);
+    return properties_.Set(id, data, id == DTVPROP_TimeShiftFolder ? 2 * size : size);
   }
 
   const ComPtr<IMediaByteBuffer> buffer;
