@@ -1,8 +1,8 @@
 #include <cstdlib>
 
 #include "esg/samples.h"
-#include "support/files.h"
 #include "support/allocations.h"
+#include "support/files.h"
 #include "support/ratio.h"
 
 namespace zvmp::esg {

@@ -49,12 +49,14 @@ double CallbackAllocations() {
   test::ScriptedModules modules(folder.Path());
   modules.InstallStatusMonitor();
   ComPtr<test::FakeControl> control;
-  const ComPtr<IMediaPlayerControl> player = MakeObject<CMediaPlayer>(
-      [&](const ControlSetup& setup) { return control = MakeObject<test::FakeControl>(setup, MakeObject<test::EventLog>()); });
+  const ComPtr<IMediaPlayerControl> player = MakeObject<CMediaPlayer>([&](const ControlSetup& setup) {
+    return control = MakeObject<test::FakeControl>(setup, MakeObject<test::EventLog>());
+  });
   const auto host = MakeObject<test::EventLog>();
   const auto context = MakeObject<test::FakeContext>(SOURCE_TYPE_GENERIC_TS | SOURCE_DELIVERY_STORED);
   modules.Engine().pulls = false;
-  if (Failed(player->Open(context.Get(), nullptr, nullptr, 1, host.Get())) || Failed(player->Play())) return HUGE_VAL;
+  if (Failed(player->Open(context.Get(), nullptr, nullptr, 1, host.Get())) || Failed(player->Play()))
+    return HUGE_VAL;
 
   const EngineCallbackTable table = modules.Engine().Callbacks();
   const Bytes block(1880);

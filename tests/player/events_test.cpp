@@ -48,7 +48,8 @@ TEST_F(Events, AnEnvelopeKeepsItsObjectUntilTheControlAndTheHostHaveHadIt) {
   std::atomic<uint32_t> type = 0;
   host->SetHandler([&](const LoggedEvent& event) {
     if (event.code == ZVMP_EV_DTV_TuneBegin) go.Wait();
-    if (event.code == ZVMP_EV_DTV_SignalTestResult) type = ValueOf(*FromParam<ISourceContext>(event.p1), &ISourceContext::GetType);
+    if (event.code == ZVMP_EV_DTV_SignalTestResult)
+      type = ValueOf(*FromParam<ISourceContext>(event.p1), &ISourceContext::GetType);
   });
   Post(ZVMP_EV_DTV_TuneBegin);
   {
@@ -107,9 +108,11 @@ TEST_F(Events, BufferedBytesBecomeTimesAndPowerChangesAreUnpacked) {
   Start(kWebStream);
   std::vector<uint64_t> values;
   host->SetHandler([&](const LoggedEvent& event) {
-    if (event.code == ZVMP_EV_SYS_PowerStatus) values.insert(values.end(), FromParam<uint32_t>(event.p1), FromParam<uint32_t>(event.p1) + 3);
+    if (event.code == ZVMP_EV_SYS_PowerStatus)
+      values.insert(values.end(), FromParam<uint32_t>(event.p1), FromParam<uint32_t>(event.p1) + 3);
     if (event.code != ZVMP_EV_PLAYER_TimeRange) return;
-    for (const uintptr_t time : {event.p1, event.p2}) values.push_back(TimeToMilliseconds(*FromParam<SYSTEMTIME>(time)));
+    for (const uintptr_t time : {event.p1, event.p2})
+      values.push_back(TimeToMilliseconds(*FromParam<SYSTEMTIME>(time)));
   });
   const uint32_t mode = 0;
   const uint64_t range[] = {1ull << 31, 3ull << 31};
@@ -124,7 +127,8 @@ TEST_F(Events, BufferedBytesBecomeTimesAndPowerChangesAreUnpacked) {
 }
 
 TEST_F(Events, TheEngineFollowsTheSelectedComponents) {
-  std::vector components = {Component(kAudio, 1), Component(kAudio, 2), Component(kCaption, 3), Component(kCaption, 4)};
+  std::vector components = {Component(kAudio, 1), Component(kAudio, 2), Component(kCaption, 3),
+                            Component(kCaption, 4)};
   components[1].selection = components[3].selection = kComponentSelected;
   components[3].language = 0x726F70;  // "por"
   Start(kLiveTv, components);
@@ -145,7 +149,8 @@ TEST_F(Events, TheEngineFollowsTheSelectedComponents) {
 }
 
 TEST_F(Events, TheEnginesStreamsBecomeRecords) {
-  std::vector<EngineStream> streams(40, {EngineStreamKind::kAudio, EngineCodec::kAc3, {}, 61'999, "ac3", {48000, 0, 6, 16}});
+  std::vector<EngineStream> streams(
+      40, {EngineStreamKind::kAudio, EngineCodec::kAc3, {}, 61'999, "ac3", {48000, 0, 6, 16}});
   streams[1] = {EngineStreamKind::kSubtitle, EngineCodec::kOther, {}, 0, "Français"};
   engine->SetMedia(0, streams);
   SubtitleStreamRecord subtitle;
@@ -179,7 +184,8 @@ TEST_F(Callbacks, FirstsAndChangesAreAnnouncedOnceForEachOpening) {
     for (const uint32_t width : {320, 320, 640}) engine->EmitFrame(width, 240);
     for (const uint32_t kind : {3, 3, 6, 40}) engine->EmitEvent(EngineEvent::kComponentMissing, &kind, sizeof kind);
     Settle();
-    EXPECT_THAT(Heard({0x20005, 0x20009}), ElementsAre(Event(0x20005, 320, 240), Event(0x20009), Event(0x20005, 640, 240)));
+    EXPECT_THAT(Heard({0x20005, 0x20009}),
+                ElementsAre(Event(0x20005, 320, 240), Event(0x20009), Event(0x20005, 640, 240)));
     EXPECT_THAT(Heard({0x2000D}), ElementsAre(Event(0x2000D, 0, 4)));
   };
   emit();
@@ -215,8 +221,7 @@ TEST_F(Callbacks, TheEngineIsGivenTheLayoutOfTheService) {
   engine->pulls = false;
   std::vector components = {Component(kVideo, 0x100, MEDIASUBTYPE_ASF, Bytes(5)),
                             Component(kSubtitle, 0x300, {}, ToDataBlock(SubtitleComponentData{"eng", 0x10, 7, 8})),
-                            Component(kSubtitle, 0x301, {}, Bytes(9)),
-                            Component(kSuperimpose, 0x302),
+                            Component(kSubtitle, 0x301, {}, Bytes(9)), Component(kSuperimpose, 0x302),
                             Component(kText, 0x400)};
   for (uint32_t i = 0; i < 33; ++i) components.push_back(Component(kAudio, 0x200 + i, MEDIASUBTYPE_AAC_ADTS));
   Start(kLiveTv, components);
@@ -224,9 +229,9 @@ TEST_F(Callbacks, TheEngineIsGivenTheLayoutOfTheService) {
   std::array<uint32_t, 258> words = {}, expected = {};
   ASSERT_EQ(AskService(*engine, ServiceInfoKind::kPids, &words), ZVMP_OK);
   for (uint32_t i = 0; i < 32; ++i) std::tie(expected[64 + i], expected[96 + i]) = std::pair(0x200 + i, 0x10004);
-  const std::pair<size_t, uint32_t> others[] = {{0, 0x100},     {32, 0x10005},  {128, 0x300},   {129, 0x301}, {130, 0x302},
-                                                {160, 0x30002}, {161, 0x30002}, {162, 0x30001}, {192, 8},     {193, 1},
-                                                {224, 7},       {225, 1},       {256, 0x400},   {257, 0x1FF}};
+  const std::pair<size_t, uint32_t> others[] = {
+      {0, 0x100},     {32, 0x10005}, {128, 0x300}, {129, 0x301}, {130, 0x302}, {160, 0x30002}, {161, 0x30002},
+      {162, 0x30001}, {192, 8},      {193, 1},     {224, 7},     {225, 1},     {256, 0x400},   {257, 0x1FF}};
   for (const auto& [index, word] : others) expected[index] = word;
   EXPECT_EQ(words, expected);
 
@@ -275,7 +280,8 @@ TEST_F(Callbacks, RawFramesAreConvertedToTheirEdgesAndKeyedByTheirStrides) {
                                 .key_y = 16};
   Bytes pixels;
   host->SetHandler([&](const LoggedEvent& event) {
-    if (event.code == ZVMP_EV_PLAYER_RawFrame && event.p2 > 1) pixels = ToBytes({*FromParam<const uint8_t*>(event.p1), 6 * 2 * 4});
+    if (event.code == ZVMP_EV_PLAYER_RawFrame && event.p2 > 1)
+      pixels = ToBytes({*FromParam<const uint8_t*>(event.p1), 6 * 2 * 4});
   });
   const auto emit = [&](int32_t mode, uint32_t size = sizeof(EngineRawFrame)) {
     As<IPlayerSettings>()->SetSettingValue(ZVMP_PROP_RAW_FRAME_MODE, mode);
@@ -309,7 +315,8 @@ TEST_F(Plugins, TheStatusMonitorSeesTheFlowAndRaisesTheAlarm) {
   EXPECT_EQ(monitor.last_status, 4u);
 
   for (const uint32_t quality : {2, 9, 3}) monitor.ReportQuality(quality);
-  EXPECT_THAT(Heard({0x30011, 0xF400B}), ElementsAre(Event(0x30011, 1), Event(0x30011, 0), Event(0x30011, 2), Event(0xF400B, 2)));
+  EXPECT_THAT(Heard({0x30011, 0xF400B}),
+              ElementsAre(Event(0x30011, 1), Event(0x30011, 0), Event(0x30011, 2), Event(0xF400B, 2)));
   EXPECT_EQ(control->polls, 4);
   player->Stop();
   EXPECT_EQ(monitor.expected_class, monitor.kNothing);

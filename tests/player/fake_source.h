@@ -129,9 +129,11 @@ class FakeControl final : public ComObject<ISourceControl, IChannelScan, IContro
   }
 
   /// Lists a service with these components and makes it the current one.
-  ComPtr<CTVService> AddService(const std::vector<ComponentValues>& components = {}, ComPtr<CTVService> service = MakeObject<CTVService>()) {
+  ComPtr<CTVService> AddService(const std::vector<ComponentValues>& components = {},
+                                ComPtr<CTVService> service = MakeObject<CTVService>()) {
     int32_t index = 0;
-    for (const auto& values : components) service->ComponentList().Add(MakeObject<CComponent>(values).Get(), &index);
+    for (const auto& values : components)
+      service->ComponentList().Add(MakeObject<CComponent>(values).Get(), &index);
     current_.Set(service);
     guide_->AddTVService(service.Get());
     return service;

@@ -26,10 +26,12 @@ TEST_F(Options, NumbersHaveTheirDefaultsAndLimitsAndReachTheEngine) {
     int32_t first, allowed, refused;
     uint32_t config = 0, sent = 0;
   } cases[] = {
-      {1, 1, 0, 3, 0x10000002, 1},  {2, 0, 3, 4, 0x1000000D, 3},       {9, 0, 1, -1, 0x10001004, 3},
-      {10, 50, 70, 101, 0x10001002, 70}, {11, 0, 1, 2, 0x10001003, 1}, {15, 700, 4096, 0},
-      {16, 0x3FFFFF, 1, 0x400000},  {17, 0, 1, 2},                     {23, 1, 0, 2, 0x10002000, 0},
-      {25, 0, 2, 3},                {28, 0, 2, 3, 0x1000000E, 2},      {29, 0, 5, -1},
+      {1, 1, 0, 3, 0x10000002, 1},  {2, 0, 3, 4, 0x1000000D, 3},
+      {9, 0, 1, -1, 0x10001004, 3}, {10, 50, 70, 101, 0x10001002, 70},
+      {11, 0, 1, 2, 0x10001003, 1}, {15, 700, 4096, 0},
+      {16, 0x3FFFFF, 1, 0x400000},  {17, 0, 1, 2},
+      {23, 1, 0, 2, 0x10002000, 0}, {25, 0, 2, 3},
+      {28, 0, 2, 3, 0x1000000E, 2}, {29, 0, 5, -1},
   };
   for (const auto& [id, first, allowed, refused, config, sent] : cases) {
     SCOPED_TRACE(id);
@@ -70,7 +72,8 @@ TEST_F(Options, TheControlsSettingsShareTheIdsOfThePlayers) {
   EXPECT_EQ(NumberSetting(*settings, 12), 1);
   count = 40;
   EXPECT_EQ(settings->GetSettingIds(&count, ids.data()), S_OK);
-  EXPECT_THAT(std::span(ids.data(), count), ElementsAre(1, 2, 9, 10, 11, 14, 15, 16, 17, 18, 21, 22, 23, 24, 25, 26, 27, 28, 29, 12));
+  EXPECT_THAT(std::span(ids.data(), count),
+              ElementsAre(1, 2, 9, 10, 11, 14, 15, 16, 17, 18, 21, 22, 23, 24, 25, 26, 27, 28, 29, 12));
 }
 
 TEST_F(Options, AFolderMayBeMissingButNotAFile) {

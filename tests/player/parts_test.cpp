@@ -127,7 +127,8 @@ class Customer : public ::testing::Test {
   /// Each command's code, plus its parameter.
   std::vector<uintptr_t> Send(uint32_t id, uintptr_t wparam = 0, uintptr_t lparam = 0) {
     std::vector<uintptr_t> commands;
-    for (const auto& [code, parameter] : messages_.HandleCustomerMessage({id, wparam, lparam}).commands) commands.push_back(code + parameter);
+    for (const auto& [code, parameter] : messages_.HandleCustomerMessage({id, wparam, lparam}).commands)
+      commands.push_back(code + parameter);
     return commands;
   }
 
@@ -178,7 +179,8 @@ TEST_F(Customer, LimitsHoldUntilTheyAreUnblocked) {
     EXPECT_THAT((std::array{Send(1).size(), Send(1).size(), Send(1).size()}), ElementsAre(1, 1, 0));
     Send(unblocker);
   }
-  EXPECT_THAT((std::array{Send(4).size(), Send(4).size(), Send(4, 1).size(), Send(4).size()}), ElementsAre(1, 0, 1, 1));
+  EXPECT_THAT((std::array{Send(4).size(), Send(4).size(), Send(4, 1).size(), Send(4).size()}),
+              ElementsAre(1, 0, 1, 1));
 }
 
 TEST(Turnstile, AWorkerThatIsBeingJoinedIsTurnedAwayAtOnce) {
@@ -187,7 +189,9 @@ TEST(Turnstile, AWorkerThatIsBeingJoinedIsTurnedAwayAtOnce) {
   const Turnstile::Turn turn(turnstile, Turnstile::Caller::kHost, false);
   auto verdict = Turnstile::Verdict::kEntered;
   platform::Thread writer;
-  writer.Start("writer", [&](auto&) { verdict = Turnstile::Turn(turnstile, turnstile.PresentCaller(false), false).Result(); });
+  writer.Start("writer", [&](auto&) {
+    verdict = Turnstile::Turn(turnstile, turnstile.PresentCaller(false), false).Result();
+  });
   const Turnstile::PhaseScope joining(turnstile, Turnstile::Phase::kJoiningWorkers);
   writer.Join();
   EXPECT_EQ(verdict, Turnstile::Verdict::kBusy);

@@ -325,8 +325,8 @@ struct EngineCallbackTable {
 };
 ZVMP_ASSERT_SIZE_32(EngineCallbackTable, 52);
 
-/// The sizes with which `ZV_Player_PushData` carries no data. A flush says that the source has been moved; an engine
-/// that asked for the move takes no data until then.
+/// The sizes with which `ZV_Player_PushData` carries no data. A flush says that the source has been moved; an
+/// engine that asked for the move takes no data until then.
 inline constexpr int32_t kPushEndOfStream = -1;
 inline constexpr int32_t kPushFlush = -2;
 
