@@ -121,7 +121,8 @@ std::u16string LocatorTextOf(ITVService& service) { return TextOf(service, &ITVS
 std::vector<std::u16string> TitlesOf(ITVService& service) {
   std::vector<std::u16string> titles;
   const auto programs = ObjectOf(service, &ITVService::EnumPrograms);
-  while (const auto program = NextItem(programs.Get())) titles.push_back(TextOf(*program, &ITVProgram::GetName).value_or(u""));
+  while (const auto program = NextItem(programs.Get()))
+    titles.push_back(TextOf(*program, &ITVProgram::GetName).value_or(u""));
   return titles;
 }
 

@@ -23,7 +23,9 @@ class Bench {
 
   /// Puts a capture on the air. One of the same size replaces what a tuner is playing, without a break.
   void Broadcast(uint32_t frequency_khz, ByteSpan capture, const std::string& extension = ".ts");
-  void Broadcast(uint32_t frequency_khz, const TestMultiplex& multiplex) { Broadcast(frequency_khz, multiplex.Encode()); }
+  void Broadcast(uint32_t frequency_khz, const TestMultiplex& multiplex) {
+    Broadcast(frequency_khz, multiplex.Encode());
+  }
   void TakeOffAir(uint32_t frequency_khz);
   /// Links a module of the build, such as "tuners/x.dll", into the folder.
   void Install(const std::filesystem::path& module);

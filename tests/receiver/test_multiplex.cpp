@@ -26,7 +26,8 @@ Bytes TestMultiplex::Encode(size_t rounds) const {
       const Bytes number = ByteWriter().U32Le(static_cast<uint32_t>(round * kPacketsPerStreamAndRound + i)).Take();
       for (const uint16_t pid : streams) {
         const bool has_clock = i == 0 && pid == streams.front();
-        out.AddPacket(pid, false, number, {.pcr = has_clock ? std::optional(round * kPcrTicksPerRound) : std::nullopt});
+        out.AddPacket(pid, false, number,
+                      {.pcr = has_clock ? std::optional(round * kPcrTicksPerRound) : std::nullopt});
       }
     }
     const size_t packets = out.Size() / kPacketSize;
@@ -37,7 +38,10 @@ Bytes TestMultiplex::Encode(size_t rounds) const {
 }
 
 Pmt DvbService::Pmt() const {
-  return {id, VideoPid(), program_descriptors, {{kAvcStream, VideoPid()}, {kAacStream, AudioPid(), LanguageDescriptor("eng")}}};
+  return {id,
+          VideoPid(),
+          program_descriptors,
+          {{kAvcStream, VideoPid()}, {kAacStream, AudioPid(), LanguageDescriptor("eng")}}};
 }
 
 TestMultiplex DvbMultiplex::Build() const {
@@ -69,7 +73,8 @@ TestMultiplex DvbMultiplex::Build() const {
 }
 
 Eit::Event TestEvent(uint16_t id, int hour, const std::string& title, const Bytes& descriptors) {
-  return {id, MakeTime(2026, 1, 31, hour), std::chrono::hours(1), Join({ShortEventDescriptor("eng", title), descriptors})};
+  return {id, MakeTime(2026, 1, 31, hour), std::chrono::hours(1),
+          Join({ShortEventDescriptor("eng", title), descriptors})};
 }
 
 std::set<uint16_t> PidsOf(ByteSpan stream) {

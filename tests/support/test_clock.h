@@ -7,14 +7,15 @@
 
 namespace zvmp::test {
 
-/// Stands in for the platform's clocks while it lives; make it before the objects under test. It reaches the code
-/// that is linked into the test program, not modules or libZVMPSDK.so, which have clocks of their own.
+/// Stands in for the platform's clocks while it lives, which must be until the objects under test are closed. It
+/// reaches the code that is linked into the test program, not modules or libZVMPSDK.so, which have clocks of their
+/// own.
 class TestClock {
  public:
   static constexpr int kStopped = 0;
 
   /// Runs `speed` times as fast as real time, from 2026-01-31 12:00:00 UTC in a zone without bias.
-  explicit TestClock(int speed = kStopped, Milliseconds start = 1000s);
+  explicit TestClock(int speed = kStopped, Milliseconds start = platform::Now());
   ~TestClock();
 
   /// Waits whose time-out has then passed end within a millisecond.

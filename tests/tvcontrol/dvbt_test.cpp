@@ -40,9 +40,10 @@ class Dvbt : public ::testing::Test {
     return Eventually([&] { return PidsOf(receiver.engine->Received()).contains(pid); });
   }
 
-  DvbMultiplex first_ = {0x1001,
-                         {{1, "News", 3, {TestEvent(1, 20, "Evening"), TestEvent(2, 21, "Late"), TestEvent(3, 22, "Night")}},
-                          {2, "Film", 1}}};
+  DvbMultiplex first_ = {
+      0x1001,
+      {{1, "News", 3, {TestEvent(1, 20, "Evening"), TestEvent(2, 21, "Late"), TestEvent(3, 22, "Night")}},
+       {2, "Film", 1}}};
   Bench bench_;
   Receiver tv_{bench_};
 };
@@ -58,8 +59,9 @@ TEST_F(Dvbt, ScansARangeAndListsTheServicesByChannelNumber) {
   tv_.Scan(474000, 490000, 8000);
 
   using Report = std::array<uint32_t, 4>;
-  EXPECT_THAT(reports, ElementsAre(Report{0x30005, 474000, 0, 0}, Report{0x30006, 474000, 0, 0}, Report{0x30006, 474000, 33, 1},
-                                   Report{0x30006, 482000, 33, 0}, Report{0x30006, 482000, 66, 0}, Report{0x30006, 490000, 66, 0},
+  EXPECT_THAT(reports, ElementsAre(Report{0x30005, 474000, 0, 0}, Report{0x30006, 474000, 0, 0},
+                                   Report{0x30006, 474000, 33, 1}, Report{0x30006, 482000, 33, 0},
+                                   Report{0x30006, 482000, 66, 0}, Report{0x30006, 490000, 66, 0},
                                    Report{0x30006, 490000, 100, 1}, Report{0x30008, 490000, 100, 1}));
   EXPECT_THAT(last, FieldsAre(3, 3, 100, 2, 3, 490000, 8000, 0, 1, 0));
   EXPECT_THAT(tv_.Names(), ElementsAre(u"Film", u"Sport", u"News"));
@@ -156,12 +158,14 @@ TEST_F(Dvbt, AScanThatWaitsForTablesRefusesOtherWorkAndEndsAtOnceWhenStoppedOrCl
 TEST_F(Dvbt, AFrequencyWithNoiseOrWithoutTablesIsPassedOver) {
   Bytes noise = TestMultiplex{.streams = {0x101}}.Encode();
   bench_.Broadcast(474000, noise);
-  for (size_t i = 0; i < noise.size(); ++i) noise[i] = i % kPacketSize == 0 ? 0x47 : static_cast<uint8_t>(i * 2654435761u >> 13);
+  for (size_t i = 0; i < noise.size(); ++i)
+    noise[i] = i % kPacketSize == 0 ? 0x47 : static_cast<uint8_t>(i * 2654435761u >> 13);
   bench_.Broadcast(482000, noise);
 
   TestClock clock(100);
   tv_.events->SetHandler([&](const LoggedEvent& event) {
-    if (event.code == ZVMP_EV_DTV_ScanStepDone && FromParam<ScanStatus>(event.p2)->frequency == 490000) clock.SetSpeed(1);
+    if (event.code == ZVMP_EV_DTV_ScanStepDone && FromParam<ScanStatus>(event.p2)->frequency == 490000)
+      clock.SetSpeed(1);
   });
   tv_.Scan(474000, 490000, 8000);
   EXPECT_THAT(tv_.Names(), ElementsAre(u"Sport"));
@@ -258,7 +262,8 @@ TEST_F(Dvbt, OpensTheNewPidWhenAStreamMoves) {
   Pmt moved = first_.services[0].Pmt();
   moved.streams[1].pid = 0x777;
   TestMultiplex multiplex = first_.Build();
-  std::ranges::find(multiplex.tables, 0x100, &TestMultiplex::Table::pid)->sections = {Section(moved, {.version = 1})};
+  std::ranges::find(multiplex.tables, 0x100, &TestMultiplex::Table::pid)->sections = {
+      Section(moved, {.version = 1})};
   multiplex.streams[1] = 0x777;
   bench_.Broadcast(474000, multiplex);
   EXPECT_TRUE(EngineGets(tv_, 0x777));
@@ -269,7 +274,8 @@ TEST_F(Dvbt, ASignalTestMeasuresElsewhereAndThenReturnsToTheService) {
   std::atomic<uint32_t> measured = kValueNotMeasured;
   tv_.events->SetHandler([&](const LoggedEvent& event) {
     ComPtr<IValueItem> item;
-    if (event.code == ZVMP_EV_DTV_SignalTestResult && FromParam<IItemCollection>(event.p1)->GetItem(0, item.Put()) == S_OK) {
+    if (event.code == ZVMP_EV_DTV_SignalTestResult &&
+        FromParam<IItemCollection>(event.p1)->GetItem(0, item.Put()) == S_OK) {
       measured = ValueOf(*item, &IValueItem::Get0);
     }
   });
