@@ -313,7 +313,7 @@ struct EngineCallbackTable {
   ModuleResult (*service_info)(void* record, const uint32_t* size, const ServiceInfoKind* kind,
                                void* context) = nullptr;
   ModuleResult (*event)(const EngineEvent* code, const void* data, const uint32_t* size, void* context) = nullptr;
-  /// Coded samples, for 3GP/MP4 recording. `time_ms` may be null.
+  /// Coded samples, for 3GP/MP4 recording; engine_sample.h says what ours hold. `time_ms` may be null.
   HRESULT (*audio_sample)(uint32_t size, const uint8_t* const* data, const uint32_t* time_ms,
                           void* context) = nullptr;
   HRESULT (*video_sample)(uint32_t size, const uint8_t* const* data, const uint32_t* time_ms,
