@@ -25,7 +25,7 @@ Bytes AdaptationFields(const PacketOptions& options) {
   constexpr uint64_t kTicksPerBaseTick = 300;
   if (!options.pcr && !options.random_access) return {};
   BitWriter out;
-  out.Flag(false).Flag(options.random_access).Flag(false).Flag(options.pcr.has_value()).Bits(4, 0);
+  out.Flag(options.discontinuity).Flag(options.random_access).Flag(false).Flag(options.pcr.has_value()).Bits(4, 0);
   if (options.pcr) {
     out.Bits(33, *options.pcr / kTicksPerBaseTick % kTimeStampModulus)
         .Reserved(6)

@@ -23,6 +23,7 @@ Bytes PesPacket(uint8_t stream_id, ByteSpan data, PesTimes times = {});
 struct PacketOptions {
   std::optional<uint64_t> pcr;  ///< 27 MHz.
   bool random_access = false;
+  bool discontinuity = false;  ///< Only with a PCR.
 };
 
 /// Writes packets in the order of the calls, and keeps each PID's continuity counter, also across `Take`.
@@ -38,6 +39,8 @@ class Multiplex {
   Multiplex& AddPacket(uint16_t pid, bool unit_start, ByteSpan payload, PacketOptions options = {});
   Multiplex& AddNullPackets(size_t count);
 
+  /// The number of the PID's packets that have moved its continuity counter.
+  unsigned PayloadsSent(uint16_t pid) { return payloads_sent_[pid]; }
   size_t Size() const { return stream_.Size(); }
   /// The packets written since the last call.
   Bytes Take() { return stream_.Take(); }

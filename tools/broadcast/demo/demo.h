@@ -1,0 +1,14 @@
+// The demo broadcasts (target zvmp_broadcast_media): one for each standard, as a folder that the file tuner plays.
+#pragma once
+
+#include <filesystem>
+
+#include "broadcast/values.h"
+
+namespace zvmp::broadcast {
+
+/// `standard` is a name that zvtv knows. The guide lies around `now` (UTC), at which the broadcast's clock stands.
+/// Throws std::runtime_error for a standard without a demo, and when the folder cannot be written.
+void WriteDemo(std::string_view standard, const std::filesystem::path& folder, Time now);
+
+}  // namespace zvmp::broadcast

@@ -1,0 +1,15 @@
+// A standard's demo is one function, in a file of its own, and one row in demo.cpp.
+#pragma once
+
+#include <map>
+
+#include "broadcast/values.h"
+
+namespace zvmp::broadcast {
+
+/// File names, such as "474000.ts", and their contents.
+using DemoFiles = std::map<std::string, Bytes>;
+
+DemoFiles DvbDemo(Time now);
+
+}  // namespace zvmp::broadcast
