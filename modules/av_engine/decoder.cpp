@@ -67,7 +67,7 @@ const AVFrame* Decoder::Picture() {
 
 ByteSpan Decoder::Sample(const AVPacket& packet, const PacketTimes& times) {
   EngineSampleHeader header = {.key_frame = (packet.flags & AV_PKT_FLAG_KEY) != 0,
-                               .presentation_delay_ms = ToMilliseconds(times.presentation) - ToMilliseconds(times.decoding),
+                               .presentation_delay_ms = ToMilliseconds(times.presentation - times.decoding),
                                .duration_ms = ToMilliseconds(times.duration),
                                .width = static_cast<uint32_t>(context_->width),
                                .height = static_cast<uint32_t>(context_->height),

@@ -7,10 +7,11 @@ namespace zvmp::av {
 namespace {
 
 // Tests let this module and the file tuner run faster than real time.
-uint32_t Haste() {
-  constexpr long kMostHaste = 1000;
-  const char* text = std::getenv("ZVMP_SPEED");
-  return static_cast<uint32_t>(std::clamp(text != nullptr ? std::strtol(text, nullptr, 10) : 1, 1L, kMostHaste));
+double Haste() {
+  constexpr double kMostHaste = 1000;
+  const char* text = std::getenv("ZVMP_AIR_SPEED");
+  const double haste = text != nullptr ? std::strtod(text, nullptr) : 1;
+  return haste > 1 ? std::min(haste, kMostHaste) : 1;
 }
 
 }  // namespace
@@ -24,7 +25,8 @@ ModuleResult Engine::SetConfig(EngineConfig id, const void* data, uint32_t size)
 }
 
 ModuleResult Engine::GetConfig(EngineConfig id, void* out, uint32_t size) const {
-  if (id != EngineConfig::kState && id != EngineConfig::kDirection) return session_.configuration.Get(id, out, size);
+  if (id != EngineConfig::kState && id != EngineConfig::kDirection)
+    return session_.configuration.Get(id, out, size);
   const Transport& transport = session_.transport;
   const int32_t word = id == EngineConfig::kState ? static_cast<int32_t>(transport.State()) : transport.Direction();
   if (out == nullptr || size != sizeof word) return ZVMP_E_INVALIDARG;

@@ -18,7 +18,8 @@ std::unique_ptr<Metadata> Metadata::Read(std::u16string_view file) {
   const auto demuxer = input->IsOpen() ? Demuxer::Open(input, Demuxer::kHeaders) : nullptr;
   if (!demuxer) return nullptr;
   auto self = std::make_unique<Metadata>();
-  for (const auto& [type, key] : kTags) self->Add(type, MetadataKind::kUtf8, AsBytes(TagText(demuxer->Tags(), key)));
+  for (const auto& [type, key] : kTags)
+    self->Add(type, MetadataKind::kUtf8, AsBytes(TagText(demuxer->Tags(), key)));
   for (const AVStream* stream : demuxer->Streams()) {
     const AVCodecID codec = stream->codecpar->codec_id;
     if (IsCover(*stream) && (codec == AV_CODEC_ID_MJPEG || codec == AV_CODEC_ID_PNG)) {
@@ -26,7 +27,8 @@ std::unique_ptr<Metadata> Metadata::Read(std::u16string_view file) {
                 {stream->attached_pic.data, static_cast<size_t>(stream->attached_pic.size)});
     } else if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && demuxer->Tags() == nullptr) {
       // Ogg keeps its tags with the stream.
-      for (const auto& [type, key] : kTags) self->Add(type, MetadataKind::kUtf8, AsBytes(TagText(stream->metadata, key)));
+      for (const auto& [type, key] : kTags)
+        self->Add(type, MetadataKind::kUtf8, AsBytes(TagText(stream->metadata, key)));
     }
   }
   return self;

@@ -17,6 +17,8 @@ constexpr MediaTime kAnnounceTime = 3s;
 // The real time between two pictures of a backward scan, unless the key frames lie further apart.
 constexpr MediaTime kScanInterval = 100ms;
 constexpr MediaTime kMostReordering = 3s;
+// Decoding times begin before 0, and those of samples have no sign.
+constexpr MediaTime kSampleLead = 5s;
 constexpr MediaTime kDrainInterval = 10ms;
 constexpr uint32_t kStartOfMedia = 1;
 
@@ -183,11 +185,12 @@ PacketTimes Playback::TimesOfPacket(Track& track) {
   const AVStream& stream = StreamOfPacket();
   const auto presentation = TimeOf(packet_->pts, stream.time_base);
   const auto decoding = packet_->dts != AV_NOPTS_VALUE ? TimeOf(packet_->dts, stream.time_base) : presentation;
-  const MediaTime duration = std::clamp<MediaTime>(TimeOf(packet_->duration, stream.time_base).value_or(0s), 0s, 1s);
+  const MediaTime duration =
+      std::clamp<MediaTime>(TimeOf(packet_->duration, stream.time_base).value_or(0s), 0s, 1s);
   PacketTimes times = {track.next_time, track.next_time, duration};
   if (decoding) {
-    const MediaTime offset =
-        demuxer_->MayJump() ? timeline_.OffsetFor(track.lane, *decoding, duration) : -demuxer_->Start().value_or(0s);
+    const MediaTime offset = demuxer_->MayJump() ? timeline_.OffsetFor(track.lane, *decoding, duration)
+                                                 : -demuxer_->Start().value_or(0s);
     const MediaTime delay = presentation.value_or(*decoding) - *decoding;
     times.decoding = *decoding + offset;
     times.presentation = times.decoding + (delay > 0s && delay <= kMostReordering ? delay : 0s);
@@ -210,7 +213,7 @@ bool Playback::PlayPacket(const Transport::Order& order) {
   const bool normal = order.rate == kNormalRate;
   if (normal && times.presentation >= skip_until_) {
     const ByteSpan sample = track->decoder->Sample(*packet_, times);
-    if (!sample.empty()) session_.player.Record(track->kind, sample, ToMilliseconds(times.decoding));
+    if (!sample.empty()) session_.player.Record(track->kind, sample, ToMilliseconds(kSampleLead + times.decoding));
   }
   PresentFrames(*track, normal);
   return true;
@@ -252,7 +255,8 @@ bool Playback::PresentFrames(Track& track, bool audible) {
     const bool picture = &track == &video_;
     // A broadcast's pictures are sent ahead of its sound, and waiting for the first would only back the source up.
     if (!std::exchange(track.started, true) && picture) transport.Restart();
-    const Cue cue = picture ? transport.AwaitPicture(time) : transport.AwaitTime(HasVideo() ? time - kSoundLead : time);
+    const Cue cue =
+        picture ? transport.AwaitPicture(time) : transport.AwaitTime(HasVideo() ? time - kSoundLead : time);
     interrupted = cue == Cue::kInterrupted;
     if (cue != Cue::kNow) continue;
     if (picture) {
@@ -301,7 +305,8 @@ void Drain(Session& session, DrainedSource source) {
   for (MediaTime time{}; session.transport.TakeOrder();) {
     session.transport.DropSteps();
     if (session.transport.AwaitTime(time) != Cue::kNow) continue;
-    const PlayerLink::Block first = source == DrainedSource::kRtp ? player.ReadStream(kRtpAudio) : player.ReadCmmbSample();
+    const PlayerLink::Block first =
+        source == DrainedSource::kRtp ? player.ReadStream(kRtpAudio) : player.ReadCmmbSample();
     const PlayerLink::Block second = source == DrainedSource::kRtp ? player.ReadStream(kRtpVideo) : ByteSpan();
     if (!first || !second) return player.Raise(EngineEvent::kEndOfPlay);
     if (first->empty() && second->empty()) {

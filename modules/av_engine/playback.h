@@ -11,7 +11,7 @@ namespace zvmp::av {
 
 /// What outlives a Stop, and is shared by the engine and its thread.
 struct Session {
-  explicit Session(uint32_t haste) : transport(haste) {}
+  explicit Session(double haste) : transport(haste) {}
 
   /// Tells the player, once for each Open, that the streams are known.
   void AnnounceReady();

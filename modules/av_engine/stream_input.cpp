@@ -55,7 +55,8 @@ void StreamInput::Pull(std::unique_lock<std::mutex>& lock) {
 
 size_t StreamInput::Store(ByteSpan data) {
   const uint64_t ahead = end_ - std::min(end_, reading_at_);
-  const auto count = static_cast<size_t>(std::min<uint64_t>(data.size(), kMostAhead - std::min<uint64_t>(ahead, kMostAhead)));
+  const auto count =
+      static_cast<size_t>(std::min<uint64_t>(data.size(), kMostAhead - std::min<uint64_t>(ahead, kMostAhead)));
   if (count == 0) return 0;
   ring_.resize(kWindowSize);
   const size_t at = end_ % kWindowSize;

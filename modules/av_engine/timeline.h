@@ -17,7 +17,7 @@ class Timeline {
   explicit Timeline(MediaTime start = {}, std::optional<MediaTime> offset = std::nullopt)
       : latest_(start), latest_offset_(offset) {}
 
-  /// What to add to the stamps of a packet with this decoding time.
+  /// What to add to the stamps of a packet with this decoding time. `duration` is 0 when unknown.
   MediaTime OffsetFor(Lane lane, MediaTime stamp, MediaTime duration) {
     std::optional<Run>& run = runs_[lane];
     if (!run || !Within(stamp + run->offset - run->next, kMostOverlap)) {
@@ -26,7 +26,10 @@ class Timeline {
                                Within(stamp + *latest_offset_ - expected, kMostGap);
       if (!joins_other) latest_offset_ = expected - stamp;
       run = Run{.offset = *latest_offset_};
+    } else if (duration == 0s) {
+      duration = std::max<MediaTime>(stamp - run->stamp, 0s);
     }
+    run->stamp = stamp;
     latest_ = run->next = stamp + run->offset + duration;
     return run->offset;
   }
@@ -40,6 +43,7 @@ class Timeline {
 
   struct Run {
     MediaTime offset{};
+    MediaTime stamp{};  // The last one.
     MediaTime next{};
   };
 

@@ -123,8 +123,9 @@ Milliseconds Transport::TimeUntil(MediaTime time) {
     if (direction_ > 0 && time < position_) return 0ms;
     anchor_ = Anchor{now, time};
   }
-  const double speed = static_cast<double>(direction_) * Rate() * haste_ / kNormalRate;
-  const Milliseconds due = anchor_->real + std::chrono::duration_cast<Milliseconds>((time - anchor_->media) / speed);
+  const double speed = haste_ * direction_ * Rate() / kNormalRate;
+  const Milliseconds due =
+      anchor_->real + std::chrono::duration_cast<Milliseconds>((time - anchor_->media) / speed);
   if (due < now - kMostLate && (direction_ < 0 || time >= position_)) anchor_ = Anchor{now, time};
   return due - now;
 }

@@ -30,7 +30,7 @@ class Transport {
   };
 
   /// `haste` multiplies every rate.
-  explicit Transport(uint32_t haste) : haste_(haste) {}
+  explicit Transport(double haste) : haste_(haste) {}
 
   EngineState State() const;
   int32_t Direction() const;
@@ -75,7 +75,7 @@ class Transport {
   Gait CurrentGait() const;
   void Changed();
 
-  const uint32_t haste_;
+  const double haste_;
   mutable std::mutex mutex_;
   platform::Condition changed_;
   uint64_t changes_ = 0;

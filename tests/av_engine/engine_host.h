@@ -48,7 +48,7 @@ struct Reports {
 class EngineHost {
  public:
   explicit EngineHost(int speed) {
-    setenv("ZVMP_SPEED", std::to_string(speed).c_str(), 1);
+    setenv("ZVMP_AIR_SPEED", std::to_string(speed).c_str(), 1);
     EXPECT_EQ(ENTRY(ZV_Player_Initialize)(&engine_), ZVMP_OK);
   }
   ~EngineHost() { ENTRY(ZV_Player_Destroy)(&engine_); }
@@ -61,10 +61,12 @@ class EngineHost {
                         void* host) { return Of(host).Read(first, *size, data); },
         .ts_data = [](const uint32_t* size, const uint8_t* const*,
                       void* host) { return Of(host).Note([&](Reports& r) { r.bytes_tapped += *size; }); },
-        .video_frame = [](const EngineVideoFrame* frame, const uint32_t*, void*, void* host) {
-          const auto mark = broadcast::ReadPictureMark(frame->planes[0], frame->strides[0], frame->width, frame->heights[0]);
-          return Of(host).Note([&](Reports& r) { r.pictures.push_back(mark); });
-        },
+        .video_frame =
+            [](const EngineVideoFrame* frame, const uint32_t*, void*, void* host) {
+              const auto mark =
+                  broadcast::ReadPictureMark(frame->planes[0], frame->strides[0], frame->width, frame->heights[0]);
+              return Of(host).Note([&](Reports& r) { r.pictures.push_back(mark); });
+            },
         .audio_frame = [](const EngineAudioFrame*, const uint32_t*, void*,
                           void* host) { return Of(host).Note([](Reports& r) { ++r.sounds; }); },
         .service_info = [](void* record, const uint32_t*, const ServiceInfoKind*, void* host) -> ModuleResult {
@@ -160,9 +162,11 @@ class EngineHost {
 
   static void NoteEvent(Reports& reports, EngineEvent code, const void* data) {
     reports.events.push_back(code);
-    if (code == EngineEvent::kComponentMissing) reports.missing.push_back(*static_cast<const EngineComponent*>(data));
+    if (code == EngineEvent::kComponentMissing)
+      reports.missing.push_back(*static_cast<const EngineComponent*>(data));
     if (code == EngineEvent::kSeekSource) reports.wanted_offset = *static_cast<const uint32_t*>(data);
-    if (code == EngineEvent::kEndOfPlay && data != nullptr) reports.end = *static_cast<const EngineEndOfPlay*>(data);
+    if (code == EngineEvent::kEndOfPlay && data != nullptr)
+      reports.end = *static_cast<const EngineEndOfPlay*>(data);
   }
 
   template <auto kList>

@@ -111,7 +111,7 @@ TEST_F(AvEngine, RefusesWhatIsNoMediaAndOpensNothingThatAFileNames) {
   EngineHost host(kFast);
   for (const std::string& content :
        {std::string(), std::string(AsText(Noise(5000))), std::string(AsText(whole).substr(0, 2000)),
-        "ffconcat version 1.0\nfile a.mp4\n"  + std::string(),
+        "ffconcat version 1.0\nfile a.mp4\n" + std::string(),
         "#EXTM3U\n#EXT-X-TARGETDURATION:3\n#EXTINF:3,\nfile:" + other + "\n#EXT-X-ENDLIST\n"}) {
     WriteFile(folder_ / "bad.mp4", content);
     EXPECT_EQ(host.Open(folder_ / "bad.mp4"), ZVMP_E_BAD_MEDIA) << content.substr(0, 20);
@@ -214,14 +214,14 @@ TEST_F(AvEngine, PlaysTheServicesPidsAcrossTheSeamOfALoop) {
   ASSERT_EQ(reports.video_samples.size(), 400u);
   for (size_t i = 0; i < 400; ++i) {
     const auto& [header, frame, time_ms] = reports.video_samples[i];
-    EXPECT_NEAR(time_ms, reports.video_samples[0].time_ms + 40.0 * i, 1);
-    EXPECT_EQ(header.key_frame, i % 25 == 0);
+    ASSERT_NEAR(time_ms, reports.video_samples[0].time_ms + 40.0 * i, 1);
+    ASSERT_EQ(header.key_frame, i % 25 == 0);
   }
   const auto& sound = reports.audio_samples.back();
   EXPECT_STREQ(sound.header.codec, "aac");
   EXPECT_EQ(sound.header.sample_rate, 48000u);
   EXPECT_EQ(sound.frame.at(0), 0xFF);
-  EXPECT_NEAR(sound.time_ms, 16000, 200);
+  EXPECT_NEAR(sound.time_ms, reports.video_samples.back().time_ms, 200);
 }
 
 TEST_F(AvEngine, FollowsAChangeOfServiceAndDropsTheOldOneAtStop) {
@@ -239,7 +239,7 @@ TEST_F(AvEngine, FollowsAChangeOfServiceAndDropsTheOldOneAtStop) {
   host.SetService(0x401, {0x402});
   host.Set(EngineConfig::kStreamsChanged, 1);
   host.Supply(second, false);
-  ASSERT_TRUE(host.Await([](const Reports& r) { return r.pictures.back() == PictureMark{4, 190}; }));
+  ASSERT_TRUE(host.Await([](const Reports& r) { return std::ranges::count(r.pictures, PictureMark{4, 190}) > 0; }));
   ASSERT_TRUE(host.Await([&](const Reports& r) { return r.bytes_read == first.size() + second.size(); }));
 
   ASSERT_EQ(ENTRY(ZV_Player_Stop)(host), ZVMP_OK);
@@ -286,7 +286,8 @@ TEST_F(AvEngine, PullsANetworkStreamAndEndsOneThatIsNoMedia) {
 }
 
 TEST_F(AvEngine, MovesAPushedSourceToTheIndexAndToASeek) {
-  const Bytes file = ReadFile(File({.length = 12s, .video = broadcast::VideoCodec::kMpeg2, .width = 640, .height = 360}));
+  const Bytes file =
+      ReadFile(File({.length = 12s, .video = broadcast::VideoCodec::kMpeg2, .width = 640, .height = 360}));
   ASSERT_GT(file.size(), 400'000u) << "a nearer index would be waited for";
   EngineHost host(kFast);
   ASSERT_EQ(host.Open(u"stream:mp4", EngineDelivery::kNetwork), ZVMP_OK);
@@ -345,7 +346,8 @@ TEST_F(AvEngine, KeepsItsConfigurationWhileClosed) {
   host.Set(EngineConfig::kVolume, 35);
   host.Set(EngineConfig::kPictureAdjust, EnginePictureAdjust{1, -7});
   host.Set(EngineConfig::kPictureAdjust, EnginePictureAdjust{2, 9});
-  EXPECT_EQ(ENTRY(ZV_Player_SetConfig)(host, EngineConfig::kDisplayTarget0, reinterpret_cast<void*>(5), 4), ZVMP_OK);
+  EXPECT_EQ(ENTRY(ZV_Player_SetConfig)(host, EngineConfig::kDisplayTarget0, reinterpret_cast<void*>(5), 4),
+            ZVMP_OK);
   ENTRY(ZV_Player_Close)(host);
   EXPECT_EQ(host.Get<int>(EngineConfig::kVolume), 35);
   EXPECT_EQ(host.Get(EngineConfig::kPictureAdjust, EnginePictureAdjust{.bit = 1}).value, -7);

@@ -117,7 +117,9 @@ Track EncodeVideo(const Clip& clip, int flags) {
 
 Track EncodeTone(const Clip& clip, int hertz) {
   const bool whole_numbers = clip.audio == AudioCodec::kMp2;
-  Owned<AVCodecContext> encoder = NewEncoder(whole_numbers ? "mp2" : clip.audio == AudioCodec::kAac ? "aac" : "ac3");
+  Owned<AVCodecContext> encoder = NewEncoder(whole_numbers                    ? "mp2"
+                                             : clip.audio == AudioCodec::kAac ? "aac"
+                                                                              : "ac3");
   encoder->sample_rate = kSampleRate;
   encoder->sample_fmt = whole_numbers ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLTP;
   av_channel_layout_default(&encoder->ch_layout, kChannels);
@@ -130,7 +132,8 @@ Track EncodeTone(const Clip& clip, int hertz) {
       const double value = kToneLevel * std::sin(2 * std::numbers::pi * hertz * seconds);
       for (int channel = 0; channel < kChannels; ++channel) {
         if (whole_numbers) {
-          reinterpret_cast<int16_t*>(frame.data[0])[i * kChannels + channel] = static_cast<int16_t>(value * INT16_MAX);
+          reinterpret_cast<int16_t*>(frame.data[0])[i * kChannels + channel] =
+              static_cast<int16_t>(value * INT16_MAX);
         } else {
           reinterpret_cast<float*>(frame.data[channel])[i] = static_cast<float>(value);
         }
@@ -168,10 +171,11 @@ CodedStream ToCodedStream(const Track& track) {
   for (const auto& packet : track.packets) {
     if (packet->pts + packet->duration <= 0) continue;  // An encoder's run-in would overlap the end of a loop.
     const ByteSpan data(packet->data, static_cast<size_t>(packet->size));
-    stream.units.push_back({.data = stream.stream_type == kAacStream ? AdtsFrame(data) : Bytes(data.begin(), data.end()),
-                            .pts = ticks(packet->pts),
-                            .dts = ticks(packet->dts),
-                            .key = (packet->flags & AV_PKT_FLAG_KEY) != 0});
+    stream.units.push_back(
+        {.data = stream.stream_type == kAacStream ? AdtsFrame(data) : Bytes(data.begin(), data.end()),
+         .pts = ticks(packet->pts),
+         .dts = ticks(packet->dts),
+         .key = (packet->flags & AV_PKT_FLAG_KEY) != 0});
   }
   return stream;
 }
@@ -202,7 +206,8 @@ void WriteClip(const Clip& clip, const std::filesystem::path& file, const FileOp
   if (options.index_first) av_opt_set(output->priv_data, "movflags", "faststart", 0);
   output->max_interleave_delta = 0;  // The tracks are handed over whole, one after the other.
 
-  bool written = avio_open(&output->pb, url.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(output.get(), nullptr) >= 0;
+  bool written = avio_open(&output->pb, url.c_str(), AVIO_FLAG_WRITE) >= 0 &&
+                 avformat_write_header(output.get(), nullptr) >= 0;
   for (size_t i = 0; i < tracks.size(); ++i) {
     for (const auto& packet : tracks[i].packets) {
       packet->stream_index = static_cast<int>(i);

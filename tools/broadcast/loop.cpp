@@ -38,12 +38,13 @@ Loop& Loop::AddStream(uint16_t pid, const CodedStream& stream) {
   for (const CodedStream::Unit& unit : stream.units) {
     PesTimes times = {.pts = Stamp(unit.pts + kBufferDelay)};
     if (unit.dts != unit.pts) times.dts = Stamp(unit.dts + kBufferDelay);
-    schedule_.emplace(unit.dts - stream.units.front().dts,
-                      [pid, pes = PesPacket(stream.stream_id, unit.data, times), last = &unit == &stream.units.back(),
-                       options = PacketOptions{.random_access = unit.key}](Multiplex& out) {
-                        if (last) return AddLastPes(out, pid, pes, options);
-                        out.AddPes(pid, pes, options);
-                      });
+    schedule_.emplace(
+        unit.dts - stream.units.front().dts,
+        [pid, pes = PesPacket(stream.stream_id, unit.data, times), last = &unit == &stream.units.back(),
+         options = PacketOptions{.random_access = unit.key}](Multiplex& out) {
+          if (last) return AddLastPes(out, pid, pes, options);
+          out.AddPes(pid, pes, options);
+        });
   }
   return *this;
 }

@@ -63,7 +63,8 @@ void DrawTestPicture(const Canvas& canvas, std::string_view label, PictureMark m
   const auto column = [&](int index, int count) { return width * index / count / 2 * 2; };
 
   constexpr int kBarCount = std::size(kBars);
-  for (int i = 0; i < kBarCount; ++i) Fill(canvas, column(i, kBarCount), 0, column(i + 1, kBarCount), row(9), kBars[i]);
+  for (int i = 0; i < kBarCount; ++i)
+    Fill(canvas, column(i, kBarCount), 0, column(i + 1, kBarCount), row(9), kBars[i]);
   Fill(canvas, 0, row(9), width, canvas.height, kPanels[mark.clip_id % std::size(kPanels)]);
 
   // There and back in four seconds.

@@ -4,8 +4,9 @@
 //   EngineSampleHeader, config_size bytes of configuration, then one coded picture or audio frame
 //
 // Every sample describes itself, since a recording may start at any of them. Samples come in decoding order. The
-// callback's time is the decoding time. It is common to audio and video, and runs on across jumps in a broadcast's
-// time stamps, but starts again after a seek or a Stop; two samples of a stream may have the same time.
+// callback's time is the decoding time. Its origin is arbitrary but common to audio and video. It runs on across
+// jumps in a broadcast's time stamps, but starts again after a seek or a Stop; two samples of a stream may have the
+// same time.
 //
 // The configuration is the codec's "extradata" in libavcodec's sense, and the frame is coded to match: from an MP4
 // file, an avcC record with length-prefixed NAL units, or an AudioSpecificConfig with raw AAC. From a transport

@@ -15,8 +15,7 @@ struct Demo {
 };
 
 constexpr Demo kDemos[] = {
-    {"dvb-t", DvbDemo},
-    {"cttb", DvbDemo},  // It has DVB's service information, and shares these UHF channels.
+    {"dvb-t", DvbDemo}, {"cttb", DvbDemo},  // It has DVB's service information, and shares these UHF channels.
 };
 
 }  // namespace

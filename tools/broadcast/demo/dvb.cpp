@@ -48,7 +48,9 @@ Nit NetworkTable() {
 }
 
 void AddGuide(Loop& loop, const Station& station, uint16_t transport_stream_id, Time now) {
-  Eit eit = {.service_id = ServiceId(station), .transport_stream_id = transport_stream_id, .original_network_id = kNetworkId};
+  Eit eit = {.service_id = ServiceId(station),
+             .transport_stream_id = transport_stream_id,
+             .original_network_id = kNetworkId};
   for (const Program& program : ProgramsOf(station, now)) {
     eit.events.push_back({program.id, program.start, program.duration,
                           Join({ShortEventDescriptor(kLanguage, program.title, program.summary),

@@ -38,7 +38,8 @@ Clip ClipOf(const Station& station) {
                .id = station.number,
                .video = station.radio ? VideoCodec::kNone : VideoCodec::kH264,
                .tones = {}};
-  for (int i = 1; i <= std::ssize(station.languages); ++i) clip.tones.push_back(kToneStep * (station.number + 3) * i);
+  for (int i = 1; i <= std::ssize(station.languages); ++i)
+    clip.tones.push_back(kToneStep * (station.number + 3) * i);
   return clip;
 }
 
