@@ -1,0 +1,56 @@
+// Runs the sample host.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+
+namespace zvmp::test {
+
+struct ListedService {
+  struct Program {
+    uint32_t id = 0;
+    std::string start;
+    uint32_t seconds = 0;
+    std::string title;
+  };
+
+  std::string name;
+  uint32_t service_id = 0;
+  std::string channel;
+  std::string locator;
+  std::vector<std::pair<uint32_t, std::string>> components;  ///< PID and category.
+  std::vector<Program> programs;
+};
+
+struct Outcome {
+  /// What `--json` printed. Throws when that is no JSON.
+  std::vector<ListedService> Services() const;
+
+  int status = -1;  ///< -1 when a signal ended it.
+  std::string out;
+  std::string err;
+  std::vector<std::string> litter;  ///< The temporary files that it left.
+};
+
+class Zvtv {
+ public:
+  /// The broadcast and the engine run `speed` times as fast as real time.
+  explicit Zvtv(const std::vector<std::string>& arguments, int speed = 4);
+  ~Zvtv();
+
+  std::string OutputSoFar() const;
+  void Interrupt();
+  Outcome Finish();
+
+ private:
+  TempFolder folder_;
+  pid_t process_ = 0;
+};
+
+inline Outcome RunZvtv(const std::vector<std::string>& arguments) { return Zvtv(arguments).Finish(); }
+
+}  // namespace zvmp::test

@@ -1,0 +1,25 @@
+// Puts captures or the demo broadcast on the air for the file tuner. A host with a real tuner needs none of this.
+#pragma once
+
+#include "options.h"
+
+namespace zvtv {
+
+/// A new folder that is removed with all it holds.
+class TempFolder {
+ public:
+  TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  ~TempFolder();
+
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+/// Call it before the library has threads, as it sets an environment variable. It may make `scratch`.
+void GoOnAir(const Options& options, const std::filesystem::path& scratch);
+
+}  // namespace zvtv

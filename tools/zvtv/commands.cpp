@@ -1,0 +1,102 @@
+#include "commands.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+#include "listing.h"
+#include "receiver.h"
+
+namespace zvtv {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr EventWatch::Duration kStartTime = 15s;
+
+std::vector<ServiceEntry> ReadServices(const Receiver& receiver) {
+  std::vector<ServiceEntry> entries;
+  std::ranges::transform(receiver.Services(), std::back_inserter(entries), ReadService);
+  return entries;
+}
+
+ComPtr<ITVService> ChooseService(const Receiver& receiver, std::optional<uint32_t> wanted) {
+  const auto services = receiver.Services();
+  for (const ComPtr<ITVService>& service : services) {
+    if (!wanted || ReadService(service).service_id == *wanted) return service;
+  }
+  if (wanted >= 1u && wanted <= services.size()) return services[*wanted - 1];
+  throw Failure("there is no service " + std::to_string(wanted.value_or(1)));
+}
+
+// The library draws nothing. A host that does so itself asks for raw frames; this one only counts them.
+void PlayAndCount(Player& player, const Options& options, bool decoded) {
+  EventWatch& events = player.Events();
+  const uint32_t on = 1;
+  Check(Require<IPlayerSettings>(player.Get())->SetSettingValue(ZVMP_PROP_RAW_FRAME_MODE, kRawFramesPlanar),
+        "ask for the pictures");
+  Check(Require<IPlayerConfig>(player.Get())->SetConfig(ZVMP_CFG_Outputs, kOutputAudioFormatReports, &on),
+        "ask for the sound");
+  for (const uint32_t setting : {ZVMP_PROP_RECORD_FOLDER, ZVMP_PROP_SNAPSHOT_FOLDER}) {
+    player.SetFolder(setting, options.out.empty() ? "." : options.out);
+  }
+
+  Check(player.Get()->Play(), "play");
+  const auto pictures = [&] { return events.Count(ZVMP_EV_PLAYER_RawFrame); };
+  const auto sounds = [&] { return events.Count(ZVMP_EV_PLAYER_AudioFormat); };
+  const auto started = [&] { return decoded ? pictures() + sounds() > 0 : events.Count(ZVMP_EV_PLAYER_FirstData) > 0; };
+  if (!events.WaitUntil(kStartTime, started)) {
+    throw Failure(events.Count(ZVMP_EV_PLAYER_FirstData) > 0 ? "neither picture nor sound was decoded"
+                                                             : "no data reached the engine");
+  }
+  events.WaitFor(ZVMP_EV_PLAYER_RunStateChanged, std::chrono::seconds(options.seconds));
+  Check(player.Get()->Stop(), "stop");
+
+  if (!decoded) {
+    std::puts("Data reached the engine, which does not decode this standard");
+    return;
+  }
+  std::printf("Decoded %" PRIu64 " video frames", pictures());
+  if (pictures() > 0) {
+    std::printf(" of %" PRIuPTR "x%" PRIuPTR, events.P1(ZVMP_EV_PLAYER_VideoSizeChanged),
+                events.P2(ZVMP_EV_PLAYER_VideoSizeChanged));
+  }
+  std::printf(" and %" PRIu64 " audio frames\n", sounds());
+}
+
+}  // namespace
+
+void ListSources(const Options&) {
+  const Sources sources;
+  std::printf("%-10s  %-8s  %-34s  %s\n", "type", "standard", "name", "device");
+  for (const ComPtr<ISourceContext>& context : sources.Matching(0)) {
+    std::printf("0x%08X  %-8s  %-34s  %s\n", ValueOf(context, &ISourceContext::GetType),
+                TextOf(context, &ISourceContext::GetStandard).c_str(),
+                TextOf(context, &ISourceContext::GetFriendlyName).c_str(), TextOf(context, &ISourceContext::GetName).c_str());
+  }
+}
+
+void Scan(const Options& options) {
+  Receiver receiver(options);
+  receiver.Scan();
+  (options.json ? PrintJson : PrintChannels)(ReadServices(receiver));
+}
+
+void Guide(const Options& options) {
+  Receiver receiver(options);
+  receiver.Scan();
+  if (!options.json) PrintChannels(ReadServices(receiver));
+  receiver.CollectPrograms();
+  (options.json ? PrintJson : PrintGuide)(ReadServices(receiver));
+}
+
+void Play(const Options& options) {
+  Receiver receiver(options);
+  receiver.Scan();
+  const ComPtr<ITVService> service = ChooseService(receiver, options.service);
+  receiver.Select(service.Get());
+  std::printf("Playing %s\n", Printable(ReadService(service).name).c_str());
+  PlayAndCount(receiver.GetPlayer(), options, options.standard->decoded);
+}
+
+}  // namespace zvtv

@@ -1,0 +1,13 @@
+// Each command throws `Failure` when it fails.
+#pragma once
+
+#include "options.h"
+
+namespace zvtv {
+
+void ListSources(const Options& options);
+void Scan(const Options& options);
+void Guide(const Options& options);
+void Play(const Options& options);
+
+}  // namespace zvtv

@@ -1,0 +1,50 @@
+#include "event_watch.h"
+
+#include <atomic>
+#include <csignal>
+
+namespace zvtv {
+namespace {
+
+// A signal handler cannot wake a waiting thread, so each wait looks this often.
+constexpr std::chrono::milliseconds kLookInterval{20};
+
+std::atomic<bool> interrupted = false;
+
+}  // namespace
+
+void CatchInterrupts() {
+  for (const int signal : {SIGINT, SIGTERM, SIGPIPE}) std::signal(signal, [](int) { interrupted = true; });
+}
+
+HRESULT EventWatch::OnEvent(uintptr_t, uint32_t code, uintptr_t p1, uintptr_t p2) {
+  const std::lock_guard lock(mutex_);
+  if (const Handler& handler = handlers_[code]) handler(p1, p2);
+  notes_[code] = {notes_[code].count + 1, p1, p2};
+  arrived_.notify_all();
+  return S_OK;
+}
+
+void EventWatch::Handle(uint32_t code, Handler handler) {
+  const std::lock_guard lock(mutex_);
+  handlers_[code] = std::move(handler);
+}
+
+EventWatch::Noted EventWatch::Note(uint32_t code) const {
+  const std::lock_guard lock(mutex_);
+  const auto found = notes_.find(code);
+  return found != notes_.end() ? found->second : Noted();
+}
+
+bool EventWatch::WaitUntil(Duration timeout, const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!interrupted) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::unique_lock lock(mutex_);
+    arrived_.wait_for(lock, kLookInterval);
+  }
+  throw Interrupted();
+}
+
+}  // namespace zvtv

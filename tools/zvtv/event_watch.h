@@ -1,0 +1,67 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+
+#include "support.h"
+#include "zvmp/com_object.h"
+#include "zvmp/event_sink.h"
+
+namespace zvtv {
+
+/// Thrown by a wait after Ctrl-C, so that everything is closed on the way out.
+struct Interrupted : Failure {
+  Interrupted() : Failure("interrupted") {}
+};
+
+/// Makes SIGINT, SIGTERM and SIGPIPE end the present or the next wait.
+void CatchInterrupts();
+
+/// The host's sink. Events arrive on the library's threads, several at once, so it only notes them, and the main
+/// thread waits for what it expects.
+class EventWatch final : public ComObject<IEventSink> {
+ public:
+  using Duration = std::chrono::milliseconds;
+  using Handler = std::function<void(uintptr_t p1, uintptr_t p2)>;
+  static constexpr Duration kNoTimeout = std::chrono::years(10);
+
+  HRESULT OnEvent(uintptr_t cookie, uint32_t code, uintptr_t p1, uintptr_t p2) override;
+
+  /// For an event whose parameters point at something, which lives only during the event. Handlers run one at a
+  /// time, before the event is counted, and must not call the player. Null removes it.
+  void Handle(uint32_t code, Handler handler);
+
+  uint64_t Count(uint32_t code) const { return Note(code).count; }
+  /// The parameters of the last such event.
+  uintptr_t P1(uint32_t code) const { return Note(code).p1; }
+  uintptr_t P2(uint32_t code) const { return Note(code).p2; }
+
+  /// Whether `done` became true in time. It is asked after every event.
+  bool WaitUntil(Duration timeout, const std::function<bool()>& done);
+  /// Whether the event has come more than `seen` times.
+  bool WaitFor(uint32_t code, Duration timeout, uint64_t seen = 0) {
+    return WaitUntil(timeout, [&] { return Count(code) > seen; });
+  }
+  void Sleep(Duration time) {
+    WaitUntil(time, [] { return false; });
+  }
+
+ private:
+  struct Noted {
+    uint64_t count = 0;
+    uintptr_t p1 = 0;
+    uintptr_t p2 = 0;
+  };
+
+  Noted Note(uint32_t code) const;
+
+  mutable std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::map<uint32_t, Noted> notes_;
+  std::map<uint32_t, Handler> handlers_;
+};
+
+}  // namespace zvtv

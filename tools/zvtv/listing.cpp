@@ -1,0 +1,121 @@
+#include "listing.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace zvtv {
+namespace {
+
+const char* NameOf(ComponentCategory category) {
+  constexpr const char* kNames[] = {"other",   "video",       "audio", "text", "subtitle",
+                                    "caption", "superimpose", "dsmcc", "data"};
+  const auto index = static_cast<size_t>(category);
+  return index < std::size(kNames) ? kNames[index] : "unknown";
+}
+
+std::string TimeText(const SYSTEMTIME& time) {
+  if (time.year == 0) return {};
+  char text[48];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", time.year, time.month, time.day, time.hour,
+                time.minute, time.second);
+  return text;
+}
+
+std::string ChannelText(const ComPtr<ITVService>& service) {
+  char16_t text[kMaxPath] = {};
+  uint32_t size = sizeof text;
+  service->GetProperty(TVServiceChannelText, text, &size);
+  return ToUtf8(text);
+}
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "\"";
+  for (const unsigned char c : text) {
+    char escape[8];
+    std::snprintf(escape, sizeof escape, c < ' ' ? "\\u%04x" : c == '"' || c == '\\' ? "\\%c" : "%c", c);
+    quoted += escape;
+  }
+  return quoted + '"';
+}
+
+// Calls `print` with each item and the comma that has to go before it.
+template <typename Items, typename Print>
+void PrintList(const Items& items, Print print) {
+  for (const auto& item : items) print(&item == items.data() ? "" : ",", item);
+}
+
+}  // namespace
+
+ServiceEntry ReadService(const ComPtr<ITVService>& service) {
+  ServiceEntry entry = {.name = TextOf(service, &ITVService::GetText2),
+                        .service_id = ValueOf(service, &ITVService::GetNumber) & 0xFFFF,
+                        .channel = ChannelText(service),
+                        .locator = TextOf(service, &ITVService::GetText3)};
+  for (const auto& component : ItemsOf(service.As<ITVServiceSetup>(), &ITVServiceSetup::EnumComponents)) {
+    ComponentEntry& added = entry.components.emplace_back(ComponentEntry{ValueOf(component, &IComponent::GetPid)});
+    if (ComPtr<IComponentType> type; Succeeded(component->GetType(type.Put()))) type->GetCategory(&added.category);
+  }
+  for (const auto& program : ItemsOf(service, &ITVService::EnumPrograms)) {
+    for (const auto& schedule : ItemsOf(program, &ITVProgram::EnumSchedules)) {
+      const SYSTEMTIME span = ValueOf(schedule, &ITVSchedule::GetDuration);
+      entry.programs.push_back({.id = ValueOf(program, &ITVProgram::GetId1),
+                                .start = TimeText(ValueOf(schedule, &ITVSchedule::GetStart)),
+                                .seconds = (span.hour * 60u + span.minute) * 60u + span.second,
+                                .title = TextOf(program, &ITVProgram::GetName)});
+    }
+  }
+  std::ranges::stable_sort(entry.programs, {}, &ProgramEntry::start);
+  return entry;
+}
+
+std::string Printable(std::string text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto at = [&](size_t index) { return static_cast<unsigned char>(text[index]); };
+    const bool c1_control = at(i) == 0xC2 && at(i + 1) < 0xA0;
+    if (at(i) < ' ' || c1_control) text.replace(i, c1_control ? 2 : 1, " ");
+  }
+  return text;
+}
+
+void PrintChannels(const std::vector<ServiceEntry>& services) {
+  std::printf("%3s  %-7s  %5s  %-24s  %s\n", "#", "channel", "id", "name", "locator");
+  int position = 0;
+  for (const ServiceEntry& service : services) {
+    std::printf("%3d  %-7s  %5u  %-24s  %s\n", ++position, service.channel.c_str(), service.service_id,
+                Printable(service.name).c_str(), Printable(service.locator).c_str());
+  }
+}
+
+void PrintGuide(const std::vector<ServiceEntry>& services) {
+  for (const ServiceEntry& service : services) {
+    std::printf("\n%s\n", Printable(service.name).c_str());
+    if (service.programs.empty()) std::puts("  (no programs)");
+    for (ProgramEntry program : service.programs) {
+      std::ranges::replace(program.start, 'T', ' ');
+      std::printf("  %-16.16s  %3u min  %s\n", program.start.c_str(), program.seconds / 60,
+                  Printable(program.title).c_str());
+    }
+  }
+}
+
+void PrintJson(const std::vector<ServiceEntry>& services) {
+  std::printf("[");
+  PrintList(services, [](const char* comma, const ServiceEntry& service) {
+    std::printf("%s\n {\"name\": %s, \"service_id\": %u, \"channel\": %s, \"locator\": %s,\n  \"components\": [", comma,
+                Quoted(service.name).c_str(), service.service_id, Quoted(service.channel).c_str(),
+                Quoted(service.locator).c_str());
+    PrintList(service.components, [](const char* comma, const ComponentEntry& component) {
+      std::printf("%s\n   {\"pid\": %u, \"category\": \"%s\"}", comma, component.pid, NameOf(component.category));
+    });
+    std::printf("],\n  \"programs\": [");
+    PrintList(service.programs, [](const char* comma, const ProgramEntry& program) {
+      std::printf("%s\n   {\"id\": %u, \"start\": %s, \"seconds\": %u, \"title\": %s}", comma, program.id,
+                  program.start.empty() ? "null" : Quoted(program.start).c_str(), program.seconds,
+                  Quoted(program.title).c_str());
+    });
+    std::printf("]}");
+  });
+  std::printf("\n]\n");
+}
+
+}  // namespace zvtv

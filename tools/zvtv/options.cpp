@@ -1,0 +1,116 @@
+#include "options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+#include "commands.h"
+
+namespace zvtv {
+namespace {
+
+using Words = std::vector<std::string>;
+
+uint32_t NumberOf(const std::string& text) {
+  uint32_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size()) throw UsageError("'" + text + "' is no whole number");
+  return number;
+}
+
+// Finds a row of one of the tables by its name.
+template <typename Table>
+const auto& Find(const Table& table, const std::string& name, const std::string& what) {
+  const auto row = std::ranges::find_if(table, [&](const auto& candidate) { return candidate.name == name; });
+  if (row == std::end(table)) throw UsageError("there is no " + what + " '" + name + "'");
+  return *row;
+}
+
+// Each of these takes a command's operands, and answers how many it has room for.
+size_t TakeNothing(Options&, const Words&) { return 0; }
+
+size_t TakeStandardAndAir(Options& options, const Words& operands) {
+  if (operands.empty()) throw UsageError("name a standard");
+  options.standard = &Find(Standards(), operands[0], "standard");
+  if (operands.size() > 1) options.air = operands[1];
+  return 2;
+}
+
+struct Command {
+  std::string_view name;
+  std::string_view operands;
+  const char* help;
+  size_t (*take_operands)(Options& options, const Words& operands);
+  void (*run)(const Options& options);
+};
+
+constexpr Command kCommands[] = {
+    {"sources", "", "lists the sources that the tuner drivers offer", TakeNothing, ListSources},
+    {"scan", "STANDARD [AIR]", "scans, and lists the channels", TakeStandardAndAir, Scan},
+    {"guide", "STANDARD [AIR]", "also waits for the programs, and lists them", TakeStandardAndAir, Guide},
+    {"play", "STANDARD [AIR]", "plays a service, and reports the frames decoded", TakeStandardAndAir, Play},
+};
+
+struct Flag {
+  std::string_view name;
+  std::string_view value;     // Empty when it takes none.
+  std::string_view commands;  // Those that take it.
+  const char* help;
+  void (*set)(Options& options, const std::string& value);
+};
+
+constexpr Flag kFlags[] = {
+    {"--json", "", "scan guide", "print only a JSON array of the services",
+     [](Options& options, const std::string&) { options.json = true; }},
+    {"--service", "N", "play", "the service with that id, else the Nth of the list; by default the first",
+     [](Options& options, const std::string& value) { options.service = NumberOf(value); }},
+    {"--seconds", "S", "play", "for how long; by default 3",
+     [](Options& options, const std::string& value) { options.seconds = NumberOf(value); }},
+    {"--out", "DIR", "play", "where recordings and snapshots go; by default the current folder",
+     [](Options& options, const std::string& value) { options.out = value; }},
+};
+
+void PrintRow(std::string_view name, std::string_view operands, std::string_view help) {
+  const std::string left = std::string(name) + ' ' + std::string(operands);
+  std::printf("  %-22s %s\n", left.c_str(), std::string(help).c_str());
+}
+
+void PrintHelp(const Options&) {
+  std::puts("zvtv, the sample host of ZVMPSDK\n\nUsage: zvtv COMMAND [OPTIONS]\n\nCommands:");
+  for (const Command& command : kCommands) PrintRow(command.name, command.operands, command.help);
+  std::puts("\nOptions:");
+  for (const Flag& flag : kFlags) PrintRow(flag.name, flag.value, std::string(flag.commands) + ": " + flag.help);
+  std::puts("\nStandards:");
+  for (const Standard& standard : Standards()) PrintRow(standard.name, "", standard.description);
+  std::puts(
+      "\nAIR is one capture, or a folder of captures named after their frequencies in kHz (474000.ts).\n"
+      "Without it, zvtv generates a demo broadcast.");
+}
+
+}  // namespace
+
+Options ParseOptions(const Words& arguments) {
+  const auto asks_for_help = [](const std::string& word) { return word == "--help" || word == "-h"; };
+  if (std::ranges::any_of(arguments, asks_for_help)) return {.run = PrintHelp};
+  if (arguments.empty()) throw UsageError("name a command");
+
+  const Command& command = Find(kCommands, arguments[0], "command");
+  Options options = {.run = command.run};
+  Words operands;
+  for (auto word = arguments.begin() + 1; word != arguments.end(); ++word) {
+    if (!word->starts_with("--")) {
+      operands.push_back(*word);
+      continue;
+    }
+    const Flag& flag = Find(kFlags, *word, "option");
+    if (flag.commands.find(command.name) == std::string_view::npos) throw UsageError(arguments[0] + " takes no " + *word);
+    if (!flag.value.empty() && ++word == arguments.end()) throw UsageError(arguments.back() + " needs a value");
+    flag.set(options, *word);
+  }
+  if (const size_t room = command.take_operands(options, operands); operands.size() > room) {
+    throw UsageError("'" + operands[room] + "' is one argument too many");
+  }
+  return options;
+}
+
+}  // namespace zvtv

@@ -1,0 +1,29 @@
+// The command line.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "standards.h"
+#include "support.h"
+
+namespace zvtv {
+
+struct Options {
+  void (*run)(const Options& options) = nullptr;
+  const Standard* standard = nullptr;
+  std::filesystem::path air;  ///< Empty for the demo broadcast.
+  bool json = false;
+  std::optional<uint32_t> service;
+  uint32_t seconds = 3;
+  std::filesystem::path out;
+};
+
+struct UsageError : Failure {
+  using Failure::Failure;
+};
+
+/// Without the program's name. Throws `UsageError`.
+Options ParseOptions(const std::vector<std::string>& arguments);
+
+}  // namespace zvtv

@@ -1,0 +1,135 @@
+#include "receiver.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <set>
+
+namespace zvtv {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr EventWatch::Duration kPatience = 30s;
+// A broadcast repeats its present and following events at least every 2 s.
+constexpr EventWatch::Duration kGuideQuietTime = 2500ms;
+
+// On standard error: a line for each multiplex, and on a terminal a running one between them.
+class ScanProgress {
+ public:
+  void operator()(uintptr_t, uintptr_t p2) {
+    const ScanStatus& status = *FromParam<const ScanStatus>(p2);
+    if (isatty(STDERR_FILENO)) std::fprintf(stderr, "Scanning %3u %%\r", status.percent);
+    if (status.services_found <= services_) return;
+    std::fprintf(stderr, "Scanning %3u %%: %u found at %.3f MHz\n", status.percent, status.services_found - services_,
+                 status.frequency / 1000.0);
+    services_ = status.services_found;
+  }
+
+ private:
+  uint32_t services_ = 0;
+};
+
+int32_t Discard(void*, uint32_t, const uint8_t*, int32_t size, uint32_t* taken) {
+  *taken = static_cast<uint32_t>(std::max(size, 0));
+  return 1;
+}
+
+}  // namespace
+
+Sources::Sources() {
+  Check(CoCreateZVSourceDeviceManager(IID_ISourceDeviceManager, manager_.PutVoid(), u""), "make the device manager");
+  Check(manager_->Start(0), "look for tuners");
+}
+
+std::vector<ComPtr<ISourceContext>> Sources::Matching(uint32_t type_mask) const {
+  ComPtr<IEnumSourceContext> enumerator;
+  Check(manager_->EnumSourceContexts(type_mask, enumerator.Put()), "list the sources");
+  std::vector<ComPtr<ISourceContext>> contexts;
+  for (ComPtr<ISourceContext> context; enumerator->Next(1, context.Put(), nullptr) == S_OK;) contexts.push_back(context);
+  return contexts;
+}
+
+Player::Player() { Check(CoCreateZVMediaPlayer(IID_IMediaPlayerControl, player_.PutVoid()), "make the player"); }
+
+void Player::Open(ISourceContext* context, const char16_t* path) {
+  Check(player_->Open(context, nullptr, path, 0, events_.Get()), "open the source");
+  if (!events_->WaitFor(ZVMP_EV_DTV_ConnectResult, kPatience)) throw Failure("the source does not answer");
+  Check(ResultFromParam(events_->P1(ZVMP_EV_DTV_ConnectResult)), "connect to the source");
+}
+
+void Player::SetFolder(uint32_t setting, const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  const std::u16string text = (std::filesystem::absolute(folder) / "").u16string();
+  Check(Require<IPlayerSettings>(player_)->SetSettingString(setting, text.c_str()), "use " + folder.string());
+}
+
+ComPtr<IDigitalTVControl> Player::Control() const {
+  ComPtr<IDigitalTVControl> control;
+  Check(player_->GetControl(control.Put()), "get the source's control");
+  return control;
+}
+
+Receiver::Receiver(const Options& options) : options_(options) {
+  GoOnAir(options, scratch_.Path() / "air");
+  const auto contexts = sources_.emplace().Matching(options.standard->source_type | SOURCE_DELIVERY_LIVE);
+  if (contexts.empty()) throw Failure("there is no tuner for " + std::string(options.standard->name));
+  player_.Open(contexts.front().Get());
+  // A host that keeps its channel list gives a lasting folder here, before the scan.
+  player_.SetFolder(kSettingWorkFolder, scratch_.Path() / "work");
+  scan_ = Require<IChannelScan>(player_.Control());
+}
+
+void Receiver::Scan() {
+  EventWatch& events = player_.Events();
+  if (!options_.json) events.Handle(ZVMP_EV_DTV_ScanStepDone, ScanProgress());
+  Check(options_.standard->start_scan(*scan_, options_), "start the scan");
+  events.WaitUntil(EventWatch::kNoTimeout,
+                   [&] { return events.Count(ZVMP_EV_DTV_ScanComplete) + events.Count(ZVMP_EV_DTV_ScanFailed) > 0; });
+  if (!options_.json && isatty(STDERR_FILENO)) std::fputs("\033[K", stderr);
+  if (events.Count(ZVMP_EV_DTV_ScanFailed) > 0) throw Failure("the scan failed");
+  if (Services().empty()) throw Failure("no services");
+}
+
+std::vector<ComPtr<ITVService>> Receiver::Services() const {
+  ComPtr<IProgramGuide> guide;
+  Check(player_.Control()->GetProgramGuide(guide.Put()), "get the guide");
+  return ItemsOf(guide, &IProgramGuide::EnumServices);
+}
+
+void Receiver::Select(ITVService* service) {
+  EventWatch& events = player_.Events();
+  const uint64_t seen = events.Count(ZVMP_EV_DTV_TuneDone);
+  Check(scan_->SelectService(service), "select the service");
+  if (!events.WaitFor(ZVMP_EV_DTV_TuneDone, kPatience, seen) || events.P1(ZVMP_EV_DTV_TuneDone) != 0) {
+    throw Failure("cannot tune to the service");
+  }
+}
+
+// A scan stops at the service tables. Programs arrive while a service of their multiplex is selected and its
+// stream is taken, for which a callback will do in place of playing.
+void Receiver::CollectPrograms() {
+  const ComPtr<IDigitalTVControl> control = player_.Control();
+  const DataSourceCallback discard = {Discard};
+  Check(control->SetProperty(DTVPROP_DataSourceCallback, &discard, sizeof discard), "take the stream");
+  std::set<std::string> multiplexes;
+  for (const ComPtr<ITVService>& service : Services()) {
+    const std::string locator = TextOf(service, &ITVService::GetText3);
+    if (!multiplexes.insert(locator.substr(0, locator.find('?'))).second) continue;
+    Select(service.Get());
+    AwaitPrograms();
+  }
+}
+
+void Receiver::AwaitPrograms() {
+  const auto count = [this] {
+    int32_t programs = 0;
+    for (const ComPtr<ITVService>& service : Services()) programs += service->GetProgramCount();
+    return programs;
+  };
+  // Each wait ends at the `ZVMP_EV_PGD_ProgramUpdate` that brings more.
+  int32_t known = count();
+  while (player_.Events().WaitUntil(kGuideQuietTime, [&] { return count() > known; })) known = count();
+}
+
+}  // namespace zvtv

@@ -1,0 +1,68 @@
+// The main road of a host: find a source, open it in a player, scan, and tune.
+#pragma once
+
+#include "air.h"
+#include "event_watch.h"
+#include "zvmp/guide.h"
+#include "zvmp/player.h"
+#include "zvmp/source.h"
+
+namespace zvtv {
+
+/// The device manager, started.
+class Sources {
+ public:
+  Sources();
+  ~Sources() { manager_->Stop(); }
+
+  /// Those whose type has every bit of the mask.
+  std::vector<ComPtr<ISourceContext>> Matching(uint32_t type_mask) const;
+
+ private:
+  ComPtr<ISourceDeviceManager> manager_;
+};
+
+/// A media player that is closed before it is released, as the library requires.
+class Player {
+ public:
+  Player();
+  ~Player() { player_->Close(); }
+
+  /// Returns once the source is connected.
+  void Open(ISourceContext* context, const char16_t* path = nullptr);
+  void SetFolder(uint32_t setting, const std::filesystem::path& folder);
+
+  const ComPtr<IMediaPlayerControl>& Get() const { return player_; }
+  ComPtr<IDigitalTVControl> Control() const;
+  EventWatch& Events() const { return *events_; }
+
+ private:
+  ComPtr<EventWatch> events_ = MakeObject<EventWatch>();
+  ComPtr<IMediaPlayerControl> player_;
+};
+
+/// A player that is open on the live source of a standard.
+class Receiver {
+ public:
+  explicit Receiver(const Options& options);
+
+  Player& GetPlayer() { return player_; }
+
+  /// Fails when it finds no service.
+  void Scan();
+  /// Visits every multiplex until its programs stop growing.
+  void CollectPrograms();
+  void Select(ITVService* service);
+  std::vector<ComPtr<ITVService>> Services() const;
+
+ private:
+  void AwaitPrograms();
+
+  const Options& options_;
+  TempFolder scratch_;
+  std::optional<Sources> sources_;
+  Player player_;
+  ComPtr<IChannelScan> scan_;
+};
+
+}  // namespace zvtv

@@ -1,0 +1,24 @@
+#include "standards.h"
+
+#include "options.h"
+#include "zvmp/source_type.h"
+
+namespace zvtv {
+namespace {
+
+// In kHz. Without a sink of their own, a scan's events go to the player's.
+template <uint32_t kFirst, uint32_t kLast, uint32_t kStep>
+HRESULT ScanBand(IChannelScan& scan, const Options&) {
+  return scan.ScanRange(kFirst, kLast, kStep, 0, nullptr);
+}
+
+constexpr Standard kStandards[] = {
+    {"dvb-t", "DVB-T, 474 to 858 MHz in steps of 8", SOURCE_TYPE_DVBT, "474000.ts", ScanBand<474000, 858000, 8000>},
+    {"cttb", "CTTB, 474 to 858 MHz in steps of 8", SOURCE_TYPE_CTTB, "474000.ts", ScanBand<474000, 858000, 8000>},
+};
+
+}  // namespace
+
+std::span<const Standard> Standards() { return kStandards; }
+
+}  // namespace zvtv

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "support.h"
+#include "zvmp/tv_control.h"
+
+namespace zvtv {
+
+struct Options;
+
+/// All that zvtv does differently from one broadcast standard to the next.
+struct Standard {
+  std::string_view name;
+  std::string_view description;  ///< For the help, with what is scanned.
+  uint32_t source_type;
+  /// What a single capture is called on the air: after a frequency that the scan visits.
+  std::string_view capture_name;
+  HRESULT (*start_scan)(IChannelScan& scan, const Options& options);
+  /// False when our engine only takes the standard's data, and so `play` expects no frames.
+  bool decoded = true;
+};
+
+std::span<const Standard> Standards();
+
+}  // namespace zvtv
