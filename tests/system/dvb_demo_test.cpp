@@ -22,7 +22,8 @@ TEST(DvbDemo, ScanShowsItsProgressAndListsTheChannels) {
     const Outcome scan = RunZvtv({"scan", standard});
     EXPECT_EQ(scan.status, 0);
     EXPECT_THAT(scan.err, MatchesRegex("Scanning.* 2 found at 474.000 MHz\nScanning.* 3 found at 490.000 MHz\n"));
-    EXPECT_THAT(scan.out, MatchesRegex(".*101 +Zelvan One.*Zelvan News.*Zelvan Sport.*Zelvan Kids.*Zelvan Radio.*"));
+    EXPECT_THAT(scan.out,
+                MatchesRegex(".*101 +Zelvan One.*Zelvan News.*Zelvan Sport.*Zelvan Kids.*Zelvan Radio.*"));
     EXPECT_THAT(scan.litter, IsEmpty());
   }
 }
@@ -37,7 +38,8 @@ TEST(DvbDemo, TheGuideHasEveryServiceWithItsComponentsAndPrograms) {
   ASSERT_EQ(services.size(), 5u);
 
   EXPECT_EQ(services[0].name, "Zelvan One");
-  EXPECT_THAT(services[0].components, ElementsAre(Pair(0x101, "video"), Pair(0x102, "audio"), Pair(0x103, "audio")));
+  EXPECT_THAT(services[0].components,
+              ElementsAre(Pair(0x101, "video"), Pair(0x102, "audio"), Pair(0x103, "audio")));
   EXPECT_EQ(services[4].locator, "DVB-T://490000KHz/8000KHz/?2/65281/131177");
   EXPECT_THAT(services[4].components, ElementsAre(Pair(0x501, "audio")));
   for (uint32_t number = 1; number <= services.size(); ++number) {
@@ -57,11 +59,13 @@ TEST(DvbDemo, TheGuideHasEveryServiceWithItsComponentsAndPrograms) {
 TEST(DvbDemo, PlayDecodesTelevisionAndRadio) {
   const Outcome television = RunZvtv({"play", "dvb-t", "--service", "4", "--seconds", "2"});
   EXPECT_EQ(television.status, 0) << television.err;
-  EXPECT_THAT(television.out, MatchesRegex("Playing Zelvan Kids\n"
-                                           "Decoded [1-9][0-9]+ video frames of 320x180 and [1-9][0-9]+ audio frames\n"));
+  EXPECT_THAT(television.out,
+              MatchesRegex("Playing Zelvan Kids\n"
+                           "Decoded [1-9][0-9]+ video frames of 320x180 and [1-9][0-9]+ audio frames\n"));
   const Outcome radio = RunZvtv({"play", "dvb-t", "--service", "105", "--seconds", "1"});
   EXPECT_EQ(radio.status, 0) << radio.err;
-  EXPECT_THAT(radio.out, MatchesRegex("Playing Zelvan Radio\nDecoded 0 video frames and [1-9][0-9]* audio frames\n"));
+  EXPECT_THAT(radio.out,
+              MatchesRegex("Playing Zelvan Radio\nDecoded 0 video frames and [1-9][0-9]* audio frames\n"));
 }
 
 TEST(DvbDemo, PlayDecodesAnOffAirCaptureToo) {

@@ -22,8 +22,8 @@ std::vector<ListedService> Outcome::Services() const {
     }
     for (const auto& program : item.at("programs")) {
       const auto& start = program.at("start");
-      service.programs.push_back(
-          {program.at("id"), start.is_null() ? "" : start.get<std::string>(), program.at("seconds"), program.at("title")});
+      service.programs.push_back({program.at("id"), start.is_null() ? "" : start.get<std::string>(),
+                                  program.at("seconds"), program.at("title")});
     }
     services.push_back(service);
   }
@@ -70,7 +70,8 @@ Outcome Zvtv::Finish() {
   Outcome outcome = {.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1,
                      .out = OutputSoFar(),
                      .err = std::string(AsText(ReadFile(folder_ / "err")))};
-  for (const auto& entry : std::filesystem::directory_iterator(folder_ / "tmp")) outcome.litter.push_back(entry.path());
+  for (const auto& entry : std::filesystem::directory_iterator(folder_ / "tmp"))
+    outcome.litter.push_back(entry.path());
   return outcome;
 }
 

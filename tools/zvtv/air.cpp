@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 
 void WriteDemo([[maybe_unused]] std::string_view standard, [[maybe_unused]] const fs::path& folder) {
 #ifdef ZVTV_HAS_DEMO
-  broadcast::WriteDemo(standard, folder, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+  broadcast::WriteDemo(standard, folder,
+                       std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
 #else
   throw Failure("this build has no libav, and so no demo broadcast: name a capture");
 #endif

@@ -44,7 +44,9 @@ void PlayAndCount(Player& player, const Options& options, bool decoded) {
   Check(player.Get()->Play(), "play");
   const auto pictures = [&] { return events.Count(ZVMP_EV_PLAYER_RawFrame); };
   const auto sounds = [&] { return events.Count(ZVMP_EV_PLAYER_AudioFormat); };
-  const auto started = [&] { return decoded ? pictures() + sounds() > 0 : events.Count(ZVMP_EV_PLAYER_FirstData) > 0; };
+  const auto started = [&] {
+    return decoded ? pictures() + sounds() > 0 : events.Count(ZVMP_EV_PLAYER_FirstData) > 0;
+  };
   if (!events.WaitUntil(kStartTime, started)) {
     throw Failure(events.Count(ZVMP_EV_PLAYER_FirstData) > 0 ? "neither picture nor sound was decoded"
                                                              : "no data reached the engine");
@@ -72,7 +74,8 @@ void ListSources(const Options&) {
   for (const ComPtr<ISourceContext>& context : sources.Matching(0)) {
     std::printf("0x%08X  %-8s  %-34s  %s\n", ValueOf(context, &ISourceContext::GetType),
                 TextOf(context, &ISourceContext::GetStandard).c_str(),
-                TextOf(context, &ISourceContext::GetFriendlyName).c_str(), TextOf(context, &ISourceContext::GetName).c_str());
+                TextOf(context, &ISourceContext::GetFriendlyName).c_str(),
+                TextOf(context, &ISourceContext::GetName).c_str());
   }
 }
 

@@ -101,8 +101,8 @@ void PrintGuide(const std::vector<ServiceEntry>& services) {
 void PrintJson(const std::vector<ServiceEntry>& services) {
   std::printf("[");
   PrintList(services, [](const char* comma, const ServiceEntry& service) {
-    std::printf("%s\n {\"name\": %s, \"service_id\": %u, \"channel\": %s, \"locator\": %s,\n  \"components\": [", comma,
-                Quoted(service.name).c_str(), service.service_id, Quoted(service.channel).c_str(),
+    std::printf("%s\n {\"name\": %s, \"service_id\": %u, \"channel\": %s, \"locator\": %s,\n  \"components\": [",
+                comma, Quoted(service.name).c_str(), service.service_id, Quoted(service.channel).c_str(),
                 Quoted(service.locator).c_str());
     PrintList(service.components, [](const char* comma, const ComponentEntry& component) {
       std::printf("%s\n   {\"pid\": %u, \"category\": \"%s\"}", comma, component.pid, NameOf(component.category));

@@ -14,7 +14,8 @@ using Words = std::vector<std::string>;
 uint32_t NumberOf(const std::string& text) {
   uint32_t number = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc() || end != text.data() + text.size()) throw UsageError("'" + text + "' is no whole number");
+  if (error != std::errc() || end != text.data() + text.size())
+    throw UsageError("'" + text + "' is no whole number");
   return number;
 }
 
@@ -103,7 +104,8 @@ Options ParseOptions(const Words& arguments) {
       continue;
     }
     const Flag& flag = Find(kFlags, *word, "option");
-    if (flag.commands.find(command.name) == std::string_view::npos) throw UsageError(arguments[0] + " takes no " + *word);
+    if (flag.commands.find(command.name) == std::string_view::npos)
+      throw UsageError(arguments[0] + " takes no " + *word);
     if (!flag.value.empty() && ++word == arguments.end()) throw UsageError(arguments.back() + " needs a value");
     flag.set(options, *word);
   }

@@ -21,8 +21,8 @@ class ScanProgress {
     const ScanStatus& status = *FromParam<const ScanStatus>(p2);
     if (isatty(STDERR_FILENO)) std::fprintf(stderr, "Scanning %3u %%\r", status.percent);
     if (status.services_found <= services_) return;
-    std::fprintf(stderr, "Scanning %3u %%: %u found at %.3f MHz\n", status.percent, status.services_found - services_,
-                 status.frequency / 1000.0);
+    std::fprintf(stderr, "Scanning %3u %%: %u found at %.3f MHz\n", status.percent,
+                 status.services_found - services_, status.frequency / 1000.0);
     services_ = status.services_found;
   }
 
@@ -38,7 +38,8 @@ int32_t Discard(void*, uint32_t, const uint8_t*, int32_t size, uint32_t* taken) 
 }  // namespace
 
 Sources::Sources() {
-  Check(CoCreateZVSourceDeviceManager(IID_ISourceDeviceManager, manager_.PutVoid(), u""), "make the device manager");
+  Check(CoCreateZVSourceDeviceManager(IID_ISourceDeviceManager, manager_.PutVoid(), u""),
+        "make the device manager");
   Check(manager_->Start(0), "look for tuners");
 }
 
@@ -46,7 +47,8 @@ std::vector<ComPtr<ISourceContext>> Sources::Matching(uint32_t type_mask) const 
   ComPtr<IEnumSourceContext> enumerator;
   Check(manager_->EnumSourceContexts(type_mask, enumerator.Put()), "list the sources");
   std::vector<ComPtr<ISourceContext>> contexts;
-  for (ComPtr<ISourceContext> context; enumerator->Next(1, context.Put(), nullptr) == S_OK;) contexts.push_back(context);
+  for (ComPtr<ISourceContext> context; enumerator->Next(1, context.Put(), nullptr) == S_OK;)
+    contexts.push_back(context);
   return contexts;
 }
 
@@ -84,8 +86,9 @@ void Receiver::Scan() {
   EventWatch& events = player_.Events();
   if (!options_.json) events.Handle(ZVMP_EV_DTV_ScanStepDone, ScanProgress());
   Check(options_.standard->start_scan(*scan_, options_), "start the scan");
-  events.WaitUntil(EventWatch::kNoTimeout,
-                   [&] { return events.Count(ZVMP_EV_DTV_ScanComplete) + events.Count(ZVMP_EV_DTV_ScanFailed) > 0; });
+  events.WaitUntil(EventWatch::kNoTimeout, [&] {
+    return events.Count(ZVMP_EV_DTV_ScanComplete) + events.Count(ZVMP_EV_DTV_ScanFailed) > 0;
+  });
   if (!options_.json && isatty(STDERR_FILENO)) std::fputs("\033[K", stderr);
   if (events.Count(ZVMP_EV_DTV_ScanFailed) > 0) throw Failure("the scan failed");
   if (Services().empty()) throw Failure("no services");
