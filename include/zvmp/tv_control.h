@@ -52,11 +52,13 @@ inline constexpr GUID DTVPROP_StoredFlag = MakeGuid("56180E43-6114-47D7-8671-1E8
 inline constexpr GUID DTVPROP_SiLanguage = MakeGuid("9C2DEEA3-E8D5-4502-BBF5-1DA544ABC4E5");
 
 /// Called on the tuner's thread with each block of the stream; sets `*taken` to the bytes that it took. `mode` is
-/// always `kDataSourcePush`. A `size` of `kDataSourceEnd` ends the stream.
+/// `kDataSourcePush`, except for the audio and video datagrams of IP datacast. A `size` of `kDataSourceEnd` ends the stream.
 using DataSourceFunction = int32_t(void* context, uint32_t mode, const uint8_t* data, int32_t size,
                                    uint32_t* taken);
 using DataSourceCallback = Callback<DataSourceFunction>;
 inline constexpr uint32_t kDataSourcePush = 1;
+inline constexpr uint32_t kDataSourceAudio = 2;
+inline constexpr uint32_t kDataSourceVideo = 3;
 inline constexpr int32_t kDataSourceEnd = -1;
 
 // The settings that a control holds. The host reaches them through the player's settings interface.

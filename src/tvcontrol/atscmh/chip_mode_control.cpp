@@ -1,0 +1,120 @@
+#include "tvcontrol/atscmh/chip_mode_control.h"
+
+#include "zvmp/modules/tuner_driver.h"
+
+namespace zvmp {
+namespace {
+
+// The service signaling channel of ATSC A/153.
+constexpr std::string_view kGuideAddress = "224.0.23.60";
+constexpr uint32_t kGuidePort = 4937;
+
+}  // namespace
+
+HRESULT ChipModeControl::LaunchScan(Scan& scan, const Range& range) {
+  ForgetPlatforms();
+  // The device takes every channel of the range, whatever the step.
+  scan.status.Set(range.step != 0 ? ScanStatus{.step_count = range.end - range.start + 1, .channel = range.start}
+                                  : ScanStatus{.step_count = 1});
+  return LaunchDeviceScan(scan, range);
+}
+
+void ChipModeControl::OnScanStep(Scan& scan, HRESULT result, const TuneLocator* locator) {
+  if (locator == nullptr) return;
+  scan.ChangeStatus([&](ScanStatus& status) {
+    CountStep(status, result == S_OK);
+    const bool by_frequency = locator->kind == LocatorKind::kFrequency;
+    status.frequency = by_frequency ? locator->FrequencyKhz() : 0;
+    status.bandwidth = by_frequency ? locator->BandwidthKhz() : 0;
+    if (locator->kind == LocatorKind::kChannel) status.channel = locator->Channel();
+  });
+  if (result == S_OK) AcquireGuidePlatforms(scan, *locator);
+  scan.Report(ZVMP_EV_DTV_ScanStepDone, result);
+}
+
+void ChipModeControl::OnScanEnded(const ScanPtr& scan, HRESULT result, const TuneLocator*) {
+  scan->Report(Failed(result) ? ZVMP_EV_DTV_ScanFailed : ZVMP_EV_DTV_ScanComplete, Failed(result) ? result : S_OK);
+  scan->ended.Set();
+}
+
+void ChipModeControl::AcquireGuidePlatforms(Scan& scan, TuneLocator locator) {
+  const auto device = ip_device_.Get();
+  IpPlatformEntry platforms[kMostPlatforms];
+  uint32_t count = kMostPlatforms;
+  if (!device || Failed(device->GetIpPlatformList(platforms, &count))) return;
+
+  for (const auto& [id, name] : std::span(platforms, std::min(count, kMostPlatforms))) {
+    if (id == kSdpPlatformId || scan.stop.IsSet()) continue;
+    locator.trailing_value = id;
+    const ServiceGuideEntry entry = {std::u16string(FieldText(name)), MakeEpgFolder(), locator};
+    if (!FeedGuide(scan, entry)) continue;
+    const uint32_t added = AddPlatform(entry);
+    scan.ChangeStatus([added](ScanStatus& status) { status.services_found += added; });
+  }
+}
+
+bool ChipModeControl::FeedGuide(Scan& scan, const ServiceGuideEntry& entry) {
+  // Before the first datagram, which the guide of the platform before would accept.
+  PrepareEngine();
+  const auto feed = std::make_shared<Feed>();
+  feed->entry = entry;
+  feed_.Set(feed);
+  IpFilterSet filters(ip_device_);
+  const bool complete = filters.Add(GuideFilter(entry.locator.trailing_value, kGuideAddress, kGuidePort)) &&
+                        WaitInScan(feed->complete, scan, platform::Deadline(kGuideTimeLimit));
+  feed_.Set(nullptr);
+  return complete;
+}
+
+HRESULT ChipModeControl::OnIpData(const IpFilterRecord& filter, ByteSpan datagram) {
+  const auto feed = feed_.Get();
+  if (!feed) return E_NOTIMPL;
+  feed->entry.Announce(*engine_.Get());
+  const ServiceGuideDatagram parameter = {filter.platform_id, datagram.data(), static_cast<uint32_t>(datagram.size())};
+  const ModuleResult answer =
+      engine_.Get()->SetParameter(ServiceGuideParameter::kDatagram, &parameter, sizeof parameter);
+  if (answer == ZVMP_OK) feed->complete.Set();
+  return static_cast<HRESULT>(answer);
+}
+
+void ChipModeControl::PrepareEngine() {
+  fetcher_.Set(nullptr);
+  engine_.Get()->Prepare(0);
+}
+
+uint32_t ChipModeControl::AddPlatform(const ServiceGuideEntry& entry) {
+  auto platforms = platforms_.Get();
+  platforms.push_back(entry);
+  platforms_.Set(std::move(platforms));
+  return BuildServicesFromRecords(entry.locator);
+}
+
+void ChipModeControl::ForgetPlatforms() {
+  platforms_.Set({});
+  fetcher_.Set(nullptr);
+}
+
+HRESULT ChipModeControl::DeserializeServices(ByteSpan payload) {
+  ForgetPlatforms();
+  for (const ServiceGuideEntry& entry : ReadGuideEntries(payload)) {
+    if (entry.folder.empty() || entry.platform_name.empty() || engine_.Get() == nullptr) continue;
+    PrepareEngine();
+    entry.Announce(*engine_.Get());
+    if (engine_.Get()->OpenPlatform(entry.locator.trailing_value) == ZVMP_OK) AddPlatform(entry);
+  }
+  return S_OK;
+}
+
+HRESULT ChipModeControl::LoadChannelList(const char16_t* folder) {
+  const HRESULT result = CATSCMHControl::LoadChannelList(folder);
+  if (result == S_FALSE) ForgetPlatforms();
+  return result;
+}
+
+HRESULT ChipModeControl::DeleteChannelList(const char16_t* folder) {
+  const HRESULT result = CATSCMHControl::DeleteChannelList(folder);
+  if (result == S_OK) ForgetPlatforms();
+  return result;
+}
+
+}  // namespace zvmp
