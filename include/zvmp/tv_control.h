@@ -52,7 +52,8 @@ inline constexpr GUID DTVPROP_StoredFlag = MakeGuid("56180E43-6114-47D7-8671-1E8
 inline constexpr GUID DTVPROP_SiLanguage = MakeGuid("9C2DEEA3-E8D5-4502-BBF5-1DA544ABC4E5");
 
 /// Called on the tuner's thread with each block of the stream; sets `*taken` to the bytes that it took. `mode` is
-/// `kDataSourcePush`, except for the audio and video datagrams of IP datacast. A `size` of `kDataSourceEnd` ends the stream.
+/// `kDataSourcePush`, except for the audio and video datagrams of IP datacast. A `size` of `kDataSourceEnd` ends
+/// the stream.
 using DataSourceFunction = int32_t(void* context, uint32_t mode, const uint8_t* data, int32_t size,
                                    uint32_t* taken);
 using DataSourceCallback = Callback<DataSourceFunction>;

@@ -32,7 +32,7 @@ TunerResult CaptureTuner::GetStatus(TunerFeatures* features) {
 
 std::string CaptureTuner::PathFor(const TuneRequest& request) const {
   if (stored_) return ToUtf8(NameOf(request));
-  return folder_.empty() ? "" : folder_ + '/' + std::to_string(request.frequency_hz / 1000) + extension_;
+  return folder_.empty() ? "" : folder_ + '/' + std::to_string(KilohertzOf(request)) + extension_;
 }
 
 TunerResult CaptureTuner::TuneFrequency(const TuneRequest* request) {

@@ -22,6 +22,8 @@ class CaptureTuner : public BasicTuner {
 
   /// Plays the file from its start. False when it is no capture; the path is then possibly empty.
   virtual bool Load(const std::string& path) = 0;
+  /// Where a live device goes.
+  virtual uint32_t KilohertzOf(const TuneRequest& request) const { return request.frequency_hz / 1000; }
 
   bool IsStored() const { return stored_; }
   /// How many times as fast as real time; `ZVMP_AIR_SPEED`.

@@ -12,6 +12,7 @@ namespace {
 constexpr size_t kLargestCapture = 256 << 20;
 constexpr size_t kLargestSideFile = 64 << 10;
 constexpr uint32_t kDefaultPlatformId = 1;
+constexpr std::string_view kFrequencyAttribute = "\na=x-frequency:";
 // Between the end of a capture and its next beginning, in the capture's time.
 constexpr Milliseconds kLoopPause = 100ms;
 
@@ -80,6 +81,15 @@ bool IpTuner::Load(const std::string& path) {
   multiplex_ = std::make_shared<Multiplex>(std::move(multiplex));
   changed_.Set();
   return true;
+}
+
+// An ATSC-M/H guide engine that scans by itself has the tuner go to the name of an SDP file.
+uint32_t IpTuner::KilohertzOf(const TuneRequest& request) const {
+  if (request.extra_kind != TuneExtraKind::kName) return CaptureTuner::KilohertzOf(request);
+  const std::string sdp = ReadSideFile(ToUtf8(NameOf(request)), ".sdp");
+  const size_t line = sdp.find(kFrequencyAttribute);
+  if (line == std::string::npos) return 0;
+  return static_cast<uint32_t>(std::strtoul(&sdp[line + kFrequencyAttribute.size()], nullptr, 10));
 }
 
 TunerResult IpTuner::GetProperty(TunerProperty* property) {

@@ -34,6 +34,7 @@ class IpTuner final : public CaptureTuner {
   };
 
   bool Load(const std::string& path) override;
+  uint32_t KilohertzOf(const TuneRequest& request) const override;
 
   void Run(platform::StopToken& stop);
   void PlayOnce(const std::shared_ptr<const Multiplex>& multiplex, platform::StopToken& stop);

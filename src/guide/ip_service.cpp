@@ -97,7 +97,8 @@ int32_t CDVBHTVService::BuildProgramsFromEsg(ServiceStore* store, int32_t index)
   Guarded([&] {
     for (const auto& [position, event] : node->schedules) {
       const ScheduleValues times = {event.id, event.start, event.end, event.duration};
-      ProgramList().Insert(MakeProgram(static_cast<uint32_t>(index), event.title, event.synopsis.text, times).Get());
+      ProgramList().Insert(
+          MakeProgram(static_cast<uint32_t>(index), event.title, event.synopsis.text, times).Get());
     }
     return S_OK;
   });

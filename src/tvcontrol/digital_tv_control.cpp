@@ -3,8 +3,10 @@
 #include "framework/containers.h"
 #include "framework/locator.h"
 #include "framework/module_folder.h"
+#include "framework/names.h"
 #include "framework/property_table.h"
 #include "platform/file_system.h"
+#include "platform/format.h"
 #include "tvcontrol/channel_list.h"
 #include "zvmp/modules/player_plugins.h"
 
@@ -217,6 +219,12 @@ HRESULT DigitalTVControl::CheckWorkFolder() {
   if (platform::IsFolder(WorkFolder())) return S_OK;
   sinks_.Fire(ZVMP_EV_DTV_FolderSettingInvalid, kSettingWorkFolder, kFolderNotFound);
   return E_FAIL;
+}
+
+std::u16string DigitalTVControl::MakeEpgFolder() {
+  const std::u16string work_folder = WorkFolder();
+  const std::u16string folder = Format(u"%ls%ls\\%u\\", WithSeparator(work_folder), u"EPG", context_type_);
+  return !work_folder.empty() && folder.size() < kMaxPath && CreateDirectoryPath(folder) ? folder : u"";
 }
 
 // Services and their components.

@@ -158,6 +158,8 @@ class DigitalTVControl : public ComObject<ISourceControl, IChannelScan, IScanCon
   virtual HRESULT ApplyTimeOffsetSetting() { return S_OK; }
   virtual HRESULT CheckWorkFolder();
   std::u16string WorkFolder() { return settings_.Text(kSettingWorkFolder).value_or(u""); }
+  /// Where this source's guides are kept. Empty without a work folder.
+  std::u16string MakeEpgFolder();
   virtual Bytes SerializeServices() { return {}; }
   /// Fills the empty guide.
   virtual HRESULT DeserializeServices(ByteSpan) { return E_NOTIMPL; }

@@ -426,6 +426,17 @@ void ScriptedDriver::ForgetCalls() {
   core_->calls.clear();
 }
 
+std::vector<std::string> ScriptedDriver::IpStreams() const {
+  const std::lock_guard lock(core_->mutex);
+  std::vector<std::string> open;
+  for (const auto& tuner : core_->tuners) {
+    for (const auto& [request, callback] : tuner->streams)
+      open.push_back(WithStream(std::to_string(request.platform_id), request));
+  }
+  std::ranges::sort(open);
+  return open;
+}
+
 std::set<uint32_t> ScriptedDriver::Pids() const {
   const std::lock_guard lock(core_->mutex);
   return core_->tuners.empty() ? std::set<uint32_t>() : core_->tuners.back()->pids;

@@ -81,6 +81,8 @@ class ScriptedDriver {
   void ForgetCalls();
   /// The PIDs that the newest tuner's filters pass, 0xFFFF for the whole stream.
   std::set<uint32_t> Pids() const;
+  /// The open IP streams, each with its platform and sorted: "5 224.0.23.14:3937".
+  std::vector<std::string> IpStreams() const;
   size_t OpenTuners() const;
 
  private:

@@ -21,6 +21,12 @@ BitWriter& LittleEndian(BitWriter& out, std::initializer_list<uint64_t> words) {
 
 }  // namespace
 
+std::string HostText(const UdpAddress& address) {
+  std::string text;
+  for (const uint8_t byte : address.host) text += (text.empty() ? "" : ".") + std::to_string(byte);
+  return text;
+}
+
 Bytes Ipv4Packet(const Datagram& datagram, unsigned option_words) {
   const auto& host = datagram.destination.host;
   const uint16_t port = datagram.destination.port;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <chrono>
+#include <string>
 
 #include "broadcast/bit_writer.h"
 
@@ -15,6 +16,9 @@ struct UdpAddress {
 
   bool operator==(const UdpAddress&) const = default;
 };
+
+/// Dotted decimal.
+std::string HostText(const UdpAddress& address);
 
 struct Datagram {
   UdpAddress destination;

@@ -86,7 +86,8 @@ void CATSCMHControl::UpdateProgramsFromRecords() {
   for (size_t index = 0; fetcher && index < fetcher->Records().size() && fetcher == fetcher_.Get(); ++index) {
     const auto service = FindService(*fetcher, fetcher->Records()[index]);
     uint32_t flags = 0;
-    if (!service || Failed(service->RefreshFromStore(fetcher.get(), static_cast<int32_t>(index), &flags, 1))) continue;
+    if (!service || Failed(service->RefreshFromStore(fetcher.get(), static_cast<int32_t>(index), &flags, 1)))
+      continue;
     UpdateService(flags, *service->AsService());
     DebugText(u"[ATSC-MH] ZVMP_EV_PGD_ProgramUpdate\n");
   }

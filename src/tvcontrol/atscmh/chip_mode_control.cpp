@@ -70,7 +70,8 @@ HRESULT ChipModeControl::OnIpData(const IpFilterRecord& filter, ByteSpan datagra
   const auto feed = feed_.Get();
   if (!feed) return E_NOTIMPL;
   feed->entry.Announce(*engine_.Get());
-  const ServiceGuideDatagram parameter = {filter.platform_id, datagram.data(), static_cast<uint32_t>(datagram.size())};
+  const ServiceGuideDatagram parameter = {filter.platform_id, datagram.data(),
+                                          static_cast<uint32_t>(datagram.size())};
   const ModuleResult answer =
       engine_.Get()->SetParameter(ServiceGuideParameter::kDatagram, &parameter, sizeof parameter);
   if (answer == ZVMP_OK) feed->complete.Set();

@@ -20,7 +20,8 @@ std::optional<Bytes> ReadSdpFile(const std::string& path) {
 
 HRESULT EngineModeControl::LaunchScan(Scan&, const Range&) {
   fetcher_.Set(nullptr);
-  for (const auto stale : {ServiceGuideEvent::kScanProgress, ServiceGuideEvent::kScanComplete}) engine_.Forget(stale);
+  for (const auto stale : {ServiceGuideEvent::kScanProgress, ServiceGuideEvent::kScanComplete})
+    engine_.Forget(stale);
   return engine_.Get() != nullptr && engine_.Get()->StartScan() == ZVMP_OK ? S_OK : E_FAIL;
 }
 

@@ -5,8 +5,8 @@
 
 namespace zvmp {
 
-/// The services are read at `StopScan` and at `LoadChannelList`. One that is selected begins to play when the engine
-/// has described it.
+/// The services are read at `StopScan` and at `LoadChannelList`. One that is selected begins to play when the
+/// engine has described it.
 class EngineModeControl final : public CATSCMHControl {
  public:
   explicit EngineModeControl(const ControlSetup& setup) : CATSCMHControl(setup) {}

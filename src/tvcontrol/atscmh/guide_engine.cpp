@@ -46,7 +46,8 @@ void GuideEngine::Forget(ServiceGuideEvent event) {
 
 int32_t GuideEngine::OnEngineEvent(void* context, ServiceGuideEvent event, uint32_t value, const void* data) {
   if (context == nullptr) return 1;
-  const bool needs_data = event == ServiceGuideEvent::kScanProgress || event == ServiceGuideEvent::kServiceDescribed;
+  const bool needs_data =
+      event == ServiceGuideEvent::kScanProgress || event == ServiceGuideEvent::kServiceDescribed;
   if (needs_data && data == nullptr) return 0;
   Guarded([&] {
     Report report = {event, value};

@@ -9,8 +9,9 @@ EsgReception::EsgReception(std::u16string_view folder, uint32_t platform_id)
 
 void EsgReception::Push(const IpFilterRecord& filter, ByteSpan datagram) {
   if (filter.platform_id != session_.PlatformId()) return;
-  const esg::EsgAddress destination = {filter.is_ipv6 == 1 ? esg::EsgAddressType::kIpv6 : esg::EsgAddressType::kIpv4,
-                                       std::string(FieldText(filter.address)), static_cast<uint16_t>(filter.port)};
+  const esg::EsgAddress destination = {
+      filter.is_ipv6 == 1 ? esg::EsgAddressType::kIpv6 : esg::EsgAddressType::kIpv4,
+      std::string(FieldText(filter.address)), static_cast<uint16_t>(filter.port)};
   const std::lock_guard lock(mutex_);
   session_.ProcessPacket(datagram, destination);
 }

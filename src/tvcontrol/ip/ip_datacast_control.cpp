@@ -202,7 +202,8 @@ IpFilterRecord IpDatacastControl::GuideFilter(uint32_t platform_id, std::string_
   const auto on_datagram = [](const IpFilterRecord* filter, uint32_t, const uint8_t* data, uint32_t size,
                               void* context) -> int32_t {
     if (data == nullptr) return E_INVALIDARG;
-    return WithControl(context, [&](IpDatacastControl& control) { return control.OnIpData(*filter, {data, size}); });
+    return WithControl(context,
+                       [&](IpDatacastControl& control) { return control.OnIpData(*filter, {data, size}); });
   };
   IpFilterRecord filter = {.platform_id = platform_id, .port = port, .callback = on_datagram, .context = this};
   CopyText(address, filter.address);

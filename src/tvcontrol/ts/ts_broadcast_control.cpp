@@ -248,12 +248,6 @@ HRESULT CTSBroadcastControl::ApplyTimeOffsetSetting() {
 
 // Multiplexes and their services.
 
-std::u16string CTSBroadcastControl::MakeEpgFolder() {
-  const std::u16string work_folder = WorkFolder();
-  const std::u16string folder = Format(u"%ls%ls\\%u\\", WithSeparator(work_folder), u"EPG", context_type_);
-  return !work_folder.empty() && folder.size() < kMaxPath && CreateDirectoryPath(folder) ? folder : u"";
-}
-
 MultiplexPtr CTSBroadcastControl::OpenSiSession(const TuneLocator& locator, std::u16string_view cache_folder) {
   const auto multiplex = Multiplex::Open(SiKindFromSourceType(source_type_), locator,
                                          std::bind_front(&CTSBroadcastControl::OnSIParserEvent, this));

@@ -130,8 +130,6 @@ class CTSBroadcastControl : public DigitalTVControl {
   MultiplexPtr AcquireForPlayback(CTSTVService& service, const TsPlayback::Abort& playback);
   void RefreshServices(const Multiplex& multiplex);
   MultiplexPtr OpenSessionFromRecord(const TSSessionRecord& record);
-  /// Empty without a work folder.
-  std::u16string MakeEpgFolder();
 
   Shared<ParentalLimits> parental_limits_;
   Shared<DeviceNameCallback> device_callback_;
