@@ -4,7 +4,7 @@
 // Threads. Any thread may call any operation, also from inside a callback or a sink, and no lock of the device is
 // held during one. Data arrives on the tuner's read thread or the driver's own, scan reports on the scan thread,
 // and events on whichever thread caused them. These operations wait for callbacks that run on other threads, so
-// their caller must hold no lock that those need: `Close` (all callbacks), `ClearDataCallback` (the data
+// their caller must hold no lock that those need: `Close` (all callbacks), `ClearDataCallback` and a seek (the data
 // callbacks), `RemoveIpFilter` (that filter's), the start of a scan and the waiting forms of its stop (the scan
 // callback). Setting a callback property does not wait.
 //

@@ -414,6 +414,11 @@ void ScriptedDriver::Feed(Bytes block) {
   core_->fed.push_back(std::move(block));
 }
 
+size_t ScriptedDriver::UnreadBlocks() const {
+  const std::lock_guard lock(core_->mutex);
+  return core_->fed.size();
+}
+
 std::vector<std::string> ScriptedDriver::Calls(std::string_view prefix) const {
   const std::lock_guard lock(core_->mutex);
   std::vector<std::string> calls = core_->calls;

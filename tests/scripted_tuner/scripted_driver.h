@@ -73,6 +73,7 @@ class ScriptedDriver {
 
   /// Has the next read give this block, before anything from the air.
   void Feed(Bytes block);
+  size_t UnreadBlocks() const;
 
   /// The calls so far that begin with `prefix`, each as its name and its main arguments: "Open 0",
   /// "TuneFrequency 474000" (kHz, or the name), "AddPids 0 16", "SetProperty 19", "OpenIpStream 224.0.23.14:3937".

@@ -1,5 +1,7 @@
 #include "source/tuner/data_feed.h"
 
+#include <utility>
+
 namespace zvmp::source {
 namespace {
 
@@ -51,6 +53,19 @@ void DataFeed::SwitchOff(TunerClient& client) {
   client.data.Await();
 }
 
+TunerResult DataFeed::Seek(const TunerProperty& position) {
+  ++seeks_running_;
+  AwaitCalls(&read_);
+  const uint64_t last_block = last_block_;
+  const TunerResult result = driver_.Set(position);
+  if (result == TunerResult::kOk) last_block_before_seek_ = last_block;
+  --seeks_running_;
+  if (result != TunerResult::kOk) return result;
+  const ClientList::Snapshot clients = clients_.All();
+  for (const auto& client : *clients) client->data.Await();
+  return result;
+}
+
 void DataFeed::BeforeDriverEvent() {
   if (thread_.IsCurrent()) read_.reset();
 }
@@ -81,7 +96,7 @@ bool DataFeed::ReadOnce(const TunerBuffer& buffer) {
   TunerBuffer request = buffer;
   uint32_t length = buffer.capacity;
   read_.emplace(&read_);
-  const TunerResult result = driver_.Call(&ITuner::ReadTS, &request, &length);
+  const TunerResult result = seeks_running_ == 0 ? driver_.Call(&ITuner::ReadTS, &request, &length) : TunerResult::kRefused;
   const uint64_t number = ++last_block_;
   read_.reset();
   if (result != TunerResult::kOk || length == 0 || length > buffer.capacity) return false;
@@ -94,17 +109,18 @@ int32_t DataFeed::Deliver(MutableByteSpan block, uint64_t number) {
   if (clients->empty()) return 0;
   if (!driver_.IsShared()) {
     const TunerClient& client = *clients->front();
-    return client.data.CallIf([&] { return client.WantsBlock(number); }, block.data(),
+    return client.data.CallIf([&] { return IsDue(client, number); }, block.data(),
                               static_cast<uint32_t>(block.size()), false);
   }
   if (!driver_.Serves(kSplitStandards)) {
     for (const auto& client : *clients) Offer(*client, block, number);
     return 1;
   }
+  if (std::exchange(last_block_split_, number) <= last_block_before_seek_) splitter_.DropCarry();
   readers_.clear();
   readers_pids_.clear();
   for (const auto& client : *clients) {
-    if (!client->WantsBlock(number)) continue;
+    if (!IsDue(*client, number)) continue;
     readers_.push_back(client.get());
     readers_pids_.push_back(client->pids.Get());
   }
@@ -114,7 +130,7 @@ int32_t DataFeed::Deliver(MutableByteSpan block, uint64_t number) {
 }
 
 void DataFeed::Offer(const TunerClient& client, ByteSpan data, uint64_t number) {
-  const auto wanted = [&] { return client.WantsBlock(number); };
+  const auto wanted = [&] { return IsDue(client, number); };
   if (!wanted()) return;
   uint32_t repeat = 0;
   if (driver_.Get(TunerProperty::Of(TunerPropertyId::kRepeatBlocks, &repeat)) != TunerResult::kOk) repeat = 0;

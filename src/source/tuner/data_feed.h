@@ -21,6 +21,10 @@ class DataFeed {
   /// Waits for a delivery to the client, and sees to it that no block which was read before is delivered later.
   void SwitchOff(TunerClient& client);
 
+  /// Sets a property that moves the stream. Once that has succeeded, nothing from before is delivered any more: not
+  /// a block that is being refused, and not half a packet.
+  TunerResult Seek(const TunerProperty& position);
+
   /// To be called before a driver's event is passed on, so that `SwitchOff` does not wait for the event's receivers
   /// when it came out of a read.
   void BeforeDriverEvent();
@@ -30,6 +34,9 @@ class DataFeed {
 
   void ReadLoop(platform::StopToken& stop);
   bool ReadOnce(const TunerBuffer& buffer);
+  bool IsDue(const TunerClient& client, uint64_t number) const {
+    return client.WantsBlock(number) && number > last_block_before_seek_;
+  }
   int32_t Deliver(MutableByteSpan block, uint64_t number);
   void Offer(const TunerClient& client, ByteSpan data, uint64_t number);
 
@@ -38,6 +45,8 @@ class DataFeed {
   bool pushed_ = false;
   platform::Event stopping_;
   std::atomic<uint64_t> last_block_ = 0;
+  std::atomic<uint32_t> seeks_running_ = 0;
+  std::atomic<uint64_t> last_block_before_seek_ = 0;
 
   CriticalSection switch_lock_;
   size_t clients_on_ = 0;
@@ -46,6 +55,7 @@ class DataFeed {
   CriticalSection push_lock_;
   std::optional<CallScope> read_;
   PidSplitter splitter_;
+  uint64_t last_block_split_ = 0;
   std::vector<const TunerClient*> readers_;
   std::vector<PidSet> readers_pids_;
 

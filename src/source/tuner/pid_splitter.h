@@ -47,6 +47,8 @@ class PidSplitter {
     }
   }
 
+  void DropCarry() { carry_size_ = 0; }
+
  private:
   struct Selection {
     ByteSpan packets;

@@ -22,7 +22,7 @@ struct TunerClient {
   Outlet<TunerDataCallback> data;
   Shared<PidSet> pids;
   std::atomic<bool> data_on = false;
-  /// Blocks up to this one were read before the data was last switched off, and so perhaps before a seek.
+  /// Blocks up to this one were read before the data was last switched off, and so perhaps before a tune.
   std::atomic<uint64_t> last_stale_block = 0;
 };
 

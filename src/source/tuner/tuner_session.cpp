@@ -160,6 +160,8 @@ TunerResult TunerSession::SetProperty(const TunerProperty& property) {
     case kEventCallback:
       client_->events.Set(property.AsCallback<TunerEventCallback>());
       return tuner_->ListenToDriver();
+    case kPosition:
+    case kByteOffset: return tuner_->Feed().Seek(property);
     case kPower: return SetPower(property);
     case kNameCallback: return SetNameCallback<&TunerSession::name_request_>(property);
     case kUrlCallback: return SetNameCallback<&TunerSession::url_request_>(property);

@@ -1,0 +1,223 @@
+// A tuner driver that fetches HTTP and MMS streams. docs/tuner-drivers.md describes it.
+
+#include <memory>
+#include <utility>
+
+#include "platform/text.h"
+#include "transfer.h"
+#include "tuner_base/basic_tuner.h"
+
+namespace zvmp {
+namespace net_tuner {
+namespace {
+
+using enum TunerResult;
+
+constexpr TunerDeviceRecord kDevices[] = {
+    {"HTTP", "network/http", kCapHttp | kCapNetwork},
+    {"MMS", "network/mms", kCapMms | kCapNetwork},
+};
+
+// The only schemes that are opened, each with what it is opened as.
+constexpr struct {
+  TunerStandard standard;
+  std::string_view scheme, opened_as;
+} kSchemes[] = {
+    {TunerStandard::kHttp, "http://", "http://"}, {TunerStandard::kHttp, "https://", "https://"},
+    {TunerStandard::kMms, "mmst://", "mmst://"},  {TunerStandard::kMms, "mmsh://", "mmsh://"},
+    {TunerStandard::kMms, "mms://", "mmst://"},   {TunerStandard::kMms, "mms://", "mmsh://"},
+};
+constexpr char kHttpProtocols[] = "http,https,httpproxy,tls,tcp";
+constexpr char kMmsProtocols[] = "mmsh,mmst,http,tcp";
+
+constexpr uint32_t kReadIntervalMs = 1;
+constexpr uint32_t kIdleIntervalMs = 10;
+
+Transfer::Request RequestFor(TunerStandard standard, const std::string& url, uint64_t offset) {
+  Transfer::Request request = {{}, standard == TunerStandard::kHttp ? kHttpProtocols : kMmsProtocols, offset};
+  // A line break would end the request's line and begin a header of the URL's making.
+  if (std::ranges::any_of(url, [](unsigned char c) { return c < ' '; })) return request;
+  for (const auto& [served, scheme, opened_as] : kSchemes) {
+    if (served == standard && StartsWithNoCase(url, scheme)) {
+      request.urls.push_back(std::string(opened_as) + url.substr(scheme.size()));
+    }
+  }
+  return request;
+}
+
+/// Runs its own scans, because only so does it hear of a stop while a server keeps it waiting.
+class NetTuner final : public BasicTuner {
+ public:
+  TunerResult Stop() override {
+    BasicTuner::Stop();
+    return StopTune(0);
+  }
+
+  TunerResult GetStatus(TunerFeatures* features) override {
+    *features = {.flags = TunerFeatures::OwnScanFlag(Standard())};
+    return kOk;
+  }
+
+  TunerResult Tune(const TuneParameters* parameters, uintptr_t, uint32_t) override {
+    if (parameters->kind != TuneParameters::kName || !parameters->callback) return kUnsupported;
+    StopTune(0);
+    const auto body = [this, copy = *parameters](platform::StopToken& stop) mutable { Search(copy, stop); };
+    return search_.Start("zv-net-open", body) ? kOk : kFailed;
+  }
+
+  TunerResult StopTune(uint32_t) override {
+    search_.RequestStop();
+    {
+      const std::lock_guard lock(mutex_);
+      if (connecting_) connecting_->Cancel();
+    }
+    search_.JoinStopped();
+    return kOk;
+  }
+
+  TunerResult TuneFrequency(const TuneRequest* request) override { return TuneTo(*request, platform::StopToken()); }
+
+  TunerResult PrepareRead(TunerReadPlan* read, TunerIdlePlan* idle) override {
+    read->interval_ms = kReadIntervalMs;
+    idle->interval_ms = kIdleIntervalMs;
+    return kOk;
+  }
+
+  TunerResult ReadTS(const TunerBuffer* buffer, uint32_t* length) override {
+    std::unique_lock lock(mutex_);
+    *length = 0;
+    if (!stream_ || stream_->end_reported || !IsDataOn()) return kOk;
+    const auto& transfer = stream_->transfer;
+    if (transfer) *length = static_cast<uint32_t>(transfer->Read({buffer->data, buffer->capacity}));
+    const Transfer::State progress = transfer ? transfer->Progress() : Transfer::State::kComplete;
+    if (*length > 0 || progress == Transfer::State::kReceiving || IsInScanMode()) return kOk;
+    stream_->end_reported = true;
+    lock.unlock();
+    Raise(progress == Transfer::State::kComplete ? TunerEvent::kEndOfStream : TunerEvent::kStreamLost);
+    return kOk;
+  }
+
+  TunerResult SetProperty(const TunerProperty* property) override {
+    if (property->id != TunerPropertyId::kByteOffset || !IsHttp()) return BasicTuner::SetProperty(property);
+    const auto offset = ValueOf<uint64_t>(*property);
+    return offset ? Seek(*offset) : kInvalidArgument;
+  }
+
+  TunerResult GetProperty(TunerProperty* property) override {
+    const std::optional<Stream> stream = Current();
+    const TunerPropertyId id = property->id;
+    if (id == TunerPropertyId::kSeekMode) return AnswerSeekable(*property, stream && stream->seekable && IsHttp());
+    if (!IsHttp() || (id != TunerPropertyId::kByteOffset && id != TunerPropertyId::kByteExtent)) {
+      return BasicTuner::GetProperty(property);
+    }
+    if (!stream) return kFailed;
+    return property->Answer(id == TunerPropertyId::kByteOffset ? stream->Offset() : stream->size);
+  }
+
+ private:
+  struct Stream {
+    uint64_t Offset() const { return transfer ? transfer->Offset() : size; }
+
+    std::string url;
+    uint64_t size = 0;
+    bool seekable = false;
+    std::shared_ptr<Transfer> transfer;  ///< Null after a seek to the end.
+    bool end_reported = false;
+  };
+
+  bool IsHttp() const { return Standard() == TunerStandard::kHttp; }
+
+  std::optional<Stream> Current() const {
+    const std::lock_guard lock(mutex_);
+    return stream_;
+  }
+
+  // The stream that is replaced is closed outside the lock.
+  void Replace(std::optional<Stream> stream) {
+    const std::lock_guard lock(mutex_);
+    stream_.swap(stream);
+  }
+
+  /// Null on failure, and when a stop or a later connection has cut this one short.
+  std::shared_ptr<Transfer> Connect(const std::string& url, uint64_t offset, const platform::StopToken& stop) {
+    const auto transfer = std::make_shared<Transfer>(RequestFor(Standard(), url, offset));
+    std::unique_lock lock(mutex_);
+    if (stop.Requested() || State() != TunerState::kRunning) return nullptr;
+    if (connecting_) connecting_->Cancel();
+    connecting_ = transfer;
+    lock.unlock();
+    const bool connected = transfer->AwaitConnection();
+    lock.lock();
+    if (connecting_ == transfer) connecting_ = nullptr;
+    return connected && !stop.Requested() ? transfer : nullptr;
+  }
+
+  TunerResult TuneTo(const TuneRequest& request, const platform::StopToken& stop) {
+    if (MeansStay(request)) return IsTuned() ? kOk : kFailed;
+    const std::string url = ToUtf8(NameOf(request));
+    // A client opens a URL and then tunes to it. One fetch serves both, which some URLs allow no more than.
+    if (IsAtStartOf(url)) return kOk;
+    SetUntuned();
+    Replace(std::nullopt);
+    const auto transfer = Connect(url, 0, stop);
+    if (!transfer) return kFailed;
+    Replace(Stream{url, transfer->Size(), transfer->IsSeekable(), transfer});
+    SetTuned(request);
+    return kOk;
+  }
+
+  bool IsAtStartOf(const std::string& url) const {
+    const auto stream = Current();
+    return stream && stream->url == url && stream->Offset() == 0 &&
+           stream->transfer->Progress() == Transfer::State::kReceiving;
+  }
+
+  // A seek that fails leaves the stream as it was.
+  TunerResult Seek(uint64_t offset) {
+    std::optional<Stream> stream = Current();
+    if (!stream) return kFailed;
+    if (offset > INT64_MAX || (stream->size > 0 && offset > stream->size)) return kInvalidArgument;
+    stream->end_reported = false;
+    if (stream->size > 0 && offset == stream->size) {
+      stream->transfer = nullptr;
+    } else if (offset != stream->Offset()) {
+      stream->transfer = Connect(stream->url, offset, platform::StopToken());
+      if (!stream->transfer) return kFailed;
+    }
+    Replace(std::move(stream));
+    return kOk;
+  }
+
+  void Search(TuneParameters& parameters, const platform::StopToken& stop) {
+    // A search that was started from the report of the one before lets that end first.
+    search_.JoinStopped();
+    const auto report = [&](TunerScanEvent event, uintptr_t detail) {
+      const TunerScanInfo info = {event, nullptr, detail, &parameters};
+      parameters.callback.function(parameters.callback.context, event, kOk,
+                                   event != TunerScanEvent::kStarted ? &info : nullptr);
+    };
+    report(TunerScanEvent::kStarted, 0);
+    const TuneRequest request = {0, 0, reinterpret_cast<uintptr_t>(parameters.name), TuneExtraKind::kName};
+    const uint32_t found = TuneTo(request, stop) == kOk;
+    if (found > 0) report(TunerScanEvent::kProgress, 100);
+    report(stop.Requested() ? TunerScanEvent::kStopped : TunerScanEvent::kComplete, reinterpret_cast<uintptr_t>(&found));
+  }
+
+  mutable std::mutex mutex_;
+  std::optional<Stream> stream_;
+  std::shared_ptr<Transfer> connecting_;
+  platform::Thread search_;
+};
+
+}  // namespace
+}  // namespace net_tuner
+
+int32_t DetectTunerDevice(TunerDeviceRecord* records, int32_t capacity, uint32_t record_size) {
+  return ReportDevices(net_tuner::kDevices, records, capacity, record_size);
+}
+
+ITuner* CreateTuner(void*, const TunerDeviceRecord*, TunerStandard) { return new (std::nothrow) net_tuner::NetTuner; }
+
+void DeleteTuner(ITuner* tuner) { delete tuner; }
+
+}  // namespace zvmp

@@ -1,0 +1,183 @@
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "platform/format.h"
+#include "source_fixture.h"
+#include "support/files.h"
+
+namespace zvmp::test {
+namespace {
+
+using enum DeviceScanEvent;
+using testing::ElementsAre;
+
+/// Serves one body on the loopback interface. The first word of the path says how.
+class HttpServer {
+ public:
+  explicit HttpServer(Bytes body) : body_(std::move(body)) {
+    sockaddr_in address = {AF_INET, 0, {htonl(INADDR_LOOPBACK)}};
+    socklen_t size = sizeof address;
+    EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), size), 0);
+    listen(listener_, 8);
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+    acceptor_ = std::thread([this] {
+      for (int peer; (peer = accept(listener_, nullptr, nullptr)) >= 0;) {
+        connections_.emplace_back([this, peer] { Serve(peer), close(peer); });
+      }
+    });
+  }
+
+  ~HttpServer() {
+    shutdown(listener_, SHUT_RDWR);
+    acceptor_.join();
+    connections_.clear();
+    close(listener_);
+  }
+
+  std::u16string Url(std::string_view path, const char* scheme = "http") const {
+    return Format(u"%s://127.0.0.1:%u/%s", scheme, port_, path);
+  }
+
+  std::vector<std::string> Paths() const {
+    const std::lock_guard lock(mutex_);
+    return paths_;
+  }
+
+ private:
+  void Serve(int peer) {
+    std::string request;
+    char next = 0;
+    while (!request.ends_with("\r\n\r\n") && recv(peer, &next, 1, 0) == 1) request += next;
+    if (!request.starts_with("GET /")) return;
+    const std::string path = request.substr(5, request.find(' ', 5) - 5);
+    {
+      const std::lock_guard lock(mutex_);
+      paths_.push_back(path);
+    }
+    const size_t range = request.find("Range: bytes=");
+    const size_t size = body_.size(), from = range != std::string::npos ? std::stoul(request.substr(range + 13)) : 0;
+    std::string head = "404 Not Found\r\nContent-Length: 0";
+    ByteSpan body;
+    if (path.starts_with("stalled")) return void(recv(peer, &next, 1, 0));
+    if (path.starts_with("file")) {
+      body = ByteSpan(body_).subspan(from);
+      head = Format("206 Partial\r\nContent-Range: bytes %u-%u/%u\r\nContent-Length: %u", from, size - 1, size, body.size());
+    } else if (path == "live") {
+      body = body_;
+      head = "200 OK";
+    } else if (path == "broken") {
+      body = ByteSpan(body_).first(1000);
+      head = Format("200 OK\r\nContent-Length: %u", size);
+    }
+    head = "HTTP/1.1 " + head + "\r\nConnection: close\r\n\r\n";
+    send(peer, head.data(), head.size(), MSG_NOSIGNAL);
+    send(peer, body.data(), body.size(), MSG_NOSIGNAL);
+  }
+
+  const Bytes body_;
+  const int listener_ = socket(AF_INET, SOCK_STREAM, 0);
+  uint16_t port_ = 0;
+  mutable std::mutex mutex_;
+  std::vector<std::string> paths_;
+  std::vector<std::jthread> connections_;
+  std::thread acceptor_;
+};
+
+class NetTuner : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { unsetenv("http_proxy"); }
+
+  static ScanReport Open(Client& client, const std::u16string& url) {
+    EXPECT_EQ(client.http->OpenUrl(url.c_str()), S_OK);
+    return client.AwaitScan().back();
+  }
+
+  uint64_t Extent() {
+    uint64_t size = 1;
+    EXPECT_EQ(client_.device->GetValue(DEVPROP_ByteExtent, &size), S_OK);
+    return size;
+  }
+
+  // Longer than the tuner reads ahead.
+  const Bytes body_ = Packets({1, 2, 3}, 2500);
+  HttpServer server_{body_};
+  Sources sources_;
+  Client client_{sources_.NewDevice(SOURCE_DELIVERY_NETWORK | SOURCE_TYPE_NETWORK)};
+};
+
+TEST_F(NetTuner, FetchesAUrlOnceAndResumesAtAByteOffset) {
+  client_.name = server_.Url("file%20a%3F.ts?x=1");
+  ASSERT_EQ(client_.http->OpenUrl(nullptr), S_OK);
+  EXPECT_THAT(client_.AwaitScan(), ElementsAre(ScanReport{kStarted, 0}, ScanReport{kStep, 0, 100},
+                                               ScanReport{kEnded, 0, 0, client_.name}));
+  const TuneLocator locator = TuneLocator::FromName(client_.name);
+  ASSERT_EQ(client_.device->Tune(&locator), S_OK);
+  EXPECT_THAT(server_.Paths(), ElementsAre("file%20a%3F.ts?x=1"));
+  EXPECT_EQ(Extent(), body_.size());
+  DeviceSeekMode mode;
+  client_.device->GetSeekMode(&mode);
+  EXPECT_EQ(mode, DeviceSeekMode::kAnywhere);
+  client_.device->SetDataCallback();
+  ASSERT_TRUE(client_.log->Await(ZVMP_EV_TUNER_EndOfStream));
+
+  Bytes expected = body_;
+  for (const size_t offset : {size_t{1'000'001}, body_.size()}) {
+    ASSERT_EQ(client_.device->SetValue(DEVPROP_ByteOffset, uint64_t{offset}), S_OK);
+    ASSERT_TRUE(client_.log->Await(ZVMP_EV_TUNER_EndOfStream));
+    Append(expected, ByteSpan(body_).subspan(offset));
+  }
+  EXPECT_TRUE(client_.Stream() == expected);
+  EXPECT_EQ(client_.http->SetByteOffset(body_.size() + 1), E_FAIL);
+}
+
+TEST_F(NetTuner, AStreamThatCannotSeekGoesOnWhereItWas) {
+  ASSERT_EQ(Open(client_, server_.Url("live")).value, 0);
+  EXPECT_EQ(Extent(), 0u);
+  EXPECT_EQ(client_.http->SetByteOffset(5000), E_FAIL);
+  client_.device->SetDataCallback();
+  ASSERT_TRUE(client_.log->Await(ZVMP_EV_TUNER_EndOfStream));
+  EXPECT_TRUE(client_.Stream() == body_);
+}
+
+TEST_F(NetTuner, AStreamThatBreaksOffIsLostNotEnded) {
+  ASSERT_EQ(Open(client_, server_.Url("broken")).value, 0);
+  client_.device->SetDataCallback();
+  ASSERT_TRUE(client_.log->Await(ZVMP_EV_DTV_StreamLost));
+  EXPECT_EQ(client_.Stream().size(), 1000u);
+  EXPECT_EQ(client_.log->Count(ZVMP_EV_TUNER_EndOfStream), 0u);
+}
+
+TEST_F(NetTuner, OpensNothingButItsOwnProtocols) {
+  const std::u16string local = (BinFolder() / "source_test").u16string();
+  for (const std::u16string& url : {local, u"file://" + local, u"concat:" + local, server_.Url("file", "tcp"),
+                                    server_.Url("file", "mmsh"), server_.Url("file\r\nX: y"), server_.Url("missing")}) {
+    EXPECT_EQ(Open(client_, url), (ScanReport{kEnded, -1, 0, url}));
+  }
+  EXPECT_THAT(server_.Paths(), ElementsAre("missing"));
+
+  ComPtr<ISourceDevice> device;
+  sources_.All(SOURCE_DELIVERY_NETWORK).at(1).As<ISourceContextControl>()->CreateSourceDevice(device.Put());
+  Client mms(device);
+  EXPECT_EQ(Open(mms, server_.Url("file")).value, -1);
+  EXPECT_EQ(Open(mms, server_.Url("no-such-show", "mmsh")).value, -1);
+  EXPECT_THAT(server_.Paths(), ElementsAre("missing", "no-such-show"));
+}
+
+TEST_F(NetTuner, ASilentServerHoldsUpNeitherAStopNorAClose) {
+  client_.http->OpenUrl(server_.Url("stalled").c_str());
+  ASSERT_TRUE(Eventually([&] { return server_.Paths().size() == 1; }));
+  EXPECT_EQ(client_.http->Stop(), S_OK);
+  EXPECT_THAT(client_.AwaitScan(), ElementsAre(ScanReport{kStarted, 0}, ScanReport{kStopped, -1}));
+
+  const TuneLocator locator = TuneLocator::FromName(server_.Url("stalled"));
+  const std::jthread tuner([&] { EXPECT_EQ(client_.device->Tune(&locator), E_FAIL); });
+  ASSERT_TRUE(Eventually([&] { return server_.Paths().size() == 2; }));
+  EXPECT_EQ(client_.device->Close(), S_OK);
+}
+
+}  // namespace
+}  // namespace zvmp::test

@@ -1,0 +1,229 @@
+#include <random>
+
+#include "scripted_tuner/scripted_driver.h"
+#include "source/tuner/pid_splitter.h"
+#include "source/tuner/scan_plan.h"
+#include "source/tuner/tuner_manager.h"
+#include "source_fixture.h"
+
+namespace zvmp::test {
+namespace {
+
+using namespace source;
+using enum TunerResult;
+using testing::ElementsAre;
+
+std::vector<Bytes> SplitInPieces(Bytes stream, const std::vector<std::vector<uint32_t>>& wanted, size_t longest) {
+  std::vector<PidSet> readers(wanted.size());
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    for (const uint32_t pid : wanted[i]) readers[i].Add(pid);
+  }
+  std::vector<Bytes> got(wanted.size());
+  PidSplitter splitter;
+  std::minstd_rand random;
+  for (MutableByteSpan rest = stream; !rest.empty();) {
+    const size_t size = std::min<size_t>(rest.size(), longest - random() % (longest / 2 + 1));
+    splitter.Split(rest.first(size), readers, [&](size_t reader, ByteSpan packets) {
+      EXPECT_LE(packets.size(), 96256u);
+      Append(got[reader], packets);
+    });
+    rest = rest.subspan(size);
+  }
+  return got;
+}
+
+TEST(PidSplitter, GivesEachReaderItsSoundPacketsWhereverTheBlocksAreCut) {
+  const Bytes sound = Packets({0, 0x100, 0x100, 0x1FFE, 0x101}, 150);
+  Bytes stream = {1, 2, 3};
+  Append(stream, ByteSpan(sound).first(7 * kPacket));
+  Append(stream, Packets({0x1FFF, 0x8100}));
+  Append(stream, Bytes(200, 0));
+  Append(stream, ByteSpan(sound).subspan(7 * kPacket));
+  for (const size_t longest : {1, 100, 189, 1000, 400000}) {
+    EXPECT_TRUE(SplitInPieces(stream, {{0x100, 0x101}}, longest)[0] == Only(sound, {0x100, 0x101})) << longest;
+    EXPECT_TRUE(SplitInPieces(stream, {{0xFFFF}}, longest)[0] == sound) << longest;
+    const std::vector<Bytes> expected = {Only(sound, {0, 0x1FFE}), sound, {}};
+    EXPECT_TRUE(SplitInPieces(stream, {{0, 0x1FFE}, {0xFFFF}, {0x1FFF, 0x2100}}, longest) == expected) << longest;
+  }
+}
+
+std::vector<uint32_t> Frequencies(const TuneParameters& parameters, TunerStandard standard = TunerStandard::kAtsc) {
+  std::vector<uint32_t> frequencies;
+  ScanPlan plan(parameters, standard);
+  while (const auto request = plan.Next()) frequencies.push_back(request->frequency_hz);
+  return frequencies;
+}
+
+TEST(ScanPlan, ExpandsRangesUntilAZeroStepOrAFullBatch) {
+  EXPECT_THAT(Frequencies({.ranges = {2, {{30, 10, 10, 8}, {5, 6, 7, 6}}}}), ElementsAre(10, 20, 30, 5));
+  EXPECT_THAT(Frequencies({.ranges = {3, {{10, 10, 1, 8}, {20, 30, 0, 8}, {40, 40, 1, 8}}}}), ElementsAre(10));
+  EXPECT_THAT(Frequencies({.ranges = {1, {{0xFFFFFFF0, 0xFFFFFFFF, 10, 8}}}}), ElementsAre(0xFFFFFFF0, 0xFFFFFFFA));
+  EXPECT_EQ(Frequencies({.ranges = {3, {{1, 100, 1, 8}, {1, 100, 1, 8}, {1, 9, 1, 7}}}}).size(), 128u);
+  EXPECT_EQ(Frequencies({.ranges = {2, {{1, 100, 1, 8}, {1, 100, 1, 7}}}}).size(), 200u);
+  EXPECT_THAT(Frequencies({.kind = TuneParameters::kList, .list = {.count = 2, .frequencies_hz = {9, 3}}}),
+              ElementsAre(9, 3));
+  EXPECT_THAT(Frequencies({.kind = static_cast<TuneParameters::Kind>(3)}), ElementsAre());
+}
+
+TEST(ScanPlan, KnowsTheAtscChannels) {
+  const TuneParameters all = {.kind = TuneParameters::kChannelRange, .channel_range = {1, 80}};
+  const std::vector<uint32_t> frequencies = Frequencies(all, TunerStandard::kAtscMh);
+  ASSERT_EQ(frequencies.size(), 68u);
+  for (const auto& [channel, mhz] : {std::pair{2, 57u}, {4, 69}, {5, 79}, {7, 177}, {13, 213}, {14, 473}, {69, 803}}) {
+    EXPECT_EQ(frequencies[channel - 2], mhz * 1'000'000);
+  }
+  EXPECT_THAT(Frequencies(all, TunerStandard::kDvbt), ElementsAre());
+  EXPECT_THAT(Frequencies({.kind = TuneParameters::kChannelRange, .channel_range = {70, 80}}), ElementsAre());
+  EXPECT_THAT(Frequencies({.kind = TuneParameters::kChannelList, .channel_list = {3, {14, 70, 2}}}),
+              ElementsAre(473'000'000, 57'000'000));
+}
+
+class TunerManager : public testing::Test {
+ protected:
+  TunerManager() { EXPECT_EQ(TunerMgr_Init(), kOk); }
+  ~TunerManager() override { TunerMgr_Uninit(); }
+
+  TunerSessionId Open(TunerAccessMode mode, TunerStandard standard = TunerStandard::kDvbt) {
+    TunerSessionId session = {};
+    EXPECT_EQ(TunerMgr_OpenSession(&session, nullptr, standard), kOk);
+    EXPECT_EQ(TunerMgr_SetAccessMode(session, mode), kOk);
+    driver_.ForgetCalls();
+    return session;
+  }
+
+  static SourceCaps Reported() {
+    TunerDeviceInfo device;
+    EXPECT_EQ(TunerMgr_EnumDevices(&device, 1), 1);
+    return device.capabilities;
+  }
+
+  ScriptedDriver driver_{{Device("usb0", 0x40000015)}};
+};
+
+TEST_F(TunerManager, SharesADeviceForOneStandardAmongSixteen) {
+  TunerSessionId session = {};
+  EXPECT_EQ(TunerMgr_Init(), kAlreadyInitialized);
+  EXPECT_EQ(TunerMgr_OpenSession(&session, nullptr, TunerStandard::kAtsc), kUnsupported);
+  EXPECT_EQ(TunerMgr_OpenSession(&session, nullptr, TunerStandard::kCmmb), kUnsupported);
+  std::vector<TunerSessionId> sessions;
+  while (sessions.size() < 16) sessions.push_back(Open(TunerAccessMode::kNone, TunerStandard::kIsdbt));
+  EXPECT_EQ(TunerMgr_OpenSession(&session, nullptr, TunerStandard::kIsdbt), kOpenFailed);
+  EXPECT_EQ(TunerMgr_OpenSession(&session, nullptr, TunerStandard::kDvbt), kUnsupported);
+  EXPECT_EQ(Reported(), 5u);
+
+  for (const TunerSessionId open : sessions) EXPECT_EQ(TunerMgr_CloseSession(open), kOk);
+  EXPECT_THAT(driver_.Calls(), ElementsAre("Stop", "Release", "DeleteTuner"));
+  EXPECT_EQ(Reported(), 0x40000015u);
+  Open(TunerAccessMode::kControl);
+  EXPECT_EQ(TunerMgr_Reset(sessions.back()), kNoDevice);
+  EXPECT_EQ(TunerMgr_Uninit(), kOk);
+  EXPECT_EQ(TunerMgr_OpenSession(&session, nullptr, TunerStandard::kDvbt), kNotInitialized);
+}
+
+TEST_F(TunerManager, LetsGoOfATunerThatDoesNotOpen) {
+  for (const char* failing : {"CreateTuner", "Initialize", "Open", "SetProperty 2"}) {
+    driver_.Edit([&](auto& script) {
+      script.results = {{failing, kFailed}};
+      script.features.flags = TunerFeatures::PushFlag(TunerStandard::kDvbt);
+    });
+    TunerSessionId session = {};
+    EXPECT_EQ(TunerMgr_OpenSession(&session, nullptr, TunerStandard::kDvbt), kOpenFailed) << failing;
+    EXPECT_EQ(driver_.OpenTuners(), 0u);
+  }
+}
+
+TEST_F(TunerManager, GivesControlToOneSessionAtATime) {
+  const TunerSessionId first = Open(TunerAccessMode::kControl), second = Open(TunerAccessMode::kNone);
+  EXPECT_EQ(TunerMgr_SetAccessMode(first, TunerAccessMode::kControl), kModeUnchanged);
+  EXPECT_EQ(TunerMgr_SetAccessMode(second, TunerAccessMode::kControl), kControlTaken);
+  EXPECT_EQ(TunerMgr_AddPid(second, 0), kAccessTooLow);
+  EXPECT_EQ(TunerMgr_SetAccessMode(second, TunerAccessMode::kShared), kOk);
+  EXPECT_EQ(TunerMgr_AddPid(second, 0), kOk);
+  EXPECT_EQ(TunerMgr_Reset(second), kAccessTooLow);
+  TunerMgr_CloseSession(first);
+  EXPECT_EQ(TunerMgr_SetAccessMode(second, TunerAccessMode::kControl), kOk);
+  EXPECT_EQ(TunerMgr_Reset(second), kOk);
+}
+
+TEST_F(TunerManager, KeepsAFilterWhileAnySessionHoldsIt) {
+  const TunerSessionId first = Open(TunerAccessMode::kControl), second = Open(TunerAccessMode::kShared);
+  const uint32_t pids[] = {0x100, 0xFFFF, 0x200};
+  TunerMgr_AddPids(first, pids, 3);
+  TunerMgr_AddPids(second, pids, 2);
+  TunerMgr_AddPid(second, 0x300);
+  TunerMgr_AddPid(second, 0x300);
+  driver_.ForgetCalls();
+  TunerMgr_RemovePid(first, 0x300);
+  TunerMgr_RemovePids(first, pids, 3);
+  TunerMgr_RemovePids(first, pids, 3);
+  EXPECT_THAT(driver_.Calls(), ElementsAre("RemovePids 512"));
+
+  uint32_t listed[8], count = 8;
+  auto list = TunerProperty::Of(TunerPropertyId::kPidList, listed, &count);
+  EXPECT_EQ(TunerMgr_GetProperty(second, &list), kOk);
+  EXPECT_THAT(std::span(listed, count), ElementsAre(0x100, 0xFFFF, 0x300));
+  TunerMgr_CloseSession(second);
+  EXPECT_THAT(driver_.Pids(), ElementsAre());
+}
+
+TEST_F(TunerManager, SetsFiltersOneByOneForATunerWithoutListsAndUndoesAFailure) {
+  driver_.Edit([](auto& script) {
+    script.results = {{"AddPids", kUnsupported}, {"RemovePids", kUnsupported}, {"AddPid 2", kAlreadySet}, {"AddPid 4", kRefused}};
+  });
+  const TunerSessionId session = Open(TunerAccessMode::kControl);
+  const uint32_t pids[] = {1, 2, 3, 4};
+  EXPECT_EQ(TunerMgr_AddPid(session, 1), kOk);
+  EXPECT_EQ(TunerMgr_AddPids(session, pids, 4), kRefused);
+  EXPECT_THAT(driver_.Calls("AddPid "), ElementsAre("AddPid 1", "AddPid 2", "AddPid 3", "AddPid 4"));
+  TunerMgr_RemovePid(session, 1);
+  EXPECT_THAT(driver_.Calls("RemovePid "), ElementsAre("RemovePid 3", "RemovePid 2", "RemovePid 1"));
+}
+
+TEST_F(TunerManager, TriesOffsetsAndRepeatsButReportsTheNominalFrequency) {
+  driver_.Edit([](auto& script) { script.air[474125] = {}; });
+  const TunerSessionId session = Open(TunerAccessMode::kControl);
+  const TunerProperty never = {TunerPropertyId::kTuneAttempts, 0}, twice = {TunerPropertyId::kTuneAttempts, 2};
+  EXPECT_EQ(TunerMgr_SetProperty(session, &never), kInvalidArgument);
+  EXPECT_EQ(TunerMgr_SetProperty(session, &twice), kOk);
+
+  const auto log = MakeObject<EventLog>();
+  const auto report = [](void* sink, TunerScanEvent event, TunerResult result, const TunerScanInfo* info) {
+    // A request begins with its frequency.
+    const uint32_t detail = info != nullptr ? *FromParam<const uint32_t>(info->detail) : 0;
+    static_cast<EventLog*>(sink)->OnEvent(0, static_cast<uint32_t>(event), static_cast<uintptr_t>(result), detail);
+  };
+  auto offset = std::make_unique<TuneOffset>(TuneOffset{3, 125'000});
+  const TuneParameters scan = {
+      .callback = {report, log.Get()},
+      .ranges = {2,
+                 {{474'000'000, 474'000'000, 1, 8, ToParam(offset.get()), TuneExtraKind::kOffset},
+                  {482'000'000, 482'000'000, 1, 8}}}};
+  ASSERT_EQ(TunerMgr_Tune(session, &scan), kOk);
+  offset.reset();
+  ASSERT_TRUE(log->Await(4));
+  TunerMgr_StopTune(session, true);
+  EXPECT_THAT(log->Events(), ElementsAre(LoggedEvent{0, 0, 0}, LoggedEvent{1, 0, 474'000'000},
+                                         LoggedEvent{1, 13, 482'000'000}, LoggedEvent{4, 0, 1}));
+  EXPECT_THAT(driver_.Calls(),
+              ElementsAre("Reset", "BeginScan", "TuneFrequency 474000", "TuneFrequency 473875", "TuneFrequency 474125",
+                          "Reset", "TuneFrequency 482000", "TuneFrequency 482000", "EndScan"));
+}
+
+TEST_F(TunerManager, InitialisesAndReleasesTheTunerAroundItsPowerSwitch) {
+  const TunerSessionId session = Open(TunerAccessMode::kShared);
+  const uint32_t on = 1, off = 0;
+  const auto power = [&](const uint32_t& value) {
+    driver_.ForgetCalls();
+    const auto property = TunerProperty::Of(TunerPropertyId::kPower, &value);
+    TunerMgr_SetProperty(session, &property);
+    return driver_.Calls();
+  };
+  EXPECT_THAT(power(on), ElementsAre("Initialize", "SetProperty 14", "Release"));
+  EXPECT_THAT(power(off), ElementsAre("SetProperty 14"));
+  driver_.Edit([](auto& script) { script.results["SetProperty 14"] = kOk; });
+  EXPECT_THAT(power(on), ElementsAre("Initialize", "SetProperty 14"));
+  EXPECT_THAT(power(off), ElementsAre("SetProperty 14", "Release"));
+}
+
+}  // namespace
+}  // namespace zvmp::test
