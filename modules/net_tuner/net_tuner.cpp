@@ -200,7 +200,8 @@ class NetTuner final : public BasicTuner {
     const TuneRequest request = {0, 0, reinterpret_cast<uintptr_t>(parameters.name), TuneExtraKind::kName};
     const uint32_t found = TuneTo(request, stop) == kOk;
     if (found > 0) report(TunerScanEvent::kProgress, 100);
-    report(stop.Requested() ? TunerScanEvent::kStopped : TunerScanEvent::kComplete, reinterpret_cast<uintptr_t>(&found));
+    report(stop.Requested() ? TunerScanEvent::kStopped : TunerScanEvent::kComplete,
+           reinterpret_cast<uintptr_t>(&found));
   }
 
   mutable std::mutex mutex_;
@@ -216,7 +217,9 @@ int32_t DetectTunerDevice(TunerDeviceRecord* records, int32_t capacity, uint32_t
   return ReportDevices(net_tuner::kDevices, records, capacity, record_size);
 }
 
-ITuner* CreateTuner(void*, const TunerDeviceRecord*, TunerStandard) { return new (std::nothrow) net_tuner::NetTuner; }
+ITuner* CreateTuner(void*, const TunerDeviceRecord*, TunerStandard) {
+  return new (std::nothrow) net_tuner::NetTuner;
+}
 
 void DeleteTuner(ITuner* tuner) { delete tuner; }
 

@@ -62,28 +62,40 @@ void CDVBHSourceDevice::OnScanEvent(TunerScanEvent event, TunerResult result, co
 HRESULT CDVBHSourceDevice::AddIpFilter(const IpFilterRecord* record) {
   if (record == nullptr) return E_INVALIDARG;
   if (Session() == TunerSessionId::kNone) return E_FAIL;
-  // Listed first, since a datagram may come before the stream's opening has returned.
-  if (const HRESULT listed = filters_.Add(*record); listed != S_OK) return listed;
   const IpStreamRequest request = RequestFor(*record);
-  const HRESULT result =
-      ResultOf(TunerMgr_OpenIpStream(Session(), &request, Trampoline<&CDVBHSourceDevice::OnDatagram>()));
+  const bool is_open = FilterOf(request).has_value();
+  // Listed first, since a datagram may come before the stream's opening has returned.
+  if (const HRESULT listed = filters_.Add(*record); listed != S_OK || is_open) return listed;
+  const HRESULT result = OpenStream(request);
   if (Failed(result)) filters_.Remove(*record);
   return result;
 }
 
 HRESULT CDVBHSourceDevice::RemoveIpFilter(const IpFilterRecord* record) {
   if (record == nullptr) return E_INVALIDARG;
-  if (Failed(filters_.Remove(*record))) return E_FAIL;
   const IpStreamRequest request = RequestFor(*record);
-  return ResultOf(TunerMgr_CloseIpStream(Session(), &request));
+  if (Failed(filters_.Remove(*record))) return E_FAIL;
+  // Closed even when another record wants it too, because closing is what waits for this one's callback.
+  const HRESULT result = ResultOf(TunerMgr_CloseIpStream(Session(), &request));
+  if (const auto heir = FilterOf(request)) OpenStream(RequestFor(*heir));
+  return result;
 }
 
-int32_t CDVBHSourceDevice::OnDatagram(const IpStreamRequest* request, uint32_t port, uint32_t form,
-                                      const uint8_t* data, uint32_t size) {
-  const auto filter = filters_.Find([&](const IpFilterRecord& record) {
-    return record.port == port && record.platform_id == request->platform_id &&
-           EqualsNoCase(FieldText(record.address), FieldText(request->address));
+HRESULT CDVBHSourceDevice::OpenStream(const IpStreamRequest& request) {
+  return ResultOf(TunerMgr_OpenIpStream(Session(), &request, Trampoline<&CDVBHSourceDevice::OnDatagram>()));
+}
+
+std::optional<IpFilterRecord> CDVBHSourceDevice::FilterOf(const IpStreamRequest& request) const {
+  return filters_.Find([&](const IpFilterRecord& record) {
+    return record.port == request.port && record.platform_id == request.platform_id &&
+           (record.is_ipv6 != 0) == (request.kind == IpStreamRequest::kIpv6) &&
+           EqualsNoCase(FieldText(record.address), FieldText(request.address));
   });
+}
+
+int32_t CDVBHSourceDevice::OnDatagram(const IpStreamRequest* request, uint32_t, uint32_t form, const uint8_t* data,
+                                      uint32_t size) {
+  const auto filter = FilterOf(*request);
   if (!filter || filter->callback == nullptr) return 0;
   const uint32_t kind = form < std::size(kDatagramKinds) ? kDatagramKinds[form] : 0;
   return filter->callback(&*filter, kind, data, size, filter->context);

@@ -25,6 +25,9 @@ class CDVBHSourceDevice : public DeviceWith<CSourceDevice, IDVBHSourceDevice> {
   TunerDataCallback DataPath() override { return {}; }
   void OnScanEvent(TunerScanEvent event, TunerResult result, const TunerScanInfo* info) override;
 
+  HRESULT OpenStream(const IpStreamRequest& request);
+  /// Records that differ only in their callbacks share a stream, whose datagrams go to the oldest.
+  std::optional<IpFilterRecord> FilterOf(const IpStreamRequest& request) const;
   int32_t OnDatagram(const IpStreamRequest* request, uint32_t port, uint32_t form, const uint8_t* data,
                      uint32_t size);
   template <typename Entry, typename Convert>

@@ -87,7 +87,9 @@ class CaController final : public ComObject<ICmmbCAController> {
 
 void test::SetCmmbState(CmmbState* shared) { state = shared; }
 
-HRESULT CoCreateCmmbTunerController(const GUID& iid, void** out) { return CreateInstance<TunerController>(iid, out); }
+HRESULT CoCreateCmmbTunerController(const GUID& iid, void** out) {
+  return CreateInstance<TunerController>(iid, out);
+}
 
 HRESULT CoCreateCAController(ICmmbCAController** out) {
   *out = MakeObject<CaController>().Detach();

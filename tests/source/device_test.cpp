@@ -42,7 +42,8 @@ class SourceDevice : public testing::Test {
 
   platform::Event held_, go_on_;
   ScriptedDriver driver_{{Device("usb0", kCapDvbt | kCapAtsc), Device("file", 0x90000001),
-                          Device("ip", kCapDvbh | kCapAtscMh), Device("http", kCapNetwork | kCapHttp), Device("mms", kCapNetwork | kCapMms)}};
+                          Device("ip", kCapDvbh | kCapAtscMh), Device("http", kCapNetwork | kCapHttp),
+                          Device("mms", kCapNetwork | kCapMms)}};
   Sources sources_;
 };
 
@@ -57,13 +58,15 @@ TEST_F(SourceDevice, TwoShareATunerAndEachGetsExactlyItsPids) {
 
   const Bytes multiplex = Packets({0, 0x100, 0x200, 0x300}, 10);
   const auto feed = [&] {
-    for (size_t at = 0; at < multiplex.size(); at += 470) driver_.Feed(ToBytes(ByteSpan(multiplex).subspan(at, 470)));
+    for (size_t at = 0; at < multiplex.size(); at += 470)
+      driver_.Feed(ToBytes(ByteSpan(multiplex).subspan(at, 470)));
   };
   feed();
   EXPECT_EQ(first.AwaitStream(20 * kPacket), Only(multiplex, {0, 0x100}));
   EXPECT_EQ(second.AwaitStream(10 * kPacket), Only(multiplex, {0x200}));
 
-  const TuneLocator same = TuneLocator::FromFrequency(474000, 8000), other = TuneLocator::FromFrequency(482000, 8000);
+  const TuneLocator same = TuneLocator::FromFrequency(474000, 8000),
+                    other = TuneLocator::FromFrequency(482000, 8000);
   EXPECT_EQ(second.device->Tune(&other), E_FAIL);
   first.device->Tune(&same);
   first.device->Tune(&other);
@@ -171,7 +174,9 @@ TEST_F(SourceDevice, AScanNeverOvertakesTheOneBefore) {
 
 TEST_F(SourceDevice, AnUnplugEndsItsScanAndFailsWhatFollows) {
   Client client(sources_.NewDevice(kLive));
-  client.on_scan = [&](const ScanReport&) { EXPECT_TRUE(Eventually([&] { return StateOf(*client.device) == DeviceState{}; })); };
+  client.on_scan = [&](const ScanReport&) {
+    EXPECT_TRUE(Eventually([&] { return StateOf(*client.device) == DeviceState{}; }));
+  };
   client.ts->ScanRange(474000, 858000, 8000);
   driver_.Unplug("usb0");
   EXPECT_EQ(client.AwaitScan().back(), (ScanReport{kEnded, -1}));
@@ -199,8 +204,8 @@ TEST_F(SourceDevice, ItsCallbacksMayAllCloseItAtOnce) {
     };
     client.take = [&](uint32_t) { return close_together(); };
     client.on_scan = [&](const ScanReport& report) {
- if (report.event == kStarted) close_together();
- };
+      if (report.event == kStarted) close_together();
+    };
     client.log->SetHandler([&](const LoggedEvent&) { close_together(); });
     client.Play(474000, {0});
     client.ts->ScanRange(474000, 858000, 8000);
@@ -232,7 +237,8 @@ TEST_F(SourceDevice, ATunerMayRunTheScanItself) {
   SetFeatures(TunerFeatures::OwnScanFlag(TunerStandard::kDvbt));
   Client client(sources_.NewDevice(kLive));
   client.ts->ScanRange(482000, 858000, 8000);
-  EXPECT_THAT(client.AwaitScan(), ElementsAre(ScanReport{kStarted, 0}, ScanReport{kStep, 0, 482000}, ScanReport{kEnded, 0}));
+  EXPECT_THAT(client.AwaitScan(),
+              ElementsAre(ScanReport{kStarted, 0}, ScanReport{kStep, 0, 482000}, ScanReport{kEnded, 0}));
   EXPECT_THAT(driver_.Calls("BeginScan"), ElementsAre());
 
   driver_.Edit([&](auto& script) {
@@ -278,8 +284,12 @@ TEST_F(SourceDevice, ChecksTheSizesOfProperties) {
 }
 
 TEST_F(SourceDevice, TranslatesTheTunersProperties) {
-  const TunerSignal signal = {.tuned = 1, .lock = TunerSignal::kSync, .quality = 5, .error_rate = 0xFFFFFFFF,
-                              .second_quality = 9, .second_error_rate = 10};
+  const TunerSignal signal = {.tuned = 1,
+                              .lock = TunerSignal::kSync,
+                              .quality = 5,
+                              .error_rate = 0xFFFFFFFF,
+                              .second_quality = 9,
+                              .second_error_rate = 10};
   const struct {
     uint32_t count;
     TunerSignal entries[2];
@@ -335,14 +345,15 @@ TEST_F(SourceDevice, TranslatesTheTunersEvents) {
   for (const uint32_t event : {400, 401, 402, 403, 404, 405, 406, 407, 408, 500, 501, 502, 701, 300}) {
     driver_.Raise(static_cast<TunerEvent>(event));
   }
-  EXPECT_THAT(client.log->Codes(),
-              ElementsAre(0x30012, 0x30014, 0x30013, 0x30015, 0x30016, 0x30017, 0x30018, 0x10002, 0x10001, 0x10007));
+  EXPECT_THAT(client.log->Codes(), ElementsAre(0x30012, 0x30014, 0x30013, 0x30015, 0x30016, 0x30017, 0x30018,
+                                               0x10002, 0x10001, 0x10007));
 
   std::vector<uintptr_t> heard;
   client.log->SetHandler([&](const LoggedEvent& event) {
     heard = {event.code, event.p1, event.p2};
     if (event.code == 0xF3007) heard[2] = FromParam<EnvelopeParams>(event.p2)->p1;
-    if (event.code == 0xF300C) heard = {event.code, *FromParam<uint32_t>(event.p1), FromParam<uint32_t>(event.p2)[3]};
+    if (event.code == 0xF300C)
+      heard = {event.code, *FromParam<uint32_t>(event.p1), FromParam<uint32_t>(event.p2)[3]};
   });
   const auto raise = [&](TunerEvent event, uintptr_t pointer) { return driver_.Raise(event, pointer), heard; };
   const TunerSeekRange range = {5, {1, 2, 3, 4}};
@@ -374,12 +385,18 @@ TEST_F(SourceDevice, AnIpFilterIsOpenedOnceAndOnlyItsOwnerClosesIt) {
   EXPECT_EQ(client.ip->AddIpFilter(&ipv6), E_FAIL);
   EXPECT_EQ(client.ip->RemoveIpFilter(&stranger), E_FAIL);
   EXPECT_EQ(client.ip->RemoveIpFilter(&sibling), S_OK);
+  EXPECT_EQ(client.ip->AddIpFilter(&stranger), S_OK);
   driver_.SendDatagram("224.0.23.60", 4937, Bytes{1, 2}, 3);
   EXPECT_THAT(client.Datagrams(), ElementsAre(Bytes{1, 2}));
   EXPECT_EQ(last_kind, 7u);
   EXPECT_THAT(driver_.Calls("AddIpFilter"), ElementsAre("AddIpFilter 224.0.23.60:4937"));
   EXPECT_THAT(driver_.Calls("RemoveIpFilter"), ElementsAre());
 
+  EXPECT_EQ(client.ip->RemoveIpFilter(&stranger), S_OK);
+  driver_.SendDatagram("224.0.23.60", 4937, Bytes{3});
+  EXPECT_THAT(client.Datagrams(), ElementsAre(Bytes{1, 2}, Bytes{3}));
+
+  driver_.ForgetCalls();
   driver_.Edit([](auto& script) { script.results["OpenIpStream"] = TunerResult::kRefused; });
   EXPECT_EQ(client.ip->AddIpFilter(&sibling), E_FAIL);
   EXPECT_EQ(client.ip->RemoveIpFilter(&sibling), E_FAIL);
@@ -412,7 +429,8 @@ void SendOnLoopback(const char* address, uint16_t port, const Bytes& payload) {
   const sockaddr_in from = {AF_INET, 0, loopback}, to = {AF_INET, htons(port), {inet_addr(address)}};
   // The source address chooses the interface of a multicast datagram.
   ASSERT_EQ(bind(sender, reinterpret_cast<const sockaddr*>(&from), sizeof from), 0);
-  EXPECT_GT(sendto(sender, payload.data(), payload.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+  EXPECT_GT(sendto(sender, payload.data(), payload.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to),
+            0);
   close(sender);
 }
 
@@ -470,7 +488,8 @@ TEST_F(SourceDevice, ANetworkDeviceOpensAUrlOnlyWithATunerThatSearches) {
   EXPECT_THAT(driver_.Calls("SetProperty 24"), ElementsAre());
 
   const NetworkEntry entry;
-  const HRESULT results[] = {mms->AddEntry(&entry), mms->AddEntry(&entry), mms->RemoveEntry(&entry), mms->RemoveEntry(&entry)};
+  const HRESULT results[] = {mms->AddEntry(&entry), mms->AddEntry(&entry), mms->RemoveEntry(&entry),
+                             mms->RemoveEntry(&entry)};
   EXPECT_THAT(results, ElementsAre(S_OK, S_FALSE, S_OK, E_FAIL));
 }
 

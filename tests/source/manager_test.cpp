@@ -154,12 +154,14 @@ TEST(Manager, ASinkMayStopOrReleaseItOnAnyThread) {
 }
 
 TEST(Manager, FindsAFreeTunerOrOneThatIsAlreadyThere) {
-  ScriptedDriver driver({kStick, Device("usb1", 0x40000001), Device("file", 0x90000001), Device("mms", 0x20000100)});
+  ScriptedDriver driver(
+      {kStick, Device("usb1", 0x40000001), Device("file", 0x90000001), Device("mms", 0x20000100)});
   driver.Edit([](auto& script) { script.air = {{474000, {}}, {482000, {}}}; });
   const Sources sources;
   const auto find = [&](const char16_t* text) {
     ComPtr<ISourceContext> found;
-    return sources.manager->FindSourceContext(text, found.Put()) == S_OK ? TextOf(*found, &ISourceContext::GetName) : u"";
+    return sources.manager->FindSourceContext(text, found.Put()) == S_OK ? TextOf(*found, &ISourceContext::GetName)
+                                                                         : u"";
   };
   EXPECT_EQ(find(u"dvb-t://474000KHz/8000KHz/?1/2/3"), u"usb0");
   EXPECT_EQ(find(u"DVB-T://\"a.ts\"/?"), u"file");

@@ -59,13 +59,15 @@ class HttpServer {
       paths_.push_back(path);
     }
     const size_t range = request.find("Range: bytes=");
-    const size_t size = body_.size(), from = range != std::string::npos ? std::stoul(request.substr(range + 13)) : 0;
+    const size_t size = body_.size(),
+                 from = range != std::string::npos ? std::stoul(request.substr(range + 13)) : 0;
     std::string head = "404 Not Found\r\nContent-Length: 0";
     ByteSpan body;
     if (path.starts_with("stalled")) return void(recv(peer, &next, 1, 0));
     if (path.starts_with("file")) {
       body = ByteSpan(body_).subspan(from);
-      head = Format("206 Partial\r\nContent-Range: bytes %u-%u/%u\r\nContent-Length: %u", from, size - 1, size, body.size());
+      head = Format("206 Partial\r\nContent-Range: bytes %u-%u/%u\r\nContent-Length: %u", from, size - 1, size,
+                    body.size());
     } else if (path == "live") {
       body = body_;
       head = "200 OK";
@@ -153,8 +155,9 @@ TEST_F(NetTuner, AStreamThatBreaksOffIsLostNotEnded) {
 
 TEST_F(NetTuner, OpensNothingButItsOwnProtocols) {
   const std::u16string local = (BinFolder() / "source_test").u16string();
-  for (const std::u16string& url : {local, u"file://" + local, u"concat:" + local, server_.Url("file", "tcp"),
-                                    server_.Url("file", "mmsh"), server_.Url("file\r\nX: y"), server_.Url("missing")}) {
+  for (const std::u16string& url :
+       {local, u"file://" + local, u"concat:" + local, server_.Url("file", "tcp"), server_.Url("file", "mmsh"),
+        server_.Url("file\r\nX: y"), server_.Url("missing")}) {
     EXPECT_EQ(Open(client_, url), (ScanReport{kEnded, -1, 0, url}));
   }
   EXPECT_THAT(server_.Paths(), ElementsAre("missing"));

@@ -69,7 +69,8 @@ TEST(ScanPlan, KnowsTheAtscChannels) {
   const TuneParameters all = {.kind = TuneParameters::kChannelRange, .channel_range = {1, 80}};
   const std::vector<uint32_t> frequencies = Frequencies(all, TunerStandard::kAtscMh);
   ASSERT_EQ(frequencies.size(), 68u);
-  for (const auto& [channel, mhz] : {std::pair{2, 57u}, {4, 69}, {5, 79}, {7, 177}, {13, 213}, {14, 473}, {69, 803}}) {
+  for (const auto& [channel, mhz] :
+       {std::pair{2, 57u}, {4, 69}, {5, 79}, {7, 177}, {13, 213}, {14, 473}, {69, 803}}) {
     EXPECT_EQ(frequencies[channel - 2], mhz * 1'000'000);
   }
   EXPECT_THAT(Frequencies(all, TunerStandard::kDvbt), ElementsAre());
@@ -168,7 +169,8 @@ TEST_F(TunerManager, KeepsAFilterWhileAnySessionHoldsIt) {
 
 TEST_F(TunerManager, SetsFiltersOneByOneForATunerWithoutListsAndUndoesAFailure) {
   driver_.Edit([](auto& script) {
-    script.results = {{"AddPids", kUnsupported}, {"RemovePids", kUnsupported}, {"AddPid 2", kAlreadySet}, {"AddPid 4", kRefused}};
+    script.results = {
+        {"AddPids", kUnsupported}, {"RemovePids", kUnsupported}, {"AddPid 2", kAlreadySet}, {"AddPid 4", kRefused}};
   });
   const TunerSessionId session = Open(TunerAccessMode::kControl);
   const uint32_t pids[] = {1, 2, 3, 4};
@@ -204,9 +206,9 @@ TEST_F(TunerManager, TriesOffsetsAndRepeatsButReportsTheNominalFrequency) {
   TunerMgr_StopTune(session, true);
   EXPECT_THAT(log->Events(), ElementsAre(LoggedEvent{0, 0, 0}, LoggedEvent{1, 0, 474'000'000},
                                          LoggedEvent{1, 13, 482'000'000}, LoggedEvent{4, 0, 1}));
-  EXPECT_THAT(driver_.Calls(),
-              ElementsAre("Reset", "BeginScan", "TuneFrequency 474000", "TuneFrequency 473875", "TuneFrequency 474125",
-                          "Reset", "TuneFrequency 482000", "TuneFrequency 482000", "EndScan"));
+  EXPECT_THAT(driver_.Calls(), ElementsAre("Reset", "BeginScan", "TuneFrequency 474000", "TuneFrequency 473875",
+                                           "TuneFrequency 474125", "Reset", "TuneFrequency 482000",
+                                           "TuneFrequency 482000", "EndScan"));
 }
 
 TEST_F(TunerManager, InitialisesAndReleasesTheTunerAroundItsPowerSwitch) {

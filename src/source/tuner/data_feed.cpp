@@ -96,7 +96,8 @@ bool DataFeed::ReadOnce(const TunerBuffer& buffer) {
   TunerBuffer request = buffer;
   uint32_t length = buffer.capacity;
   read_.emplace(&read_);
-  const TunerResult result = seeks_running_ == 0 ? driver_.Call(&ITuner::ReadTS, &request, &length) : TunerResult::kRefused;
+  const TunerResult result =
+      seeks_running_ == 0 ? driver_.Call(&ITuner::ReadTS, &request, &length) : TunerResult::kRefused;
   const uint64_t number = ++last_block_;
   read_.reset();
   if (result != TunerResult::kOk || length == 0 || length > buffer.capacity) return false;

@@ -9,6 +9,17 @@ namespace {
 
 constexpr uint8_t kSyncByte = 0x47;
 
+// A `memmove` to a lower address, in pieces of the size of a vector register and without the call.
+void MovePacketDown(uint8_t* to, const uint8_t* from) {
+  constexpr size_t kPiece = 16;
+  constexpr size_t kLastPiece = kTsPacketSize - kPiece;
+  uint8_t last[kPiece];
+  std::memcpy(last, from + kLastPiece, kPiece);
+#pragma GCC unroll 11
+  for (size_t at = 0; at < kLastPiece; at += kPiece) std::memmove(to + at, from + at, kPiece);
+  std::memcpy(to + kLastPiece, last, kPiece);
+}
+
 }  // namespace
 
 void PidSet::Add(uint32_t pid) {
@@ -22,18 +33,22 @@ void PidSet::Add(uint32_t pid) {
 PidSplitter::Selection PidSplitter::Select(ByteSpan data, const PidSet& wanted, uint8_t* output) {
   const uint8_t* at = data.data();
   const uint8_t* const end = at + data.size();
-  const auto has_packet = [&] { return static_cast<size_t>(end - at) >= kTsPacketSize; };
-  size_t filled = 0;
-  while (has_packet()) {
-    // Neighbours move together, and not at all while nothing before them was dropped.
-    const uint8_t* const run = at;
-    while (has_packet() && *at == kSyncByte && wanted.Wants(at)) at += kTsPacketSize;
-    if (const auto size = static_cast<size_t>(at - run); size > 0) {
-      if (output + filled != run) std::memmove(output + filled, run, size);
-      filled += size;
-    } else {
-      at += *at == kSyncByte ? kTsPacketSize : 1;
+  // Which packet is wanted cannot be foreseen, so they are listed without a branch and moved afterwards.
+  const uint8_t* kept[kTunerBlockSize / kTsPacketSize + 1];
+  size_t count = 0;
+  while (static_cast<size_t>(end - at) >= kTsPacketSize) {
+    if (*at != kSyncByte) [[unlikely]] {
+      ++at;
+      continue;
     }
+    kept[count] = at;
+    count += wanted.Wants(at);
+    at += kTsPacketSize;
+  }
+  size_t filled = 0;
+  for (const uint8_t* packet : std::span(kept, count)) {
+    if (packet != output + filled) MovePacketDown(output + filled, packet);
+    filled += kTsPacketSize;
   }
   return {{output, filled}, {std::find(at, end, kSyncByte), end}};
 }

@@ -20,7 +20,7 @@ class PidSet {
   /// Whether the packet is sound and has one of the PIDs (ISO/IEC 13818-1, 2.4.3.2).
   bool Wants(const uint8_t* packet) const {
     const uint32_t header = static_cast<uint32_t>(packet[1] << 8 | packet[2]);
-    return (header & kTransportError) == 0 && pids_[header & kNullPid];
+    return ((header & kTransportError) == 0) & pids_[header & kNullPid];
   }
 
  private:
@@ -55,6 +55,7 @@ class PidSplitter {
     ByteSpan unfinished;
   };
 
+  /// `data` is no longer than `kTunerBlockSize`; `output` may be its beginning.
   static Selection Select(ByteSpan data, const PidSet& wanted, uint8_t* output);
 
   template <typename Deliver>
