@@ -20,6 +20,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # 105562, 107852); the sanitizer presets look for the real thing.
   add_compile_options(-Wno-restrict -Wno-maybe-uninitialized -Wno-array-bounds -Wno-stringop-overflow
                       -Wno-stringop-overread -Wno-psabi)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+    # With this pass GCC 12 turns `x == 0 ? 0 : 0x80004005` into code that loads only the constant's lower half,
+    # and so a failure into a success.
+    add_compile_options(-fno-if-conversion)
+  endif()
 else()
   # Clang reports the standard library's own use of a deprecated function inside std::stable_sort.
   add_compile_options(-Wno-deprecated-declarations)
