@@ -1,6 +1,7 @@
 #include "listing.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace zvtv {
@@ -19,6 +20,22 @@ std::string TimeText(const SYSTEMTIME& time) {
   std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", time.year, time.month, time.day, time.hour,
                 time.minute, time.second);
   return text;
+}
+
+uint32_t SecondsOf(const ComPtr<ITVSchedule>& schedule) {
+  using namespace std::chrono;
+  const auto time_of_day = [](const SYSTEMTIME& t) {
+    return hours(t.hour) + minutes(t.minute) + seconds(t.second);
+  };
+  const auto moment = [&](const SYSTEMTIME& t) {
+    return sys_days(year(t.year) / t.month / t.day) + time_of_day(t);
+  };
+  seconds length = time_of_day(ValueOf(schedule, &ITVSchedule::GetDuration));
+  const SYSTEMTIME start = ValueOf(schedule, &ITVSchedule::GetStart);
+  const SYSTEMTIME end = ValueOf(schedule, &ITVSchedule::GetEnd);
+  // The guide of DVB-H gives no duration.
+  if (length == 0s && start.year != 0 && end.year != 0) length = std::max(moment(end) - moment(start), 0s);
+  return static_cast<uint32_t>(length.count());
 }
 
 std::string ChannelText(const ComPtr<ITVService>& service) {
@@ -47,8 +64,9 @@ void PrintList(const Items& items, Print print) {
 }  // namespace
 
 ServiceEntry ReadService(const ComPtr<ITVService>& service) {
+  const uint32_t number = ValueOf(service, &ITVService::GetNumber);
   ServiceEntry entry = {.name = TextOf(service, &ITVService::GetText2),
-                        .service_id = ValueOf(service, &ITVService::GetNumber) & 0xFFFF,
+                        .service_id = number != kNoId ? number & 0xFFFF : 0,
                         .channel = ChannelText(service),
                         .locator = TextOf(service, &ITVService::GetText3)};
   for (const auto& component : ItemsOf(service.As<ITVServiceSetup>(), &ITVServiceSetup::EnumComponents)) {
@@ -57,10 +75,9 @@ ServiceEntry ReadService(const ComPtr<ITVService>& service) {
   }
   for (const auto& program : ItemsOf(service, &ITVService::EnumPrograms)) {
     for (const auto& schedule : ItemsOf(program, &ITVProgram::EnumSchedules)) {
-      const SYSTEMTIME span = ValueOf(schedule, &ITVSchedule::GetDuration);
       entry.programs.push_back({.id = ValueOf(program, &ITVProgram::GetId1),
                                 .start = TimeText(ValueOf(schedule, &ITVSchedule::GetStart)),
-                                .seconds = (span.hour * 60u + span.minute) * 60u + span.second,
+                                .seconds = SecondsOf(schedule),
                                 .title = TextOf(program, &ITVProgram::GetName)});
     }
   }

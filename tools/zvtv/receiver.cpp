@@ -21,8 +21,16 @@ class ScanProgress {
     const ScanStatus& status = *FromParam<const ScanStatus>(p2);
     if (isatty(STDERR_FILENO)) std::fprintf(stderr, "Scanning %3u %%\r", status.percent);
     if (status.services_found <= services_) return;
-    std::fprintf(stderr, "Scanning %3u %%: %u found at %.3f MHz\n", status.percent,
-                 status.services_found - services_, status.frequency / 1000.0);
+    const uint32_t found = status.services_found - services_;
+    if (status.steps_done == 0) {
+      // DVB-H does not tell where it is.
+      std::fprintf(stderr, "Scanning: %u found\n", found);
+    } else if (status.frequency == 0) {
+      std::fprintf(stderr, "Scanning %3u %%: %u found on channel %u\n", status.percent, found, status.channel);
+    } else {
+      std::fprintf(stderr, "Scanning %3u %%: %u found at %.3f MHz\n", status.percent, found,
+                   status.frequency / 1000.0);
+    }
     services_ = status.services_found;
   }
 
@@ -57,7 +65,9 @@ Player::Player() { Check(CoCreateZVMediaPlayer(IID_IMediaPlayerControl, player_.
 void Player::Open(ISourceContext* context, const char16_t* path) {
   Check(player_->Open(context, nullptr, path, 0, events_.Get()), "open the source");
   if (!events_->WaitFor(ZVMP_EV_DTV_ConnectResult, kPatience)) throw Failure("the source does not answer");
-  Check(ResultFromParam(events_->P1(ZVMP_EV_DTV_ConnectResult)), "connect to the source");
+  const HRESULT result = ResultFromParam(events_->P1(ZVMP_EV_DTV_ConnectResult));
+  // DVB-H and ATSC-M/H say this when there is no path to scan for, and are connected all the same.
+  if (path != nullptr || result != E_ACCESSDENIED) Check(result, "connect to the source");
 }
 
 void Player::SetFolder(uint32_t setting, const std::filesystem::path& folder) {
@@ -74,7 +84,10 @@ ComPtr<IDigitalTVControl> Player::Control() const {
 
 Receiver::Receiver(const Options& options) : options_(options) {
   GoOnAir(options, scratch_.Path() / "air");
-  const auto contexts = sources_.emplace().Matching(options.standard->source_type | SOURCE_DELIVERY_LIVE);
+  auto contexts = sources_.emplace().Matching(options.standard->source_type | SOURCE_DELIVERY_LIVE);
+  if (const std::string_view device = options.standard->device; !device.empty())
+    std::erase_if(contexts,
+                  [&](const auto& context) { return TextOf(context, &ISourceContext::GetName) != device; });
   if (contexts.empty()) throw Failure("there is no tuner for " + std::string(options.standard->name));
   player_.Open(contexts.front().Get());
   // A host that keeps its channel list gives a lasting folder here, before the scan.
@@ -91,6 +104,8 @@ void Receiver::Scan() {
   });
   if (!options_.json && isatty(STDERR_FILENO)) std::fputs("\033[K", stderr);
   if (events.Count(ZVMP_EV_DTV_ScanFailed) > 0) throw Failure("the scan failed");
+  // An ATSC-M/H scan goes on until it is stopped, also after its last event.
+  scan_->StopScan();
   if (Services().empty()) throw Failure("no services");
 }
 

@@ -15,6 +15,11 @@ HRESULT ScanBand(IChannelScan& scan, const Options&) {
 constexpr Standard kStandards[] = {
     {"dvb-t", "DVB-T, 474 to 858 MHz in steps of 8", SOURCE_TYPE_DVBT, "474000.ts", ScanBand<474000, 858000, 8000>},
     {"cttb", "CTTB, 474 to 858 MHz in steps of 8", SOURCE_TYPE_CTTB, "474000.ts", ScanBand<474000, 858000, 8000>},
+    {"dvb-h", "DVB-H, 474 to 858 MHz in steps of 8", SOURCE_TYPE_DVBH, "474000.pcap",
+     ScanBand<474000, 858000, 8000>, false},
+    // With this tuner the guide comes from the air, and not from the guide engine's folder.
+    {"atsc-mh", "ATSC-M/H, channels 2 to 69", SOURCE_TYPE_ATSC_MH, "473000.pcap", ScanBand<2, 69, 1>, false,
+     "ATSC-MH-hpg"},
 };
 
 }  // namespace

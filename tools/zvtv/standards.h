@@ -20,6 +20,8 @@ struct Standard {
   HRESULT (*start_scan)(IChannelScan& scan, const Options& options);
   /// False when our engine only takes the standard's data, and so `play` expects no frames.
   bool decoded = true;
+  /// The path of the tuner to take, where it matters.
+  std::string_view device;
 };
 
 std::span<const Standard> Standards();

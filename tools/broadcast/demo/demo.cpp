@@ -15,7 +15,10 @@ struct Demo {
 };
 
 constexpr Demo kDemos[] = {
-    {"dvb-t", DvbDemo}, {"cttb", DvbDemo},  // It has DVB's service information, and shares these UHF channels.
+    {"dvb-h", DvbhDemo},
+    {"atsc-mh", AtscMhDemo},
+    {"dvb-t", DvbDemo},
+    {"cttb", DvbDemo},  // It has DVB's service information, and shares these UHF channels.
 };
 
 }  // namespace

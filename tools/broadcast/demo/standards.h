@@ -11,5 +11,7 @@ namespace zvmp::broadcast {
 using DemoFiles = std::map<std::string, Bytes>;
 
 DemoFiles DvbDemo(Time now);
+DemoFiles DvbhDemo(Time now);
+DemoFiles AtscMhDemo(Time now);
 
 }  // namespace zvmp::broadcast
