@@ -125,7 +125,8 @@ class Engine final : public ComObject<IServiceGuideEngine> {
       const std::u16string folder = own_folder_ + u"sdp\\";
       platform::CreateFolder(folder);
       const platform::NativePath path(Format(u"%s%u_%u.sdp", folder, first_id, second_id));
-      if (platform::ReplaceFile(path, AsBytes(SdpOf(*service))) != platform::FileStatus::kOk) return ZVMP_E_FAIL;
+      selection_ = {first_id, second_id, SdpOf(*service)};
+      if (platform::ReplaceFile(path, AsBytes(selection_->sdp)) != platform::FileStatus::kOk) return ZVMP_E_FAIL;
       ServiceDescriptionEvent description;
       CopyText(path.Text(), description.sdp_path);
       Report(ServiceGuideEvent::kServiceDescribed, 0, &description);
@@ -133,10 +134,20 @@ class Engine final : public ComObject<IServiceGuideEngine> {
     });
   }
 
-  // It receives nothing for a service, so there is nothing to stop.
-  ModuleResult StopService(uint32_t, uint32_t) override { return ZVMP_OK; }
+  ModuleResult StopService(uint32_t, uint32_t) override {
+    return Locked([&] {
+      selection_.reset();
+      return ZVMP_OK;
+    });
+  }
 
  private:
+  struct Selection {
+    uint32_t first_id;
+    uint32_t second_id;
+    std::string sdp;
+  };
+
   template <typename Work>
   ModuleResult Locked(Work work) {
     const std::lock_guard lock(mutex_);
@@ -164,7 +175,10 @@ class Engine final : public ComObject<IServiceGuideEngine> {
   void Watch(platform::StopToken& stop) {
     while (stop.SleepFor(kWatchInterval)) {
       Locked([&] {
-        if (!is_fed_ && ReadOwnFolder()) Report(ServiceGuideEvent::kScheduleChanged);
+        if (is_fed_ || !ReadOwnFolder()) return ZVMP_OK;
+        Report(ServiceGuideEvent::kScheduleChanged);
+        const Service* selected = selection_ ? guide_.Find(selection_->first_id, selection_->second_id) : nullptr;
+        if (selected != nullptr && SdpOf(*selected) != selection_->sdp) Report(ServiceGuideEvent::kSelectAgain);
         return ZVMP_OK;
       });
     }
@@ -199,6 +213,7 @@ class Engine final : public ComObject<IServiceGuideEngine> {
   std::optional<std::string> text_;
   Guide guide_;
   uint32_t platform_id_ = 0;
+  std::optional<Selection> selection_;
   platform::Thread watcher_;
 };
 

@@ -135,13 +135,13 @@ TEST(AtscMh, ARecordsStreamsStayWithinTheirFields) {
 struct EngineRig {
   EngineRig() {
     bench.Install(kGuideModule);
-    WriteGuide(1);
+    WriteGuide(Station(2, "Two"));
     bench.Broadcast(kFrequency, PcapFile({{{{239, 0, 0, 2}, 5002}, TextBytes("sound")}}), ".pcap");
   }
 
-  void WriteGuide(int programs) {
+  void WriteGuide(const MobileService& second) {
     const std::string damaged = "service 1 x Broken\nprogram 2026-01-31 20:00 5 Stray|\n";
-    WriteFile(bench.folder / "new", GuideText({Station(1, "One"), Station(2, "Two", programs)}) + damaged);
+    WriteFile(bench.folder / "new", GuideText({Station(1, "One"), second}) + damaged);
     std::filesystem::create_directory(bench.folder / "EXPWAY");
     std::filesystem::rename(bench.folder / "new", bench.folder / "EXPWAY/guide.txt");
   }
@@ -175,6 +175,24 @@ TEST(AtscMhEngineMode, ListsEachServiceOnceAndPlaysWhatTheEngineDescribes) {
   EXPECT_THAT(std::string(AsText(tv.engine->Received(0))), testing::StartsWith("sound"));
 }
 
+TEST(AtscMhEngineMode, AServiceThatIsDescribedAgainStartsAgainAndStaysSelected) {
+  EngineRig rig;
+  Receiver& tv = rig.tv;
+  ASSERT_EQ(tv.Open(kType, u""), S_OK);
+  const auto two = tv.Service(u"Two");
+  tv.Select(two.Get());
+  for (const uint16_t port : {uint16_t{6000}, uint16_t{7000}}) {
+    MobileService moved = Station(2, "Two");
+    moved.audio.address.port = port;
+    rig.WriteGuide(moved);
+    ASSERT_TRUE(tv.events->Await(ZVMP_EV_DTV_TuneDone));
+    EXPECT_EQ(ReadStreamFormat(ComponentsOf(two).at(0).data)->port, port);
+  }
+  int32_t index = -1;
+  EXPECT_EQ(tv.scan->GetCurrentService(&index, nullptr), S_OK);
+  EXPECT_EQ(index, 1);
+}
+
 TEST(AtscMhEngineMode, FollowsTheEnginesSchedulesAndMayBeClosedFromItsEvent) {
   EngineRig rig;
   Receiver& tv = rig.tv;
@@ -188,7 +206,7 @@ TEST(AtscMhEngineMode, FollowsTheEnginesSchedulesAndMayBeClosedFromItsEvent) {
   tv.events->SetHandler([&](const LoggedEvent& event) {
     if (event.code == ZVMP_EV_PGD_ProgramUpdate && event.p2 == ToParam(two.Get())) tv.player->Close();
   });
-  rig.WriteGuide(70);
+  rig.WriteGuide(Station(2, "Two", 70));
   // A schedule has room for 64.
   EXPECT_TRUE(tv.events->Await(ZVMP_EV_PGD_ProgramUpdate, 64));
   EXPECT_EQ(two->GetProgramCount(), 64);
