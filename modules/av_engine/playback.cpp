@@ -19,6 +19,8 @@ constexpr MediaTime kScanInterval = 100ms;
 constexpr MediaTime kMostReordering = 3s;
 // Decoding times begin before 0, and those of samples have no sign.
 constexpr MediaTime kSampleLead = 5s;
+// The player says when a service's streams change, but not when the host selects another service.
+constexpr Milliseconds kServiceCheckInterval = 200ms;
 constexpr MediaTime kDrainInterval = 10ms;
 constexpr uint32_t kStartOfMedia = 1;
 
@@ -68,6 +70,12 @@ void Playback::Select() {
     Choose(video_, pid(Listed(service_->video_pids), 0));
     Choose(audio_, pid(Listed(service_->audio_pids), audio_index));
   }
+}
+
+bool Playback::ServiceChanged() {
+  service_check_ = platform::Deadline(kServiceCheckInterval);
+  const auto service = session_.player.CurrentService();
+  return service && (!service_ || std::memcmp(&*service, &*service_, sizeof *service) != 0);
 }
 
 void Playback::Choose(Track& track, std::optional<int> id) {
@@ -136,15 +144,10 @@ Playback::Outcome Playback::Run() {
   AnnounceOnceDecoded();
   ReportMissing();
   while (const auto order = session_.transport.TakeOrder()) {
-    if (session_.configuration.TakeSelectionChange()) {
-      if (kind_ == kBroadcast) {
-        const auto service = session_.player.CurrentService();
-        if (service && (!service_ || std::memcmp(&*service, &*service_, sizeof *service) != 0)) {
-          return Outcome::kServiceChanged;
-        }
-      }
-      Select();
-    }
+    const bool told = session_.configuration.TakeSelectionChange();
+    if (kind_ == kBroadcast && (told || service_check_.Passed()) && ServiceChanged())
+      return Outcome::kServiceChanged;
+    if (told) Select();
     if (order->seek) Seek(*order->seek);
     if (video_.id == kNoStream) session_.transport.DropSteps();
     if (!(order->gait == Gait::kKeysBackward ? ScanBack(*order) : PlayPacket(*order))) Finish(*order);

@@ -53,6 +53,7 @@ class Playback {
   static constexpr int kNoStream = -1;
 
   void Select();
+  bool ServiceChanged();
   void Choose(Track& track, std::optional<int> id);
   std::optional<int> NthStream(EngineStreamKind kind, uint32_t index) const;
   std::vector<EngineStream> ListStreams() const;
@@ -78,6 +79,7 @@ class Playback {
   const Kind kind_;
   const Owned<AVPacket> packet_ = Own(av_packet_alloc());
   std::optional<EngineServiceRecord> service_;
+  platform::Deadline service_check_{0ms};
   Track video_{EngineStreamKind::kVideo, Timeline::kVideo};
   Track audio_{EngineStreamKind::kAudio, Timeline::kAudio};
   Timeline timeline_;
