@@ -25,7 +25,9 @@ inline constexpr uint32_t ZVMP_PROP_TIMESHIFT_LENGTH = 22;  ///< Seconds: 0 to 3
 inline constexpr uint32_t ZVMP_PROP_SUBTITLE_ENABLE = 23;   ///< At first 1.
 inline constexpr uint32_t ZVMP_PROP_METADATA_PICTURE_FOLDER = 24;  ///< While empty, cover pictures stay in memory.
 inline constexpr uint32_t ZVMP_PROP_RAW_FRAME_MODE = 25;           ///< A `RawFrameMode`.
-inline constexpr uint32_t ZVMP_PROP_RECORD_FILE_NAME = 26;         ///< While empty, recordings are named by date.
+/// While empty, recordings are named by service and date. "clip.ts" always gives clip000.ts, clip001.ts and so on,
+/// and replaces earlier files of those names. A name without a dot is refused.
+inline constexpr uint32_t ZVMP_PROP_RECORD_FILE_NAME = 26;
 inline constexpr uint32_t ZVMP_PROP_SUBTITLE_FONT_FOLDER = 27;     ///< At first "fonts" beside the executable.
 inline constexpr uint32_t ZVMP_PROP_DISPLAY_OPTION_2 = 28;         ///< 0 to 2.
 inline constexpr uint32_t ZVMP_PROP_RECORD_MIN_FREE_SPACE = 29;    ///< MB.
@@ -83,6 +85,12 @@ inline constexpr uint32_t kPlaySpeedBackwardThreshold = 2;
 
 /// Index 0 switches the equalizer, and with it `ZVMP_EV_PLAYER_AudioSpectrum`, whose p1 points to 32 words.
 inline constexpr GUID ZVMP_CFG_AudioSpectrum = MakeGuid("9FBB99BD-77D4-466C-9E83-59F28926746D");
+
+/// Write only: the key of the encrypted recordings that start from now on. Whichever it is, it is written in the clear
+/// to a file beside each part.
+inline constexpr GUID ZVMP_CFG_RecordingKey = MakeGuid("5C1F6E42-8B7D-4A39-9E60-D2A47B31C8F5");
+inline constexpr uint32_t kRecordingKeyFixed = 0;   ///< 16 bytes.
+inline constexpr uint32_t kRecordingKeyRandom = 1;  ///< Any value: back to a new random key for each recording.
 
 /// Read only.
 inline constexpr GUID ZVMP_CFG_MediaInfo = MakeGuid("1222EC68-1F45-47B7-99F8-36913729215A");

@@ -60,6 +60,7 @@ HRESULT Configuration::SetConfig(GUID set, uint32_t index, const void* value) {
   if (value == nullptr) return E_POINTER;
   if (set == ZVMP_CFG_Outputs) return SetOutputs(index, value);
   if (set == ZVMP_CFG_PlaySpeed) return SetPlaySpeed(index, value);
+  if (set == ZVMP_CFG_RecordingKey) return SetRecordingKey(index, value);
   if (set == ZVMP_CFG_DisplayOption) {
     if (index != kDisplayOptionEngine) return OtherDisplayOption(index);
     return core_.engine.Set(EngineConfig::kHostDisplayOption, WordAt(value));
@@ -75,6 +76,14 @@ HRESULT Configuration::SetConfig(GUID set, uint32_t index, const void* value) {
     return S_OK;
   }
   return set == ZVMP_CFG_MediaInfo ? E_PROP_ID_UNSUPPORTED : E_PROP_SET_UNSUPPORTED;
+}
+
+HRESULT Configuration::SetRecordingKey(uint32_t index, const void* value) {
+  if (index != kRecordingKeyFixed && index != kRecordingKeyRandom) return E_PROP_ID_UNSUPPORTED;
+  std::optional<RecordingKey> key;
+  if (index == kRecordingKeyFixed) std::memcpy(key.emplace().bytes.data(), value, sizeof key->bytes);
+  with_.recording.SetKey(key);
+  return S_OK;
 }
 
 HRESULT Configuration::GetConfig(GUID set, uint32_t index, void* value, uint32_t* size) {
@@ -93,7 +102,7 @@ HRESULT Configuration::GetConfig(GUID set, uint32_t index, void* value, uint32_t
   if (set == ZVMP_CFG_AudioSpectrum) {
     return index == 0 ? answer.Word(with_.callbacks.reports_spectrum) : E_PROP_ID_UNSUPPORTED;
   }
-  return E_PROP_SET_UNSUPPORTED;
+  return set == ZVMP_CFG_RecordingKey ? E_PROP_ID_UNSUPPORTED : E_PROP_SET_UNSUPPORTED;
 }
 
 HRESULT Configuration::SetOutputs(uint32_t index, const void* value) {

@@ -4,6 +4,7 @@
 #include "player/engine_callbacks.h"
 #include "player/equalizer.h"
 #include "player/media_tags.h"
+#include "player/recording.h"
 #include "player/trick_play.h"
 
 namespace zvmp {
@@ -16,6 +17,7 @@ class Configuration final : public PlayerPart<IPlayerConfig> {
     Equalizer& equalizer;
     TrickPlay& trick_play;
     MediaTags& tags;
+    Recording& recording;
   };
 
   Configuration(PlayerCore& core, const Members& members) : PlayerPart(core), with_(members) {}
@@ -29,6 +31,7 @@ class Configuration final : public PlayerPart<IPlayerConfig> {
 
   HRESULT SetOutputs(uint32_t index, const void* value);
   HRESULT SetPlaySpeed(uint32_t index, const void* value);
+  HRESULT SetRecordingKey(uint32_t index, const void* value);
   HRESULT GetOutputs(uint32_t index, const Answer& answer);
   HRESULT GetPlaySpeed(uint32_t index, const Answer& answer);
   HRESULT GetMediaInfo(uint32_t index, const Answer& answer);

@@ -35,10 +35,13 @@ decltype(kFailure) EngineCallbacks::Enter(Arguments... arguments, void* context)
 
 EngineCallbackTable EngineCallbacks::Table() {
   return {.read_data = Entry<&EngineCallbacks::EngineReadData, int32_t{0}>(),
+          .ts_data = Entry<&EngineCallbacks::TsDataCallback, E_FAIL>(),
           .video_frame = Entry<&EngineCallbacks::VideoFrameCallback, E_FAIL>(),
           .audio_frame = Entry<&EngineCallbacks::AudioFrameCallback, E_FAIL>(),
           .service_info = Entry<&EngineCallbacks::ServiceInfoCallback, ZVMP_E_FAIL>(),
           .event = Entry<&EngineCallbacks::OnEngineEvent, ZVMP_OK>(),
+          .audio_sample = Entry<&EngineCallbacks::SampleCallback<CMediaRecorder::SampleKind::kAudio>, E_FAIL>(),
+          .video_sample = Entry<&EngineCallbacks::SampleCallback<CMediaRecorder::SampleKind::kVideo>, E_FAIL>(),
           .raw_frame = Entry<&EngineCallbacks::RawFrameCallback, ZVMP_OK>(),
           .context = this};
 }
@@ -63,6 +66,17 @@ int32_t EngineCallbacks::EngineReadData(uintptr_t first, uint32_t* size, const u
   return count;
 }
 
+HRESULT EngineCallbacks::TsDataCallback(const uint32_t* size, const uint8_t* const* data) {
+  if (size != nullptr && data != nullptr && *data != nullptr) recorder_.Push({*data, *size});
+  return S_OK;
+}
+
+template <CMediaRecorder::SampleKind kKind>
+HRESULT EngineCallbacks::SampleCallback(uint32_t size, const uint8_t* const* data, const uint32_t* time_ms) {
+  if (data != nullptr && *data != nullptr) recorder_.Feed(kKind, {*data, size}, time_ms != nullptr ? *time_ms : 0);
+  return S_OK;
+}
+
 HRESULT EngineCallbacks::VideoFrameCallback(const EngineVideoFrame* frame, const uint32_t* size, void*) {
   if (frame != nullptr) {
     const std::pair picture(frame->width, frame->heights[0]);
@@ -83,7 +97,9 @@ HRESULT EngineCallbacks::VideoFrameCallback(const EngineVideoFrame* frame, const
 HRESULT EngineCallbacks::DeliverSnapshotFrame(const EngineVideoFrame* frame, const uint32_t* size) {
   if (frame == nullptr || size == nullptr || *size != sizeof *frame) return E_FAIL;
   if (frame->layout == FrameLayout::kNoVideo && core_.has_video.exchange(false)) core_.state.Refresh();
-  return core_.has_video ? S_OK : E_FAIL;
+  if (!core_.has_video) return E_FAIL;
+  snapshots_.Offer(*frame);
+  return S_OK;
 }
 
 HRESULT EngineCallbacks::AudioFrameCallback(const EngineAudioFrame* frame, const uint32_t* count, void*) {

@@ -1,7 +1,8 @@
 // What the engine calls, on its own threads.
 #pragma once
 
-#include "player/settings.h"
+#include "player/record/media_recorder.h"
+#include "player/snapshots.h"
 
 namespace zvmp {
 
@@ -9,7 +10,7 @@ namespace zvmp {
 /// but for the first of their kind and the conversion of raw frames.
 class EngineCallbacks {
  public:
-  EngineCallbacks(PlayerCore& core, const Settings& settings) : core_(core), settings_(settings) {}
+  EngineCallbacks(PlayerCore& core, const Settings& settings, CMediaRecorder& recorder, Snapshots& snapshots) : core_(core), settings_(settings), recorder_(recorder), snapshots_(snapshots) {}
 
   EngineCallbackTable Table();
 
@@ -39,6 +40,9 @@ class EngineCallbacks {
   }
 
   int32_t EngineReadData(uintptr_t first, uint32_t* size, const uint8_t** data);
+  HRESULT TsDataCallback(const uint32_t* size, const uint8_t* const* data);
+  template <CMediaRecorder::SampleKind kKind>
+  HRESULT SampleCallback(uint32_t size, const uint8_t* const* data, const uint32_t* time_ms);
   HRESULT VideoFrameCallback(const EngineVideoFrame* frame, const uint32_t* size, void* extra);
   HRESULT AudioFrameCallback(const EngineAudioFrame* frame, const uint32_t* count, void* extra);
   ModuleResult ServiceInfoCallback(void* record, const uint32_t* size, const ServiceInfoKind* kind);
@@ -52,6 +56,8 @@ class EngineCallbacks {
 
   PlayerCore& core_;
   const Settings& settings_;
+  CMediaRecorder& recorder_;
+  Snapshots& snapshots_;
   std::atomic<bool> had_data_ = false;
   std::atomic<bool> had_video_ = false;
   std::atomic<bool> had_audio_ = false;

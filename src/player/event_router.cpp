@@ -52,12 +52,10 @@ std::optional<HRESULT> EventRouter::Serve(uint32_t code, uintptr_t p1, uintptr_t
     case ZVMP_EV_CMD_SubtitleEnabled:
     case ZVMP_EV_CMD_SubtitleDisabled: return with_.subtitles.OpenExternalSubtitles();
     case ZVMP_EV_CMD_StopTimeShift: return with_.time_shift.Stop(PlayerCore::IfBusy::kPutOff);
-    case ZVMP_EV_CMD_StopRecording:
-      return core_.UserOperation(
-          ZVMP_UOP_RECORD_STOP, [](OpenSource&) { return E_NOTIMPL; }, PlayerCore::IfBusy::kPutOff);
+    case ZVMP_EV_CMD_StopRecording: return with_.recording.OnStopRequest(p1);
     case ZVMP_EV_DTV_CaInfoAvailable: return CheckCaInfo();
 
-    case ZVMP_EV_CMD_EngineStreamsChanged: core_.engine.SetFlag(EngineConfig::kStreamsChanged, true); return S_OK;
+    case ZVMP_EV_CMD_EngineStreamsChanged: with_.recording.RefreshPids(); core_.engine.SetFlag(EngineConfig::kStreamsChanged, true); return S_OK;
     case ZVMP_EV_CMD_ApplySettings: with_.settings.ApplyAll(); return S_OK;
     case ZVMP_EV_CMD_RefreshState: core_.state.Refresh(); return S_OK;
     case ZVMP_EV_DTV_ScanStatus: core_.monitor.Report(FromParam<uint32_t>(p1)); return S_OK;
@@ -75,6 +73,7 @@ bool EventRouter::ActOnNotice(uint32_t code, uintptr_t p1, uintptr_t p2) {
     case ZVMP_EV_CMD_CurrentProgramChanged: ApplySubtitleSelection(core_, with_.settings); break;
     case ZVMP_EV_DTV_ComponentSelected: ApplyAudioSelection(core_); break;
     case ZVMP_EV_CMD_PartnerSelect: core_.resets_buffer = p1 != 0; break;
+    case ZVMP_EV_DTV_TuneDone: with_.recording.RefreshPids(); break;
     case ZVMP_EV_DTV_StreamInfo: FireStreams(); break;
     case ZVMP_EV_DTV_PowerStatusWord: FirePowerStatus(static_cast<uint32_t>(p2)); break;
     case ZVMP_EV_DTV_PictureAdjustReport:
@@ -98,7 +97,7 @@ bool EventRouter::ActOnNotice(uint32_t code, uintptr_t p1, uintptr_t p2) {
       *FromParam<uint32_t>(p2) = engine.Get<uint32_t>(EngineConfig::kCaptionIndex).value_or(0);
       break;
     case ZVMP_EV_DTV_Connected:
-      if (p1 != 0) recording_extension_.Set(FromParam<char16_t>(p1));
+      if (p1 != 0) with_.recording.SetStreamExtension(FromParam<char16_t>(p1));
       break;
     case ZVMP_EV_DTV_SourceParams:
       if (p1 != 0) engine.SetBytes(EngineConfig::kSourceParams, FromParam<void>(p1), 3 * sizeof(uint32_t));

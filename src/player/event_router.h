@@ -2,6 +2,7 @@
 // the player, and fires the rest to the host and the control.
 #pragma once
 
+#include "player/recording.h"
 #include "player/transport.h"
 
 namespace zvmp {
@@ -15,6 +16,7 @@ class EventRouter final : public PlayerPart<IEventSink> {
     Subtitles& subtitles;
     Position& position;
     TimeShift& time_shift;
+    Recording& recording;
     Transport& transport;
   };
 
@@ -24,8 +26,6 @@ class EventRouter final : public PlayerPart<IEventSink> {
 
   /// What this sink is advised with, everywhere.
   uintptr_t Cookie() const { return ToParam(&core_.player); }
-  /// The file extension that the control asks for in transport-stream recordings; empty until it has.
-  std::u16string RecordingExtension() const { return recording_extension_.Get(); }
 
  private:
   HRESULT Notify(uint32_t code, uintptr_t p1, uintptr_t p2);
@@ -46,7 +46,6 @@ class EventRouter final : public PlayerPart<IEventSink> {
 
   const Members with_;
   std::atomic<uint32_t> power_status_ = 0;
-  Shared<std::u16string> recording_extension_;
 };
 
 }  // namespace zvmp

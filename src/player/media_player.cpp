@@ -24,7 +24,7 @@ void* CMediaPlayer::FindInterface(const GUID& iid) {
     return nullptr;
   if (iid == IID_ITimeShift && delivery != SOURCE_DELIVERY_LIVE) return nullptr;
   void* part = FindPart(iid, settings_, configuration_, trick_play_, position_, time_shift_, router_, equalizer_,
-                        subtitles_, objects_);
+                        subtitles_, objects_, recording_, snapshots_);
   return part != nullptr ? part : ComExtension::FindInterface(iid);
 }
 
@@ -103,6 +103,7 @@ HRESULT CMediaPlayer::Close() {
 }
 
 HRESULT CMediaPlayer::CloseSession() {
+  if (core_.state.State() == kPlayerRecording) recording_.StopRecording();
   if (core_.state.State() >= kPlayerTimeShift) time_shift_.StopTimeShift();
   if (!core_.Source()) return S_OK;
   // The phase also covers the release of the control, which waits for its threads.
@@ -111,6 +112,9 @@ HRESULT CMediaPlayer::CloseSession() {
 
   subtitles_.RemoveAll();
   bridge_.CloseEngine(EngineBridge::kForced);
+  recorder_.Stop();
+  core_.snapshot_writer.Stop();
+  snapshots_.FailPending();
   core_.state.SetState(kPlayerClosed);
 
   IEventSink* control_sink = &source->control->TunerEventSink();
@@ -123,8 +127,6 @@ HRESULT CMediaPlayer::CloseSession() {
   source->control->Unadvise(router_.Cookie(), &router_);
 
   core_.SetSource(nullptr);
-  core_.pending_snapshots = 0;
-  core_.thumbnail_mode = false;
   video_target_.Forget();
   tags_.Clear();
   return S_OK;

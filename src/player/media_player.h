@@ -59,15 +59,18 @@ class CMediaPlayer final : public ComObject<IMediaPlayerControl> {
   Equalizer equalizer_{core_};
   Subtitles subtitles_{core_, *this};
   MediaObjects objects_{core_};
-  EngineCallbacks callbacks_{core_, settings_};
+  CMediaRecorder recorder_;
+  Snapshots snapshots_{core_, settings_};
+  EngineCallbacks callbacks_{core_, settings_, recorder_, snapshots_};
   EngineBridge bridge_{{core_, settings_, video_target_, callbacks_, equalizer_, subtitles_}};
   TrickPlay trick_play_{core_};
   Position position_{core_, bridge_};
   TimeShift time_shift_{core_, bridge_};
-  Transport transport_{core_, bridge_, trick_play_, position_, time_shift_};
-  Configuration configuration_{core_, {settings_, callbacks_, equalizer_, trick_play_, tags_}};
+  Recording recording_{core_, settings_, bridge_, recorder_};
+  Transport transport_{core_, bridge_, trick_play_, position_, time_shift_, snapshots_};
+  Configuration configuration_{core_, {settings_, callbacks_, equalizer_, trick_play_, tags_, recording_}};
   EventRouter router_{core_,
-                      {settings_, video_target_, callbacks_, subtitles_, position_, time_shift_, transport_}};
+                      {settings_, video_target_, callbacks_, subtitles_, position_, time_shift_, recording_, transport_}};
 };
 
 }  // namespace zvmp

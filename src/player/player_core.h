@@ -10,6 +10,7 @@
 #include "player/open_source.h"
 #include "player/outputs.h"
 #include "player/plugins.h"
+#include "player/snapshot/snapshot_writer.h"
 #include "player/state_machine.h"
 #include "player/turnstile.h"
 
@@ -55,6 +56,7 @@ class PlayerCore {
   Turnstile turnstile;
   StateMachine state;
   CNotifier notifier;
+  CSnapshotWriter snapshot_writer;
 
   /// Signed; backward when negative.
   std::atomic<int32_t> speed = kNormalSpeed;

@@ -57,7 +57,10 @@ void Settings::CreateSettings() {
   add_folder(ZVMP_PROP_SNAPSHOT_FOLDER, ModuleFolder());
   add_folder(ZVMP_PROP_METADATA_PICTURE_FOLDER, u"");
 
-  AddText(ZVMP_PROP_RECORD_FILE_NAME, u"", ReadWhenNeeded);
+  AddText(ZVMP_PROP_RECORD_FILE_NAME, u"", [this] {
+    const std::u16string name = Text(ZVMP_PROP_RECORD_FILE_NAME);
+    return name.empty() || name.find(u'.') != name.npos ? S_OK : E_FAIL;
+  });
   AddRange(ZVMP_PROP_RECORD_FILE_SIZE, 1, 4096, 700, ReadWhenNeeded);
   AddRange(ZVMP_PROP_RECORD_TOTAL_SIZE, 1, kMostMegabytes, kMostMegabytes, ReadWhenNeeded);
   AddRange(ZVMP_PROP_RECORD_MIN_FREE_SPACE, 0, kMostMegabytes, 0, ReadWhenNeeded);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "player/position.h"
+#include "player/snapshots.h"
 #include "player/time_shift.h"
 #include "player/trick_play.h"
 
@@ -11,8 +12,8 @@ namespace zvmp {
 class Transport {
  public:
   Transport(PlayerCore& core, EngineBridge& bridge, TrickPlay& trick_play, Position& position,
-            TimeShift& time_shift)
-      : core_(core), bridge_(bridge), trick_play_(trick_play), position_(position), time_shift_(time_shift) {}
+            TimeShift& time_shift, Snapshots& snapshots)
+      : core_(core), bridge_(bridge), trick_play_(trick_play), position_(position), time_shift_(time_shift), snapshots_(snapshots) {}
 
   HRESULT Play() { return Run(ZVMP_UOP_PLAY, &Transport::OnPlay); }
   HRESULT Pause() { return Run(ZVMP_UOP_PAUSE, &Transport::OnPause); }
@@ -33,6 +34,7 @@ class Transport {
   TrickPlay& trick_play_;
   Position& position_;
   TimeShift& time_shift_;
+  Snapshots& snapshots_;
 };
 
 }  // namespace zvmp

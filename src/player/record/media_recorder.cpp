@@ -1,0 +1,80 @@
+#include "player/record/media_recorder.h"
+
+#include "framework/module_folder.h"
+#include "framework/names.h"
+#include "platform/file_system.h"
+
+namespace zvmp {
+namespace {
+
+constexpr platform::Thread::Patience kStopPatience = {2s, u"[CMediaRecorder::Stop] Still writing\n"};
+
+bool MakeFolder(RecordingPlan& plan) {
+  if (plan.folder.empty()) {
+    plan.folder = WithSeparator(ModuleFolder()) + u"Record\\";
+    platform::CreateFolder(plan.folder);
+    if (platform::IsFolder(plan.folder)) return true;
+    plan.report(RecorderCode::kFolderFailed, nullptr);
+  } else {
+    if (CreateDirectoryPath(WithSeparator(plan.folder))) return true;
+    plan.report(RecorderCode::kOpenFailed, plan.folder.c_str());
+  }
+  return false;
+}
+
+}  // namespace
+
+bool CMediaRecorder::Prepare(RecordingPlan plan) {
+  if (IsActive() || !MakeFolder(plan)) return false;
+  if (plan.format == kRecordTransportStream) return StartTransportStream(std::move(plan));
+  IMp4Recorder* started = plan.format == kRecordMp4 ? mp4_.Start(plan) : nullptr;
+  const std::lock_guard lock(input_mutex_);
+  sample_sink_ = started;
+  return started != nullptr;
+}
+
+bool CMediaRecorder::StartTransportStream(RecordingPlan plan) {
+  const auto recording = TsRecording::Create(std::move(plan));
+  const auto write = [this, recording](platform::StopToken& stop) {
+    // A recording that was stopped from its callback may still be writing a file of the same name.
+    writer_.JoinStopped();
+    recording->WriteUntil(stop);
+  };
+  if (!recording || !writer_.Start("zv-record", write)) return false;
+  const std::lock_guard lock(input_mutex_);
+  stream_sink_ = recording;
+  return true;
+}
+
+HRESULT CMediaRecorder::Stop() {
+  std::unique_lock lock(input_mutex_);
+  const auto recording = std::exchange(stream_sink_, nullptr);
+  IMp4Recorder* module = std::exchange(sample_sink_, nullptr);
+  lock.unlock();
+
+  writer_.Stop(kStopPatience);
+  return module != nullptr ? std::min(module->Stop(), S_OK) : S_OK;
+}
+
+bool CMediaRecorder::IsActive() const {
+  const std::lock_guard lock(input_mutex_);
+  return stream_sink_ || sample_sink_ != nullptr;
+}
+
+void CMediaRecorder::Push(ByteSpan stream) {
+  const std::lock_guard lock(input_mutex_);
+  if (stream_sink_) stream_sink_->Push(stream);
+}
+
+void CMediaRecorder::SetPids(std::span<const uint32_t> pids) {
+  const std::lock_guard lock(input_mutex_);
+  if (stream_sink_) stream_sink_->SetPids(pids);
+}
+
+void CMediaRecorder::Feed(SampleKind kind, ByteSpan sample, uint32_t time_ms) {
+  const std::lock_guard lock(input_mutex_);
+  if (sample_sink_ == nullptr) return;
+  sample_sink_->WriteSample(kind == SampleKind::kVideo, static_cast<uint32_t>(sample.size()), sample.data(), time_ms, 0);
+}
+
+}  // namespace zvmp

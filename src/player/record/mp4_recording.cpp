@@ -1,0 +1,40 @@
+#include "player/record/mp4_recording.h"
+
+#include "framework/module_folder.h"
+#include "platform/file_system.h"
+#include "platform/log.h"
+#include "player/record/part_files.h"
+
+namespace zvmp {
+
+bool Mp4Recording::Prepare3gpMp4Recorder() {
+  if (recorder_) return true;
+  const std::u16string path = ModuleFolder() + kMp4RecorderModule;
+  if (!module_) module_ = platform::Module::Load(path);
+  if (!module_) {
+    DebugLog("[%s-%d] Fail to load library: %s, error code:%d\n", "?Prepare3gpMp4Recorder@CMediaRecorder@@AAAJXZ", 230,
+             path, errno);
+    return false;
+  }
+  auto* create = module_.Find<decltype(CoCreate3gpMp4Recorder)>("CoCreate3gpMp4Recorder");
+  IMp4Recorder* made = nullptr;
+  if (create != nullptr && Succeeded(create(CLSID_Mp4Recorder, &made))) recorder_ = ComPtr<IMp4Recorder>::Adopt(made);
+  return static_cast<bool>(recorder_);
+}
+
+IMp4Recorder* Mp4Recording::Start(const RecordingPlan& plan) {
+  // The empty file only claims the name.
+  PartFiles files(plan);
+  if (!Prepare3gpMp4Recorder() || !files.CreateNext(nullptr)) return nullptr;
+
+  const platform::NativePath path = files.Name();
+  char narrow[kMaxPath] = {};
+  if (CopyText(path.Text(), narrow) == path.Text().size() && Succeeded(recorder_->SetFileName(narrow, kMaxPath)) &&
+      Succeeded(recorder_->Start())) {
+    return recorder_.Get();
+  }
+  platform::DeleteFile(path);
+  return nullptr;
+}
+
+}  // namespace zvmp

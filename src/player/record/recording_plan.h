@@ -1,0 +1,51 @@
+// What a recording is told at its start, and what it reports.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "player/capture_name.h"
+#include "player/record/ts_packet_cipher.h"
+#include "zvmp/player.h"
+
+namespace zvmp {
+
+enum class RecorderCode {
+  kTotalLimit = 1,
+  kDiskFull = 2,
+  kFileOpened = 3,
+  kFolderFailed = 4,
+  kFileClosed = 5,
+  kOpenFailed = 6,
+  kWriteFailed = 7,
+};
+
+/// `name` is that of a file or folder, or null. No lock is held, and the callback may stop the recorder.
+using RecorderCallback = std::function<void(RecorderCode code, const char16_t* name)>;
+
+struct RecordingPlan {
+  uint32_t format = kRecordTransportStream;
+  /// Empty for "Record" in the module folder.
+  std::u16string folder;
+  std::u16string name_prefix = kDefaultNamePrefix;
+  std::u16string extension;
+  /// With its extension. Unless it is empty it is used in place of the two above, and replaces an earlier file.
+  std::u16string full_file_name;
+  RecorderCallback report;
+
+  // The rest is for transport streams only.
+
+  /// In bytes; 0 for none.
+  uint64_t part_limit = 0;
+  uint64_t total_limit = 0;
+  uint64_t minimum_free_space = 0;
+  bool encrypt = false;
+  /// Drawn at random unless it is given.
+  std::optional<RecordingKey> key;
+  /// False for an input that is written as it comes.
+  bool has_packets = true;
+  /// None means all.
+  std::vector<uint32_t> pids;
+};
+
+}  // namespace zvmp

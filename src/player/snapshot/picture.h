@@ -1,0 +1,25 @@
+// A video frame that outlives the engine's callback, and its bitmap file.
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include "platform/bytes.h"
+#include "zvmp/modules/engine.h"
+
+namespace zvmp {
+
+/// Planar 4:2:0 without padding; chroma sizes round up.
+struct Picture {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::array<Bytes, 3> planes;
+};
+
+/// Nothing for a layout that is not known, or planes that cannot hold the picture.
+std::optional<Picture> CopyPicture(const EngineVideoFrame& frame);
+
+/// A whole BMP file: RGB565, top row first.
+std::optional<Bytes> EncodeBitmap(const Picture& picture);
+
+}  // namespace zvmp

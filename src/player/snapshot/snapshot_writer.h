@@ -1,0 +1,38 @@
+// Writes one picture at a time to a file, on a thread of its own.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "platform/thread.h"
+#include "zvmp/modules/engine.h"
+#include "zvmp/modules/player_plugins.h"
+
+namespace zvmp {
+
+class CSnapshotWriter {
+ public:
+  enum class Code { kOpened = 1, kWritten = 2, kFailed = 3 };
+  /// On the writer's thread. One of the last two codes ends every picture that was started, and the writer is idle
+  /// by then; `name` is null with `kFailed`.
+  using Callback = std::function<void(Code code, const char16_t* name)>;
+
+  /// Copies the frame, unless there is a handler to supply its pixels later. S_FALSE while busy. Only S_OK is
+  /// followed by calls of `report`.
+  HRESULT Start(const EngineVideoFrame& frame, std::u16string name, ComPtr<IFrameHandler> handler, Callback report);
+  /// A picture that is not yet whole fails, and leaves no file.
+  void Stop();
+  bool IsBusy() const { return busy_; }
+
+ private:
+  struct Job;
+
+  HRESULT Begin(Job job);
+  void Run(const Job& job, platform::StopToken& stop);
+
+  std::atomic<bool> busy_ = false;
+  platform::Thread thread_;
+};
+
+}  // namespace zvmp

@@ -1,0 +1,67 @@
+#include "player/snapshots.h"
+
+#include "platform/format.h"
+#include "player/capture_name.h"
+#include "zvmp/com_object.h"
+
+namespace zvmp {
+
+HRESULT Snapshots::TakeSnapshot() {
+  if (core_.snapshot_writer.IsBusy()) return S_FALSE;
+  if (core_.Source() && !core_.has_video) return E_ACCESSDENIED;
+  return core_.UserOperation(ZVMP_UOP_SNAPSHOT, [this](OpenSource&) {
+    ++core_.pending_snapshots;
+    return S_OK;
+  });
+}
+
+std::optional<Snapshots::Events> Snapshots::TakeRequest() {
+  int32_t pending = core_.pending_snapshots;
+  while (pending > 0 && !core_.pending_snapshots.compare_exchange_weak(pending, pending - 1)) {
+  }
+  if (pending <= 0) return std::nullopt;
+  const bool thumbnail = pending == 1 ? core_.thumbnail_mode.exchange(false) : core_.thumbnail_mode.load();
+  return thumbnail ? Events{ZVMP_EV_SNAPSHOT_ThumbnailStarted, ZVMP_EV_SNAPSHOT_ThumbnailFinished}
+                   : Events{ZVMP_EV_SNAPSHOT_Started, ZVMP_EV_SNAPSHOT_Finished};
+}
+
+void Snapshots::Offer(const EngineVideoFrame& frame) {
+  const std::optional<Events> events = TakeRequest();
+  if (!events) return;
+  const HRESULT started = Guarded([&] {
+    // A sink may close the player and let go of it.
+    const ComPtr<IUnknown> alive = &core_.player;
+    return core_.snapshot_writer.Start(frame, BuildSnapshotName(), core_.customization.FrameHandler(),
+                                       [this, alive, events](CSnapshotWriter::Code code, const char16_t* name) {
+                                         SnapshotEventCallback(*events, code, name);
+                                       });
+  });
+  if (started != S_OK) core_.notifier.Post(events->finished);
+  core_.state.Refresh();
+}
+
+void Snapshots::FailPending() {
+  // A sink may ask again, and is not to be served here.
+  for (int32_t left = core_.pending_snapshots; left > 0; --left) {
+    if (const auto events = TakeRequest()) core_.sinks.Fire(events->finished);
+  }
+}
+
+std::u16string Snapshots::BuildSnapshotName() const {
+  const auto source = core_.Source();
+  const auto service = source ? source->CurrentService() : nullptr;
+  if (!service) return {};
+  const SYSTEMTIME now = platform::LocalTime();
+  const std::u16string end = Format(u"%d.bmp", now.milliseconds);
+  const std::u16string name =
+      DatedStem(settings_.Text(ZVMP_PROP_SNAPSHOT_FOLDER), NamePrefixOf(*service, source->type), now, end.size()) + end;
+  return name.size() < kMaxPath ? name : u"";
+}
+
+void Snapshots::SnapshotEventCallback(Events events, CSnapshotWriter::Code code, const char16_t* name) {
+  const bool is_last = code != CSnapshotWriter::Code::kOpened;
+  if (is_last) core_.state.Refresh();
+  core_.sinks.Fire(is_last ? events.finished : events.started, ToParam(name));
+}
+
+}  // namespace zvmp

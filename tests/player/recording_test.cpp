@@ -1,0 +1,337 @@
+#include <openssl/evp.h>
+
+#include "player/record/part_writer.h"
+#include "player_fixture.h"
+#include "support/failing_disk.h"
+#include "support/test_clock.h"
+
+namespace zvmp::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// On the PIDs 0x100 to 0x103 in turn; each has its number, and sync bytes in its payload.
+Bytes Packets(size_t count) {
+  Bytes stream(count * 188);
+  for (size_t n = 0; n < count; ++n) {
+    uint8_t* packet = &stream[n * 188];
+    std::ranges::copy(Bytes{0x47, 1, static_cast<uint8_t>(n % 4), 0x10}, packet);
+    for (size_t i = 4; i < 188; ++i) packet[i] = static_cast<uint8_t>(n >> (i % 3 * 8) ^ i);
+    packet[110 + n % 7] = 0x47;
+  }
+  return stream;
+}
+
+Bytes Slice(const Bytes& bytes, size_t from, size_t size = SIZE_MAX) {
+  return ToBytes(ByteSpan(bytes).subspan(from, std::min(size, bytes.size() - from)));
+}
+
+/// Block by block, from the description of the file format.
+Bytes Decrypt(Bytes bytes, const Bytes& key) {
+  const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> aes(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  if (key.size() != 16 || bytes.size() % 376 != 0) return {};
+  EVP_DecryptInit(aes.get(), EVP_aes_128_ecb(), key.data(), nullptr);
+  EVP_CIPHER_CTX_set_padding(aes.get(), 0);
+  const auto decrypt = [&](uint8_t* first_half, uint8_t* second_half) {
+    uint8_t block[16];
+    int size = 0;
+    std::copy_n(second_half, 8, std::copy_n(first_half, 8, block));
+    EVP_DecryptUpdate(aes.get(), block, &size, block, 16);
+    std::copy_n(block, 8, first_half);
+    std::copy_n(block + 8, 8, second_half);
+  };
+  for (uint8_t* unit = bytes.data(); unit != bytes.data() + bytes.size(); unit += 376) {
+    for (size_t i = 0; i < 176; i += 16) {
+      decrypt(unit + 4 + i, unit + 12 + i);
+      decrypt(unit + 200 + i, unit + 208 + i);
+    }
+    decrypt(unit + 180, unit + 192);
+  }
+  return bytes;
+}
+
+TEST(TsPacketCipher, GivesWholeUnitsHoweverTheStreamIsCut) {
+  const RecordingKey key = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}};
+  auto cipher = CAesTsPacketCipher::Create(key);
+  const Bytes clear = Packets(1000);
+  const struct { size_t in, out; } calls[] = {{188, 0}, {188, 376}, {1000, 752}, {1, 0}, {127, 376}, {186'496, 186'496}};
+  Bytes encrypted;
+  ByteSpan rest = clear;
+  for (const auto& call : calls) {
+    ByteSpan out;
+    ASSERT_EQ(cipher->Process(rest.first(call.in), &out), S_OK);
+    EXPECT_EQ(out.size(), call.out);
+    Append(encrypted, out);
+    rest = rest.subspan(call.in);
+  }
+  EXPECT_TRUE(Decrypt(encrypted, ToBytes(key.bytes)) == clear);
+}
+
+TEST(PacketSelector, FindsThePacketsAtTheStartAndAfterDamageAndKeepsThoseWanted) {
+  const Bytes packets = Packets(400);
+  Bytes stream = Slice(packets, 100, 200 * 188 - 100);
+  Append(stream, Bytes(5, 0));
+  Append(stream, Slice(packets, 200 * 188));
+  Bytes expected;
+  for (size_t n = 1; n < 400; ++n) {
+    if (n % 4 != 2) Append(expected, Slice(packets, n * 188, 188));
+  }
+
+  for (const size_t block : {size_t{1}, size_t{187}, stream.size()}) {
+    PacketSelector selector;
+    selector.SetPids(std::to_array<uint32_t>({0x100, 0x101, 0x103, kNoId}));
+    Bytes selected;
+    for (size_t at = 0; at < stream.size(); at += block) {
+      for (ByteSpan in = ByteSpan(stream).subspan(at, std::min(block, stream.size() - at)); !in.empty();)
+        Append(selected, selector.Take(in));
+    }
+    EXPECT_TRUE(selected == expected) << block;
+  }
+}
+
+TEST(PartFiles, CutALongNameAndRefuseAFolderThatLeavesNoRoom) {
+  const TempFolder folder;
+  for (const std::u16string_view letter : {u"a", u"\u653E", u"\U0001F4FA"}) {
+    RecordingPlan plan = {.folder = folder.Wide(), .extension = u"ts"};
+    for (int i = 0; i < 260; ++i) plan.name_prefix += letter;
+    PartFiles files(plan);
+    const RecordingKey key;
+    EXPECT_TRUE(files.CreateNext(&key));
+    EXPECT_EQ(ToUtf16(ToUtf8(files.Name())), files.Name());
+  }
+  EXPECT_EQ(folder.Files().size(), 6u);
+
+  std::vector<RecorderCode> codes;
+  const RecordingPlan plan = {.folder = folder.Wide() + std::u16string(240, u'/'),
+                              .report = [&](RecorderCode code, const char16_t*) { codes.push_back(code); }};
+  PartWriter writer(plan);
+  EXPECT_FALSE(writer.WriteChunk(Packets(1)));
+  EXPECT_FALSE(writer.WriteChunk(Packets(1)));
+  EXPECT_THAT(codes, ElementsAre(RecorderCode::kOpenFailed));
+}
+
+/// With the clock stopped, every recording begins in the same second.
+class RecordingTest : private TestClock, public PlayerTest {
+ protected:
+  RecordingTest() {
+    Begin(kLiveTv);
+    As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, (out / "rec").u16string().c_str());
+  }
+  ~RecordingTest() override { player->Close(); }
+
+  void Begin(uint32_t type) {
+    Start(type);
+    const auto service = control->AddService();
+    service->SetName(u"Multiplex", 9);
+    service->SetText2(u"News/24", 7);
+    Notify(ZVMP_EV_DTV_Connected, ToParam(u"ts"));
+  }
+  void Set(uint32_t id, int32_t value) { ASSERT_EQ(As<IPlayerSettings>()->SetSettingValue(id, value), S_OK); }
+  HRESULT SetFileName(const char16_t* name) {
+    return As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FILE_NAME, name);
+  }
+
+  /// Hands the stream over as the engine does, slowly enough for the ring.
+  void Feed(ByteSpan stream) {
+    const EngineCallbackTable callbacks = engine->Callbacks();
+    const size_t before = Written();
+    for (size_t at = 0; at < stream.size(); at += 10'000) {
+      const uint8_t* data = &stream[at];
+      const auto size = static_cast<uint32_t>(std::min<size_t>(10'000, stream.size() - at));
+      callbacks.ts_data(&size, &data, callbacks.context);
+      if (at < 800'000) continue;
+      ASSERT_TRUE(Eventually([&] { return Written() + 800'000 > before + at; }));
+    }
+  }
+  void Record(ByteSpan stream) {
+    ASSERT_EQ(As<IRecording>()->StartRecording(), S_OK);
+    EXPECT_EQ(State(), kPlayerRecording);
+    Feed(stream);
+    ASSERT_EQ(As<IRecording>()->StopRecording(), S_OK);
+    EXPECT_EQ(State(), kPlayerPlaying);
+  }
+  size_t Written() {
+    size_t size = 0;
+    for (const std::string& name : out.Files()) size += static_cast<size_t>(fs::file_size(out / name));
+    return size;
+  }
+
+  fs::path Part(const std::string& end) { return out / ("rec/News_24_2026_01_31_12_00_00_" + end); }
+  std::vector<uint32_t> Reports() { return host->Codes(ZVMP_EV_RECORD_FileOpened, ZVMP_EV_RECORD_WriteFailed); }
+  void AwaitEnd() { ASSERT_TRUE(Eventually([&] { return State() == kPlayerPlaying; })); }
+
+  TempFolder out;
+};
+
+TEST_F(RecordingTest, KeepsEveryPacketOfShortRecordingsAndOverwritesOnlyAFullFileName) {
+  const Bytes stream = Packets(50);
+  std::u16string opened;
+  host->SetHandler([&](const LoggedEvent& event) {
+    if (event.code == ZVMP_EV_RECORD_FileOpened) opened = FromParam<char16_t>(event.p1);
+  });
+  Record(Slice(stream, 20, 49 * 188));
+  EXPECT_THAT(Reports(), ElementsAre(ZVMP_EV_RECORD_FileOpened, ZVMP_EV_RECORD_FileClosed));
+  EXPECT_EQ(platform::NativePath(opened).Text(), Part("000.ts").string());
+  EXPECT_EQ(As<IRecording>()->StopRecording(), E_ACCESSDENIED);
+
+  EXPECT_EQ(SetFileName(u"clip"), E_FAIL);
+  ASSERT_EQ(SetFileName(u"clip.m2t"), S_OK);
+  Record(stream);
+  Record(Packets(3));
+  EXPECT_EQ(ReadFile(out / "rec/clip000.m2t"), Packets(3));
+
+  ASSERT_EQ(SetFileName(u""), S_OK);
+  Record(stream);
+  EXPECT_EQ(ReadFile(Part("000.ts")), Slice(stream, 188, 48 * 188));
+  EXPECT_EQ(ReadFile(Part("001.ts")), stream);
+  EXPECT_EQ(out.Files().size(), 3u);
+  host->SetHandler(nullptr);
+}
+
+TEST_F(RecordingTest, WritesCmmbFramesAsTheyComeIntoTheDefaultFolder) {
+  Begin(SOURCE_TYPE_CMMB | SOURCE_DELIVERY_LIVE);
+  Notify(ZVMP_EV_DTV_Connected, ToParam(u"mfs"));
+  As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, u"");
+  Record(Bytes{1, 2, 3});
+  EXPECT_THAT(ReadFile(folder / "Record/Multiplex_2026_01_31_12_00_00_000.mfs"), ElementsAre(1, 2, 3));
+}
+
+TEST_F(RecordingTest, EncryptsPartsThatEachDecryptAlone) {
+  Set(ZVMP_PROP_RECORD_ENCRYPT, 1);
+  Set(ZVMP_PROP_RECORD_FILE_SIZE, 1);
+  const Bytes stream = Packets(12'001);
+  Record(stream);
+  constexpr size_t kPartSize = 1'048'288;
+  for (const size_t n : {0, 1, 2}) {
+    const std::string number = "00" + std::to_string(n);
+    EXPECT_EQ(fs::status(Part(number + ".key")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(Decrypt(ReadFile(Part(number + ".ts")), ReadFile(Part(number + ".key"))) ==
+                Slice(Slice(stream, 0, 12'000 * 188), n * kPartSize, kPartSize));
+  }
+
+  // Another recording's key is in the way of number 3.
+  WriteFile(Part("003.key"), "kept");
+  Record(Packets(4));
+  EXPECT_EQ(AsText(ReadFile(Part("003.key"))), "kept");
+  EXPECT_NE(ReadFile(Part("004.key")), ReadFile(Part("000.key")));
+
+  const Bytes key(16, 7);
+  ASSERT_EQ(As<IPlayerConfig>()->SetConfig(ZVMP_CFG_RecordingKey, kRecordingKeyFixed, key.data()), S_OK);
+  EXPECT_EQ(GetConfig(ZVMP_CFG_RecordingKey, kRecordingKeyFixed).first, E_PROP_ID_UNSUPPORTED);
+  Record(Packets(4));
+  EXPECT_EQ(Decrypt(ReadFile(Part("005.ts")), key), Packets(4));
+
+  Set(ZVMP_PROP_RECORD_ENCRYPT, 0);
+  Record(Packets(4));
+  EXPECT_EQ(ReadFile(Part("003.ts")), Packets(4));
+}
+
+TEST_F(RecordingTest, EndsAtTheExactByteOfTheTotalLimit) {
+  Set(ZVMP_PROP_RECORD_TOTAL_SIZE, 2);
+  Set(ZVMP_PROP_RECORD_FILE_SIZE, 1);
+  ASSERT_EQ(As<IRecording>()->StartRecording(), S_OK);
+  Set(ZVMP_PROP_RECORD_TOTAL_SIZE, 1);
+  Feed(Packets(14'000));
+  AwaitEnd();
+  EXPECT_EQ(Written(), 2'097'152u);
+  EXPECT_EQ(fs::file_size(Part("002.ts")), 576u);
+  EXPECT_EQ(host->Count(ZVMP_EV_RECORD_TotalLimit), 1u);
+  EXPECT_EQ(host->Count(ZVMP_EV_RECORD_FileClosed), 3u);
+}
+
+TEST_F(RecordingTest, ReportsEachFailureOnceAndKeepsWhatWasWritten) {
+  const struct {
+    const char* failing;
+    size_t room;
+    uint64_t free_space;
+    std::vector<uint32_t> reports;
+    size_t written;
+  } cases[] = {
+      {".key", 8, UINT64_MAX, {ZVMP_EV_RECORD_OpenFailed}, 0},
+      {".none", 0, (5 << 20) - 1, {ZVMP_EV_RECORD_DiskFull}, 0},
+      {".ts", 50'000, UINT64_MAX, {ZVMP_EV_RECORD_FileOpened, ZVMP_EV_RECORD_WriteFailed, ZVMP_EV_RECORD_FileClosed}, 50'016},
+  };
+  Set(ZVMP_PROP_RECORD_ENCRYPT, 1);
+  Set(ZVMP_PROP_RECORD_MIN_FREE_SPACE, 5);
+  for (const auto& failure : cases) {
+    FailingDisk disk(failure.failing, failure.room);
+    disk.ReportFreeSpace(failure.free_space);
+    host->Clear();
+    ASSERT_EQ(As<IRecording>()->StartRecording(), S_OK);
+    Feed(Packets(2000));
+    AwaitEnd();
+    EXPECT_EQ(Reports(), failure.reports);
+    EXPECT_EQ(Written(), failure.written);
+  }
+
+  host->Clear();
+  As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, (Part("000.ts") / "below").u16string().c_str());
+  EXPECT_EQ(As<IRecording>()->StartRecording(), E_FAIL);
+  Settle();
+  EXPECT_THAT(Reports(), ElementsAre(ZVMP_EV_RECORD_OpenFailed));
+  EXPECT_EQ(host->Count(ZVMP_EV_PLAYER_OperationRefused), 0u);
+}
+
+TEST_F(RecordingTest, ASinkMayStopAndStartAgainAndThenCloseThePlayer) {
+  FailingDisk disk("000.ts");
+  std::atomic<bool> restarted = false;
+  const auto recording = As<IRecording>();
+  // The notifier is held up, so that the first recording's own request to stop comes after the second has begun.
+  constexpr uint32_t kHold = 0xD0002;
+  host->SetHandler([&](const LoggedEvent& event) {
+    if (event.code == kHold) {
+      EXPECT_TRUE(Eventually([&] { return restarted.load(); }));
+    } else if (event.code == ZVMP_EV_RECORD_WriteFailed) {
+      EXPECT_EQ(recording->StopRecording(), S_OK);
+      EXPECT_EQ(recording->StartRecording(), S_OK);
+      restarted = true;
+    } else if (event.code == ZVMP_EV_RECORD_FileOpened && restarted) {
+      player->Close();
+    }
+  });
+  Post(kHold);
+  ASSERT_EQ(recording->StartRecording(), S_OK);
+  const Bytes stream = Packets(1400);
+  const uint8_t* data = stream.data();
+  const auto size = static_cast<uint32_t>(stream.size());
+  const EngineCallbackTable callbacks = engine->Callbacks();
+  callbacks.ts_data(&size, &data, callbacks.context);
+  ASSERT_TRUE(host->Await(ZVMP_EV_RECORD_FileClosed));
+  Settle();
+  EXPECT_EQ(State(), kPlayerRecording);
+
+  callbacks.ts_data(&size, &data, callbacks.context);
+  ASSERT_TRUE(host->Await(ZVMP_EV_RECORD_FileClosed));
+  EXPECT_EQ(State(), kPlayerClosed);
+  EXPECT_TRUE(ReadFile(Part("001.ts")) == stream);
+  host->SetHandler(nullptr);
+}
+
+TEST_F(RecordingTest, AStartThatFailsLeavesNothingRunning) {
+  const auto recording = As<IRecording>();
+  uint32_t format = 9;
+  char16_t extension[kMaxPath];
+  ASSERT_EQ(recording->SetRecordingFormat(kRecordMp4, nullptr), S_OK);
+  Notify(ZVMP_EV_DTV_Connected, ToParam(u"trp"));
+  EXPECT_EQ(recording->GetRecordingFormat(&format, extension), S_OK);
+  EXPECT_EQ(format, 0u);
+  EXPECT_EQ(FieldText(extension), u"3gp");
+  EXPECT_EQ(recording->StartRecording(), E_FAIL) << "there is no module";
+
+  // At another speed the engine is opened again.
+  ASSERT_EQ(recording->SetRecordingFormat(kRecordTransportStream, u"ignored"), S_OK);
+  ASSERT_EQ(SetConfig(ZVMP_CFG_PlaySpeed, kPlaySpeedCurrent, 500), S_OK);
+  engine->Fail("Open");
+  EXPECT_TRUE(Failed(recording->StartRecording()));
+  engine->Fail("Open", ZVMP_OK);
+  ASSERT_EQ(recording->StartRecording(), S_OK);
+  EXPECT_EQ(engine->Config(EngineConfig::kVideoOutput), 0u);
+  EXPECT_EQ(recording->SetRecordingFormat(kRecordMp4, nullptr), E_FAIL);
+  Feed(Packets(3));
+  player->Close();
+  EXPECT_EQ(ReadFile(Part("000.trp")), Packets(3));
+  EXPECT_EQ(out.Files().size(), 1u);
+}
+
+}  // namespace
+}  // namespace zvmp::test

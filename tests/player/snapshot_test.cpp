@@ -1,0 +1,182 @@
+#include "player/snapshot/picture.h"
+#include "player_fixture.h"
+#include "support/failing_disk.h"
+#include "support/test_clock.h"
+
+namespace zvmp::test {
+namespace {
+
+/// Red on the left and blue on the right, above a white lower half (ITU-R BT.601). Chroma rows round down.
+struct Bars {
+  Bars(uint32_t width, uint32_t height, FrameLayout layout = FrameLayout::kYuv420) {
+    constexpr uint8_t kColors[3][3] = {{81, 90, 240}, {41, 240, 110}, {235, 128, 128}};
+    const bool paired = layout == FrameLayout::kNv12;
+    const uint32_t stride = width + 9;
+    frame = {.layout = layout, .width = width, .heights = {height, height / 2, height / 2}, .strides = {stride, stride, stride}};
+    for (size_t plane = 0; plane < 3; ++plane) {
+      planes[plane].resize(size_t{stride} * frame.heights[plane]);
+      frame.planes[plane] = planes[plane].data();
+    }
+    for (uint32_t y = 0; y < height; ++y) {
+      for (uint32_t x = 0; x < width; ++x) {
+        const uint8_t* color = kColors[y >= height / 2 ? 2 : x >= width / 2];
+        planes[0][y * stride + x] = color[0];
+        if (y / 2 == height / 2) continue;
+        planes[1][y / 2 * stride + (paired ? x / 2 * 2 : x / 2)] = color[1];
+        planes[paired ? 1 : 2][y / 2 * stride + (paired ? x / 2 * 2 + 1 : x / 2)] = color[2];
+      }
+    }
+  }
+
+  Bytes planes[3];
+  EngineVideoFrame frame;
+};
+
+template <typename T = int32_t>
+T At(const Bytes& file, size_t offset) {
+  T value = {};
+  if (offset + sizeof value <= file.size()) std::memcpy(&value, &file[offset], sizeof value);
+  return value;
+}
+
+void ExpectBars(const Bytes& file, int32_t width, int32_t height, int32_t row_size) {
+  ASSERT_EQ(static_cast<int32_t>(file.size()), 66 + row_size * height);
+  EXPECT_EQ(AsText(ByteSpan(file).first(2)), "BM");
+  EXPECT_THAT((At<std::array<int32_t, 16>>(file, 2)), ElementsAre(66 + row_size * height, 0, 66, 40, width, -height, 0x10'0001, 3,
+                                             row_size * height, 0, 0, 0, 0, 0xF800, 0x07E0, 0x001F));
+  // The top two bits of each colour.
+  const auto color = [&](int32_t x, int32_t y) { return At<uint16_t>(file, static_cast<size_t>(66 + y * row_size + 2 * x)) & 0xC618; };
+  EXPECT_EQ(color(0, 0), 0xC000);
+  EXPECT_EQ(color(width - 1, 0), 0x0018);
+  EXPECT_EQ(color(0, height - 1), 0xC618);
+  EXPECT_EQ(color(width - 1, height - 1), 0xC618);
+}
+
+TEST(Bitmap, HoldsAPictureOfAnySizeInEitherLayout) {
+  for (const FrameLayout layout : {FrameLayout::kYuv420, FrameLayout::kNv12}) {
+    ExpectBars(EncodeBitmap(CopyPicture(Bars(853, 481, layout).frame).value()).value(), 853, 481, 1708);
+    ExpectBars(EncodeBitmap(CopyPicture(Bars(854, 480, layout).frame).value()).value(), 854, 480, 1708);
+  }
+  Bars narrow(16, 16);
+  narrow.frame.strides[0] = 15;
+  EXPECT_FALSE(CopyPicture(narrow.frame));
+}
+
+class SnapshotTest : private TestClock, public PlayerTest {
+ protected:
+  void Begin(uint32_t type) {
+    Start(type);
+    SetFolder(out.Path());
+    Show(bars.frame);
+  }
+  void SetFolder(const std::filesystem::path& path) {
+    As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_SNAPSHOT_FOLDER, path.u16string().c_str());
+  }
+  void Show(const EngineVideoFrame& frame) {
+    const uint32_t size = sizeof frame;
+    const EngineCallbackTable callbacks = engine->Callbacks();
+    callbacks.video_frame(&frame, &size, nullptr, callbacks.context);
+  }
+  /// Whether a file was written.
+  bool Take(const EngineVideoFrame& frame) {
+    EXPECT_EQ(As<ISnapshot>()->TakeSnapshot(), S_OK);
+    Show(frame);
+    return host->Await(ZVMP_EV_SNAPSHOT_Finished).value().p1 != 0;
+  }
+  std::vector<uint32_t> Reports() { return host->Codes(ZVMP_EV_SNAPSHOT_Started, ZVMP_EV_SNAPSHOT_NoVideo); }
+  Bytes Written() { return ReadFile(out / "MediaRecord_2026_01_31_12_00_00_0.bmp"); }
+
+  TempFolder out;
+  const Bars bars{320, 240};
+};
+
+TEST_F(SnapshotTest, WritesTheNextFrameAndIsReadyAgainByItsLastEvent) {
+  Begin(kLiveTv);
+  host->SetHandler([&](const LoggedEvent& event) {
+    if (event.code == ZVMP_EV_SNAPSHOT_Started) {
+      EXPECT_EQ(As<ISnapshot>()->TakeSnapshot(), S_FALSE);
+    } else if (event.code == ZVMP_EV_SNAPSHOT_Finished) {
+      EXPECT_TRUE(Mask() & ZVMP_UOP_SNAPSHOT);
+    }
+  });
+  EXPECT_TRUE(Take(bars.frame));
+  EXPECT_THAT(Reports(), ElementsAre(ZVMP_EV_SNAPSHOT_Started, ZVMP_EV_SNAPSHOT_Finished));
+  EXPECT_EQ(Written().size(), 153'666u);
+  ExpectBars(Written(), 320, 240, 640);
+  EXPECT_TRUE(Take(bars.frame));
+
+  Show({});
+  EXPECT_EQ(As<ISnapshot>()->TakeSnapshot(), E_ACCESSDENIED);
+}
+
+TEST_F(SnapshotTest, AnswersEveryRequestThatFailsAndLeavesNoFile) {
+  Begin(kLiveTv);
+  EXPECT_FALSE(Take(Bars(320, 240, FrameLayout{2}).frame));
+  {
+    const FailingDisk disk(".bmp", 1000);
+    EXPECT_FALSE(Take(bars.frame));
+  }
+  SetFolder(out / "missing");
+  EXPECT_FALSE(Take(bars.frame));
+  SetFolder(out.Path());
+
+  ASSERT_EQ(As<ISnapshot>()->TakeSnapshot(), S_OK);
+  player->Stop();
+  EXPECT_TRUE(host->Await(ZVMP_EV_SNAPSHOT_Finished, 0));
+
+  // Of three requests the first is being written at Close, the second finds the writer busy, and the third waits.
+  Begin(kLiveTv);
+  platform::Event refused;
+  host->SetHandler([&](const LoggedEvent& event) {
+    if (event.code == ZVMP_EV_SNAPSHOT_Started && refused.Wait()) player->Close();
+  });
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(As<ISnapshot>()->TakeSnapshot(), S_OK);
+  Show(bars.frame);
+  Show(bars.frame);
+  EXPECT_TRUE(host->Await(ZVMP_EV_SNAPSHOT_Finished, 0));
+  refused.Set();
+  EXPECT_TRUE(host->Await(ZVMP_EV_SNAPSHOT_Finished, 0));
+  EXPECT_TRUE(host->Await(ZVMP_EV_SNAPSHOT_Finished, 0));
+  EXPECT_THAT(out.Files(), IsEmpty());
+  host->SetHandler(nullptr);
+}
+
+TEST_F(SnapshotTest, TakesThePixelsFromThePluginsFrameHandler) {
+  struct Handler final : ComObject<IFrameHandler> {
+    HRESULT TakeFrame(const EngineVideoFrame*) override { return Note('t'); }
+    HRESULT FillPlanes(EngineVideoFrame* frame) override { return StoreOut(frame, bars.frame) | Note('f'); }
+    HRESULT ReleaseFrame(EngineVideoFrame*) override { return Note('r'); }
+    HRESULT Note(char call) {
+      calls += call;
+      return S_OK;
+    }
+    const Bars bars{64, 48};
+    std::string calls;
+  };
+  const auto handler = MakeObject<Handler>();
+  modules.InstallCustomizePlugin().frame_handler = handler;
+  Recreate();
+  Begin(kLiveTv);
+  EXPECT_TRUE(Take({.layout = FrameLayout{2}, .width = 64, .heights = {48}}));
+  EXPECT_EQ(handler->calls, "tfr");
+  ExpectBars(Written(), 64, 48, 128);
+}
+
+TEST_F(SnapshotTest, AThumbnailHasItsOwnEventsAndTheNextPlayShowsVideo) {
+  ASSERT_EQ(OpenClip(), S_OK);
+  SetFolder(out.Path());
+  ASSERT_EQ(As<IPlaybackPosition>()->GetThumbnail({.second = 1}, 1), S_OK);
+  EXPECT_TRUE(host->Await(ZVMP_EV_SNAPSHOT_ThumbnailFinished, 0)) << "without a service it has no name";
+
+  control->AddService();
+  host->Clear();
+  ASSERT_EQ(As<IPlaybackPosition>()->GetThumbnail({.second = 1}, 1), S_OK);
+  EXPECT_NE(host->Await(ZVMP_EV_SNAPSHOT_ThumbnailFinished).value().p1, 0u);
+  EXPECT_THAT(Reports(), ElementsAre(ZVMP_EV_SNAPSHOT_ThumbnailStarted, ZVMP_EV_SNAPSHOT_ThumbnailFinished));
+  ASSERT_EQ(player->Play(), S_OK);
+  EXPECT_EQ(engine->Config(EngineConfig::kVideoOutput), 1u);
+  EXPECT_TRUE(Take(bars.frame));
+}
+
+}  // namespace
+}  // namespace zvmp::test
