@@ -162,8 +162,8 @@ inline constexpr uint32_t kRecordMp4 = 1;
 struct IRecording : IUnknown {
   static constexpr GUID kIid = IID_IRecording;
 
-  /// Settings are read here, and a change applies to the next recording. A limit or a failure is reported once, by a
-  /// `ZVMP_EV_RECORD_` event, and the player then stops the recording itself.
+  /// Settings are read here, and a change applies to the next recording. A limit or a failure is reported once, by
+  /// a `ZVMP_EV_RECORD_` event, and the player then stops the recording itself.
   virtual HRESULT StartRecording() = 0;
   /// Returns when all is written and the file is closed. Called from one of the recorder's own events it returns at
   /// once, and the rest follows.

@@ -28,9 +28,9 @@ inline constexpr uint32_t ZVMP_PROP_RAW_FRAME_MODE = 25;           ///< A `RawFr
 /// While empty, recordings are named by service and date. "clip.ts" always gives clip000.ts, clip001.ts and so on,
 /// and replaces earlier files of those names. A name without a dot is refused.
 inline constexpr uint32_t ZVMP_PROP_RECORD_FILE_NAME = 26;
-inline constexpr uint32_t ZVMP_PROP_SUBTITLE_FONT_FOLDER = 27;     ///< At first "fonts" beside the executable.
-inline constexpr uint32_t ZVMP_PROP_DISPLAY_OPTION_2 = 28;         ///< 0 to 2.
-inline constexpr uint32_t ZVMP_PROP_RECORD_MIN_FREE_SPACE = 29;    ///< MB.
+inline constexpr uint32_t ZVMP_PROP_SUBTITLE_FONT_FOLDER = 27;   ///< At first "fonts" beside the executable.
+inline constexpr uint32_t ZVMP_PROP_DISPLAY_OPTION_2 = 28;       ///< 0 to 2.
+inline constexpr uint32_t ZVMP_PROP_RECORD_MIN_FREE_SPACE = 29;  ///< MB.
 
 /// What `ZVMP_EV_PLAYER_RawFrame` carries. Its p1 is always the address of three plane pointers.
 enum RawFrameMode : int32_t {
@@ -86,8 +86,8 @@ inline constexpr uint32_t kPlaySpeedBackwardThreshold = 2;
 /// Index 0 switches the equalizer, and with it `ZVMP_EV_PLAYER_AudioSpectrum`, whose p1 points to 32 words.
 inline constexpr GUID ZVMP_CFG_AudioSpectrum = MakeGuid("9FBB99BD-77D4-466C-9E83-59F28926746D");
 
-/// Write only: the key of the encrypted recordings that start from now on. Whichever it is, it is written in the clear
-/// to a file beside each part.
+/// Write only: the key of the encrypted recordings that start from now on. Whichever it is, it is written in the
+/// clear to a file beside each part.
 inline constexpr GUID ZVMP_CFG_RecordingKey = MakeGuid("5C1F6E42-8B7D-4A39-9E60-D2A47B31C8F5");
 inline constexpr uint32_t kRecordingKeyFixed = 0;   ///< 16 bytes.
 inline constexpr uint32_t kRecordingKeyRandom = 1;  ///< Any value: back to a new random key for each recording.

@@ -23,7 +23,8 @@ std::u16string NamePrefixOf(ITVService& service, uint32_t source_type) {
   return prefix.empty() ? kDefaultNamePrefix : prefix;
 }
 
-std::u16string DatedStem(std::u16string_view folder, std::u16string_view prefix, const SYSTEMTIME& time, size_t room) {
+std::u16string DatedStem(std::u16string_view folder, std::u16string_view prefix, const SYSTEMTIME& time,
+                         size_t room) {
   const std::u16string path = WithSeparator(folder);
   const std::u16string date = Format(u"_%.4u_%.2u_%.2u_%.2u_%.2u_%.2u_", time.year, time.month, time.day, time.hour,
                                      time.minute, time.second);

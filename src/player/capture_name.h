@@ -14,6 +14,7 @@ std::u16string NamePrefixOf(ITVService& service, uint32_t source_type);
 
 /// The folder, the prefix and "_2026_12_19_13_05_09_". The prefix is cut so that the name stays legal with `room`
 /// more bytes after it; where the folder is too long that cannot help.
-std::u16string DatedStem(std::u16string_view folder, std::u16string_view prefix, const SYSTEMTIME& time, size_t room);
+std::u16string DatedStem(std::u16string_view folder, std::u16string_view prefix, const SYSTEMTIME& time,
+                         size_t room);
 
 }  // namespace zvmp

@@ -10,7 +10,8 @@ namespace zvmp {
 /// but for the first of their kind and the conversion of raw frames.
 class EngineCallbacks {
  public:
-  EngineCallbacks(PlayerCore& core, const Settings& settings, CMediaRecorder& recorder, Snapshots& snapshots) : core_(core), settings_(settings), recorder_(recorder), snapshots_(snapshots) {}
+  EngineCallbacks(PlayerCore& core, const Settings& settings, CMediaRecorder& recorder, Snapshots& snapshots)
+      : core_(core), settings_(settings), recorder_(recorder), snapshots_(snapshots) {}
 
   EngineCallbackTable Table();
 

@@ -55,7 +55,10 @@ std::optional<HRESULT> EventRouter::Serve(uint32_t code, uintptr_t p1, uintptr_t
     case ZVMP_EV_CMD_StopRecording: return with_.recording.OnStopRequest(p1);
     case ZVMP_EV_DTV_CaInfoAvailable: return CheckCaInfo();
 
-    case ZVMP_EV_CMD_EngineStreamsChanged: with_.recording.RefreshPids(); core_.engine.SetFlag(EngineConfig::kStreamsChanged, true); return S_OK;
+    case ZVMP_EV_CMD_EngineStreamsChanged:
+      with_.recording.RefreshPids();
+      core_.engine.SetFlag(EngineConfig::kStreamsChanged, true);
+      return S_OK;
     case ZVMP_EV_CMD_ApplySettings: with_.settings.ApplyAll(); return S_OK;
     case ZVMP_EV_CMD_RefreshState: core_.state.Refresh(); return S_OK;
     case ZVMP_EV_DTV_ScanStatus: core_.monitor.Report(FromParam<uint32_t>(p1)); return S_OK;

@@ -69,8 +69,8 @@ class CMediaPlayer final : public ComObject<IMediaPlayerControl> {
   Recording recording_{core_, settings_, bridge_, recorder_};
   Transport transport_{core_, bridge_, trick_play_, position_, time_shift_, snapshots_};
   Configuration configuration_{core_, {settings_, callbacks_, equalizer_, trick_play_, tags_, recording_}};
-  EventRouter router_{core_,
-                      {settings_, video_target_, callbacks_, subtitles_, position_, time_shift_, recording_, transport_}};
+  EventRouter router_{
+      core_, {settings_, video_target_, callbacks_, subtitles_, position_, time_shift_, recording_, transport_}};
 };
 
 }  // namespace zvmp

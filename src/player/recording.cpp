@@ -50,7 +50,8 @@ HRESULT Recording::Start(const OpenSource& source) {
   const auto service = core_.IsOpen(source) ? source.CurrentService() : nullptr;
   if (!service || !recorder_.Prepare(MakePlan(source, *service))) return E_FAIL;
 
-  const HRESULT result = Guarded([&] { return core_.state.Mask() & ZVMP_UOP_PLAY ? RestartEngineUnseen(source) : S_OK; });
+  const HRESULT result =
+      Guarded([&] { return core_.state.Mask() & ZVMP_UOP_PLAY ? RestartEngineUnseen(source) : S_OK; });
   if (Failed(result)) {
     StopRecorder();
     return result;
@@ -71,7 +72,9 @@ HRESULT Recording::RestartEngineUnseen(const OpenSource& source) {
 
 RecordingPlan Recording::MakePlan(const OpenSource& source, ITVService& service) {
   const auto bytes = [this](uint32_t id) { return static_cast<uint64_t>(settings_.Number(id)) * kMegabyte; };
-  const auto limit = [&](uint32_t id) { return bytes(id) == kFourGigabytes ? kFourGigabytes - kKilobyte : bytes(id); };
+  const auto limit = [&](uint32_t id) {
+    return bytes(id) == kFourGigabytes ? kFourGigabytes - kKilobyte : bytes(id);
+  };
   // A sink may close the player and let go of it, while the writer still has to finish.
   const ComPtr<IUnknown> alive = &core_.player;
   return {.format = format_.Get().kind,
@@ -79,8 +82,8 @@ RecordingPlan Recording::MakePlan(const OpenSource& source, ITVService& service)
           .name_prefix = NamePrefixOf(service, source.type),
           .extension = Extension(),
           .full_file_name = settings_.Text(ZVMP_PROP_RECORD_FILE_NAME),
-          .report = [this, alive, number = ++number_](RecorderCode code,
-                                                      const char16_t* name) { RecorderEventCallback(number, code, name); },
+          .report = [this, alive, number = ++number_](
+                        RecorderCode code, const char16_t* name) { RecorderEventCallback(number, code, name); },
           .part_limit = limit(ZVMP_PROP_RECORD_FILE_SIZE),
           .total_limit = limit(ZVMP_PROP_RECORD_TOTAL_SIZE),
           .minimum_free_space = bytes(ZVMP_PROP_RECORD_MIN_FREE_SPACE),

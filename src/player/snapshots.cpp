@@ -54,7 +54,8 @@ std::u16string Snapshots::BuildSnapshotName() const {
   const SYSTEMTIME now = platform::LocalTime();
   const std::u16string end = Format(u"%d.bmp", now.milliseconds);
   const std::u16string name =
-      DatedStem(settings_.Text(ZVMP_PROP_SNAPSHOT_FOLDER), NamePrefixOf(*service, source->type), now, end.size()) + end;
+      DatedStem(settings_.Text(ZVMP_PROP_SNAPSHOT_FOLDER), NamePrefixOf(*service, source->type), now, end.size()) +
+      end;
   return name.size() < kMaxPath ? name : u"";
 }
 

@@ -13,7 +13,12 @@ class Transport {
  public:
   Transport(PlayerCore& core, EngineBridge& bridge, TrickPlay& trick_play, Position& position,
             TimeShift& time_shift, Snapshots& snapshots)
-      : core_(core), bridge_(bridge), trick_play_(trick_play), position_(position), time_shift_(time_shift), snapshots_(snapshots) {}
+      : core_(core),
+        bridge_(bridge),
+        trick_play_(trick_play),
+        position_(position),
+        time_shift_(time_shift),
+        snapshots_(snapshots) {}
 
   HRESULT Play() { return Run(ZVMP_UOP_PLAY, &Transport::OnPlay); }
   HRESULT Pause() { return Run(ZVMP_UOP_PAUSE, &Transport::OnPause); }

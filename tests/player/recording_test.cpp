@@ -16,7 +16,7 @@ Bytes Packets(size_t count) {
   for (size_t n = 0; n < count; ++n) {
     uint8_t* packet = &stream[n * 188];
     std::ranges::copy(Bytes{0x47, 1, static_cast<uint8_t>(n % 4), 0x10}, packet);
-    for (size_t i = 4; i < 188; ++i) packet[i] = static_cast<uint8_t>(n >> (i % 3 * 8) ^ i);
+    for (size_t i = 4; i < 188; ++i) packet[i] = static_cast<uint8_t>(n >> (i % 3 * 7) | 0x80);
     packet[110 + n % 7] = 0x47;
   }
   return stream;
@@ -28,7 +28,8 @@ Bytes Slice(const Bytes& bytes, size_t from, size_t size = SIZE_MAX) {
 
 /// Block by block, from the description of the file format.
 Bytes Decrypt(Bytes bytes, const Bytes& key) {
-  const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> aes(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> aes(EVP_CIPHER_CTX_new(),
+                                                                            EVP_CIPHER_CTX_free);
   if (key.size() != 16 || bytes.size() % 376 != 0) return {};
   EVP_DecryptInit(aes.get(), EVP_aes_128_ecb(), key.data(), nullptr);
   EVP_CIPHER_CTX_set_padding(aes.get(), 0);
@@ -54,7 +55,9 @@ TEST(TsPacketCipher, GivesWholeUnitsHoweverTheStreamIsCut) {
   const RecordingKey key = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}};
   auto cipher = CAesTsPacketCipher::Create(key);
   const Bytes clear = Packets(1000);
-  const struct { size_t in, out; } calls[] = {{188, 0}, {188, 376}, {1000, 752}, {1, 0}, {127, 376}, {186'496, 186'496}};
+  const struct {
+    size_t in, out;
+  } calls[] = {{188, 0}, {188, 376}, {1000, 752}, {1, 0}, {127, 376}, {186'496, 186'496}};
   Bytes encrypted;
   ByteSpan rest = clear;
   for (const auto& call : calls) {
@@ -158,7 +161,9 @@ class RecordingTest : private TestClock, public PlayerTest {
 
   fs::path Part(const std::string& end) { return out / ("rec/News_24_2026_01_31_12_00_00_" + end); }
   std::vector<uint32_t> Reports() { return host->Codes(ZVMP_EV_RECORD_FileOpened, ZVMP_EV_RECORD_WriteFailed); }
-  void AwaitEnd() { ASSERT_TRUE(Eventually([&] { return State() == kPlayerPlaying; })); }
+  void AwaitEnd() {
+    ASSERT_TRUE(Eventually([&] { return State() == kPlayerPlaying; }));
+  }
 
   TempFolder out;
 };
@@ -189,6 +194,7 @@ TEST_F(RecordingTest, KeepsEveryPacketOfShortRecordingsAndOverwritesOnlyAFullFil
 }
 
 TEST_F(RecordingTest, WritesCmmbFramesAsTheyComeIntoTheDefaultFolder) {
+  engine->pulls = false;
   Begin(SOURCE_TYPE_CMMB | SOURCE_DELIVERY_LIVE);
   Notify(ZVMP_EV_DTV_Connected, ToParam(u"mfs"));
   As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, u"");
@@ -249,7 +255,11 @@ TEST_F(RecordingTest, ReportsEachFailureOnceAndKeepsWhatWasWritten) {
   } cases[] = {
       {".key", 8, UINT64_MAX, {ZVMP_EV_RECORD_OpenFailed}, 0},
       {".none", 0, (5 << 20) - 1, {ZVMP_EV_RECORD_DiskFull}, 0},
-      {".ts", 50'000, UINT64_MAX, {ZVMP_EV_RECORD_FileOpened, ZVMP_EV_RECORD_WriteFailed, ZVMP_EV_RECORD_FileClosed}, 50'016},
+      {".ts",
+       50'000,
+       UINT64_MAX,
+       {ZVMP_EV_RECORD_FileOpened, ZVMP_EV_RECORD_WriteFailed, ZVMP_EV_RECORD_FileClosed},
+       50'016},
   };
   Set(ZVMP_PROP_RECORD_ENCRYPT, 1);
   Set(ZVMP_PROP_RECORD_MIN_FREE_SPACE, 5);

@@ -12,7 +12,10 @@ struct Bars {
     constexpr uint8_t kColors[3][3] = {{81, 90, 240}, {41, 240, 110}, {235, 128, 128}};
     const bool paired = layout == FrameLayout::kNv12;
     const uint32_t stride = width + 9;
-    frame = {.layout = layout, .width = width, .heights = {height, height / 2, height / 2}, .strides = {stride, stride, stride}};
+    frame = {.layout = layout,
+             .width = width,
+             .heights = {height, height / 2, height / 2},
+             .strides = {stride, stride, stride}};
     for (size_t plane = 0; plane < 3; ++plane) {
       planes[plane].resize(size_t{stride} * frame.heights[plane]);
       frame.planes[plane] = planes[plane].data();
@@ -42,10 +45,13 @@ T At(const Bytes& file, size_t offset) {
 void ExpectBars(const Bytes& file, int32_t width, int32_t height, int32_t row_size) {
   ASSERT_EQ(static_cast<int32_t>(file.size()), 66 + row_size * height);
   EXPECT_EQ(AsText(ByteSpan(file).first(2)), "BM");
-  EXPECT_THAT((At<std::array<int32_t, 16>>(file, 2)), ElementsAre(66 + row_size * height, 0, 66, 40, width, -height, 0x10'0001, 3,
-                                             row_size * height, 0, 0, 0, 0, 0xF800, 0x07E0, 0x001F));
+  EXPECT_THAT((At<std::array<int32_t, 16>>(file, 2)),
+              ElementsAre(66 + row_size * height, 0, 66, 40, width, -height, 0x10'0001, 3, row_size * height, 0, 0,
+                          0, 0, 0xF800, 0x07E0, 0x001F));
   // The top two bits of each colour.
-  const auto color = [&](int32_t x, int32_t y) { return At<uint16_t>(file, static_cast<size_t>(66 + y * row_size + 2 * x)) & 0xC618; };
+  const auto color = [&](int32_t x, int32_t y) {
+    return At<uint16_t>(file, static_cast<size_t>(66 + y * row_size + 2 * x)) & 0xC618;
+  };
   EXPECT_EQ(color(0, 0), 0xC000);
   EXPECT_EQ(color(width - 1, 0), 0x0018);
   EXPECT_EQ(color(0, height - 1), 0xC618);
@@ -65,7 +71,7 @@ TEST(Bitmap, HoldsAPictureOfAnySizeInEitherLayout) {
 class SnapshotTest : private TestClock, public PlayerTest {
  protected:
   void Begin(uint32_t type) {
-    Start(type);
+    Start(type, {{.type = ComponentTypeValues{.category = ComponentCategory::kVideo}, .pid = 0x101}});
     SetFolder(out.Path());
     Show(bars.frame);
   }

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "captures.h"
 #include "listing.h"
 #include "receiver.h"
 
@@ -38,7 +39,7 @@ void PlayAndCount(Player& player, const Options& options, bool decoded) {
   Check(Require<IPlayerConfig>(player.Get())->SetConfig(ZVMP_CFG_Outputs, kOutputAudioFormatReports, &on),
         "ask for the sound");
   for (const uint32_t setting : {ZVMP_PROP_RECORD_FOLDER, ZVMP_PROP_SNAPSHOT_FOLDER}) {
-    player.SetFolder(setting, options.out.empty() ? "." : options.out);
+    player.SetFolder(setting, options.out);
   }
 
   Check(player.Get()->Play(), "play");
@@ -51,7 +52,11 @@ void PlayAndCount(Player& player, const Options& options, bool decoded) {
     throw Failure(events.Count(ZVMP_EV_PLAYER_FirstData) > 0 ? "neither picture nor sound was decoded"
                                                              : "no data reached the engine");
   }
-  events.WaitFor(ZVMP_EV_PLAYER_RunStateChanged, std::chrono::seconds(options.seconds));
+  if (options.snapshot) TakeSnapshot(player);
+  if (options.record) Record(player, options);
+  if (options.pause) PauseAndResume(player, options);
+  if (!options.record && !options.pause)
+    events.WaitFor(ZVMP_EV_PLAYER_RunStateChanged, std::chrono::seconds(options.seconds));
   Check(player.Get()->Stop(), "stop");
 
   if (!decoded) {

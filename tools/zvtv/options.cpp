@@ -69,6 +69,16 @@ constexpr Flag kFlags[] = {
      [](Options& options, const std::string& value) { options.seconds = NumberOf(value); }},
     {"--out", "DIR", "play", "where recordings and snapshots go; by default the current folder",
      [](Options& options, const std::string& value) { options.out = value; }},
+    {"--record", "", "play", "record the stream for those seconds",
+     [](Options& options, const std::string&) { options.record = true; }},
+    {"--encrypt", "", "play", "record it encrypted, with a key file",
+     [](Options& options, const std::string&) { options.record = options.encrypt = true; }},
+    {"--mp4", "", "play", "record an MP4 file",
+     [](Options& options, const std::string&) { options.record = options.mp4 = true; }},
+    {"--snapshot", "", "play", "write the first picture to a bitmap",
+     [](Options& options, const std::string&) { options.snapshot = true; }},
+    {"--pause", "S", "play", "pause for S seconds, and then play on behind the broadcast",
+     [](Options& options, const std::string& value) { options.pause = NumberOf(value); }},
 };
 
 void PrintRow(std::string_view name, std::string_view operands, std::string_view help) {
@@ -112,6 +122,7 @@ Options ParseOptions(const Words& arguments) {
   if (const size_t room = command.take_operands(options, operands); operands.size() > room) {
     throw UsageError("'" + operands[room] + "' is one argument too many");
   }
+  if (options.encrypt && options.mp4) throw UsageError("an MP4 recording cannot be encrypted");
   return options;
 }
 

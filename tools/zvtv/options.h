@@ -16,7 +16,12 @@ struct Options {
   bool json = false;
   std::optional<uint32_t> service;
   uint32_t seconds = 3;
-  std::filesystem::path out;
+  std::filesystem::path out = ".";
+  bool record = false;
+  bool encrypt = false;
+  bool mp4 = false;
+  bool snapshot = false;
+  std::optional<uint32_t> pause;
 };
 
 struct UsageError : Failure {

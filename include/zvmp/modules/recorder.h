@@ -1,7 +1,8 @@
 // The contract of the module that makes 3GP/MP4 recordings from the engine's coded samples.
 //
 // The player loads it from the module folder at the first such recording, makes one object and keeps it. Each
-// recording is SetFileName, Start, any number of WriteSample, Stop. Calls come from several threads but never overlap.
+// recording is SetFileName, Start, any number of WriteSample, Stop. Calls come from several threads but never
+// overlap.
 #pragma once
 
 #include "zvmp/unknown.h"
@@ -12,8 +13,8 @@ inline constexpr char16_t kMp4RecorderModule[] = u"ZvMp4Recorder_arm_ce.dll";
 inline constexpr GUID CLSID_Mp4Recorder = MakeGuid("A74921DD-6D02-41BD-B5DD-57C65ED0A714");
 
 struct IMp4Recorder : IUnknown {
-  /// What the engine gave `audio_sample` or `video_sample` (ours: engine_sample.h), on its thread. `flags` is 0, and
-  /// the result is not looked at.
+  /// What the engine gave `audio_sample` or `video_sample` (ours: engine_sample.h), on its thread. `flags` is 0,
+  /// and the result is not looked at.
   virtual HRESULT WriteSample(uint32_t is_video, uint32_t size, const uint8_t* data, uint32_t time_ms,
                               uint32_t flags) = 0;
   /// A path in UTF-8, in a buffer of `size` bytes. A file of that name is to be replaced.

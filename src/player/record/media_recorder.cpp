@@ -74,7 +74,8 @@ void CMediaRecorder::SetPids(std::span<const uint32_t> pids) {
 void CMediaRecorder::Feed(SampleKind kind, ByteSpan sample, uint32_t time_ms) {
   const std::lock_guard lock(input_mutex_);
   if (sample_sink_ == nullptr) return;
-  sample_sink_->WriteSample(kind == SampleKind::kVideo, static_cast<uint32_t>(sample.size()), sample.data(), time_ms, 0);
+  sample_sink_->WriteSample(kind == SampleKind::kVideo, static_cast<uint32_t>(sample.size()), sample.data(),
+                            time_ms, 0);
 }
 
 }  // namespace zvmp

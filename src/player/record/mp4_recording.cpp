@@ -12,13 +12,14 @@ bool Mp4Recording::Prepare3gpMp4Recorder() {
   const std::u16string path = ModuleFolder() + kMp4RecorderModule;
   if (!module_) module_ = platform::Module::Load(path);
   if (!module_) {
-    DebugLog("[%s-%d] Fail to load library: %s, error code:%d\n", "?Prepare3gpMp4Recorder@CMediaRecorder@@AAAJXZ", 230,
-             path, errno);
+    DebugLog("[%s-%d] Fail to load library: %s, error code:%d\n", "?Prepare3gpMp4Recorder@CMediaRecorder@@AAAJXZ",
+             230, path, errno);
     return false;
   }
   auto* create = module_.Find<decltype(CoCreate3gpMp4Recorder)>("CoCreate3gpMp4Recorder");
   IMp4Recorder* made = nullptr;
-  if (create != nullptr && Succeeded(create(CLSID_Mp4Recorder, &made))) recorder_ = ComPtr<IMp4Recorder>::Adopt(made);
+  if (create != nullptr && Succeeded(create(CLSID_Mp4Recorder, &made)))
+    recorder_ = ComPtr<IMp4Recorder>::Adopt(made);
   return static_cast<bool>(recorder_);
 }
 

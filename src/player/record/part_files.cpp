@@ -15,7 +15,8 @@ constexpr size_t kNumberRoom = std::size("9999.") - 1;
 
 }  // namespace
 
-PartFiles::PartFiles(const RecordingPlan& plan) : replaces_(!plan.full_file_name.empty()), extension_(plan.extension) {
+PartFiles::PartFiles(const RecordingPlan& plan)
+    : replaces_(!plan.full_file_name.empty()), extension_(plan.extension) {
   if (replaces_) {
     const size_t dot = plan.full_file_name.rfind(u'.');
     stem_ = WithSeparator(plan.folder) + plan.full_file_name.substr(0, dot);

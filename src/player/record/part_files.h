@@ -11,8 +11,9 @@ class PartFiles {
   /// An automatic name takes the time from now.
   explicit PartFiles(const RecordingPlan& plan);
 
-  /// The next part; an automatic name passes over the numbers that are taken. With a key, the key file is on the disk
-  /// by then. After a failure the file is not open, nothing is left, and `Name` is that of the file that failed.
+  /// The next part; an automatic name passes over the numbers that are taken. With a key, the key file is on the
+  /// disk by then. After a failure the file is not open, nothing is left, and `Name` is that of the file that
+  /// failed.
   platform::File CreateNext(const RecordingKey* key);
   const std::u16string& Name() const { return name_; }
 

@@ -10,12 +10,17 @@ constexpr uint64_t kMegabyte = 1 << 20;
 uint64_t OrNoLimit(uint64_t limit) { return limit != 0 ? limit : UINT64_MAX; }
 
 /// Whole units, so that each part can be decrypted, and played, without the others.
-uint64_t PartSize(uint64_t limit) { return std::max<uint64_t>(OrNoLimit(limit) / kCipherUnitSize, 1) * kCipherUnitSize; }
+uint64_t PartSize(uint64_t limit) {
+  return std::max<uint64_t>(OrNoLimit(limit) / kCipherUnitSize, 1) * kCipherUnitSize;
+}
 
 }  // namespace
 
 PartWriter::PartWriter(const RecordingPlan& plan)
-    : plan_(plan), part_size_(PartSize(plan.part_limit)), files_(plan), left_in_total_(OrNoLimit(plan.total_limit)) {}
+    : plan_(plan),
+      part_size_(PartSize(plan.part_limit)),
+      files_(plan),
+      left_in_total_(OrNoLimit(plan.total_limit)) {}
 
 bool PartWriter::WriteChunk(ByteSpan bytes) {
   if (!HasSpaceFor(bytes.size())) End(RecorderCode::kDiskFull, file_ ? files_.Name().c_str() : nullptr);

@@ -37,7 +37,8 @@ CAesTsPacketCipher::CAesTsPacketCipher() : context_(EVP_CIPHER_CTX_new()) {
 std::optional<CAesTsPacketCipher> CAesTsPacketCipher::Create(const RecordingKey& key) {
   CAesTsPacketCipher cipher;
   EVP_CIPHER_CTX* context = cipher.context_.get();
-  if (context == nullptr || EVP_EncryptInit_ex(context, EVP_aes_128_ecb(), nullptr, key.bytes.data(), nullptr) != 1 ||
+  if (context == nullptr ||
+      EVP_EncryptInit_ex(context, EVP_aes_128_ecb(), nullptr, key.bytes.data(), nullptr) != 1 ||
       EVP_CIPHER_CTX_set_padding(context, 0) != 1) {
     return std::nullopt;
   }
@@ -55,7 +56,8 @@ void CAesTsPacketCipher::Gather(ByteSpan packets, size_t& count) {
   uint8_t* header = packets_.data() + count * kTsPacketSize;
   uint8_t* payload = payloads_.data() + count * kPayloadSize;
   count += packets.size() / kTsPacketSize;
-  for (; !packets.empty(); packets = packets.subspan(kTsPacketSize), header += kTsPacketSize, payload += kPayloadSize) {
+  for (; !packets.empty();
+       packets = packets.subspan(kTsPacketSize), header += kTsPacketSize, payload += kPayloadSize) {
     std::memcpy(header, packets.data(), kHeaderSize);
     std::memcpy(payload, packets.data() + kHeaderSize, kPayloadSize);
   }

@@ -14,7 +14,8 @@ class TsRecording {
   static std::shared_ptr<TsRecording> Create(RecordingPlan plan);
   TsRecording(RecordingPlan plan, std::optional<CAesTsPacketCipher> cipher);
 
-  /// The input; the caller keeps these two from overlapping. It never waits: what the ring has no room for is dropped.
+  /// The input; the caller keeps these two from overlapping. It never waits: what the ring has no room for is
+  /// dropped.
   void Push(ByteSpan bytes);
   void SetPids(std::span<const uint32_t> pids) { selector_.SetPids(pids); }
 

@@ -38,7 +38,8 @@ Bytes CopyPlane(const EngineVideoFrame& frame, size_t plane, uint32_t sample_siz
   Bytes copy;
   copy.reserve(size_t{row_size} * rows);
   for (uint32_t row = 0; row < rows; ++row) {
-    const ByteSpan given(frame.planes[plane] + size_t{std::min(row, given_rows - 1)} * frame.strides[plane], given_size);
+    const ByteSpan given(frame.planes[plane] + size_t{std::min(row, given_rows - 1)} * frame.strides[plane],
+                         given_size);
     Append(copy, given);
     Append(copy, given.last(row_size - given_size));
   }
@@ -86,9 +87,10 @@ std::optional<Bytes> EncodeBitmap(const Picture& picture) {
   const auto& [y, u, v] = picture.planes;
   const auto width = static_cast<int32_t>(picture.width);
   const auto chroma_width = static_cast<int32_t>(PlaneSide(picture.width, 1));
-  if (Failed(colorconv::ConvertWholeFrame(ColorFormatCode::kYuv420ToRgb565, width, static_cast<int32_t>(picture.height),
-                                          {y.data(), u.data(), v.data()}, {width, chroma_width, chroma_width},
-                                          {file.data() + kPixelsOffset}, {static_cast<int32_t>(row_size)}))) {
+  if (Failed(colorconv::ConvertWholeFrame(ColorFormatCode::kYuv420ToRgb565, width,
+                                          static_cast<int32_t>(picture.height), {y.data(), u.data(), v.data()},
+                                          {width, chroma_width, chroma_width}, {file.data() + kPixelsOffset},
+                                          {static_cast<int32_t>(row_size)}))) {
     return std::nullopt;
   }
   return file;

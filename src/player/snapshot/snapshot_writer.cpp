@@ -54,7 +54,8 @@ HRESULT CSnapshotWriter::Start(const EngineVideoFrame& frame, std::u16string nam
                                Callback report) {
   if (name.empty()) return E_INVALIDARG;
   if (busy_.exchange(true)) return S_FALSE;
-  const HRESULT result = Guarded([&] { return Begin({std::move(report), frame, std::move(name), std::move(handler)}); });
+  const HRESULT result =
+      Guarded([&] { return Begin({std::move(report), frame, std::move(name), std::move(handler)}); });
   if (Failed(result)) busy_ = false;
   return result;
 }

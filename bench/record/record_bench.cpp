@@ -1,0 +1,161 @@
+// Recording and time shift beside plain writes of the same bytes, and the cipher beside plain AES.
+#include <malloc.h>
+
+#include <atomic>
+
+#include <openssl/evp.h>
+
+#include "platform/file_system.h"
+#include "player/record/media_recorder.h"
+#include "support/files.h"
+#include "support/ratio.h"
+#include "support/test_clock.h"
+#include "tvcontrol/timeshift/segment_buffer.h"
+
+namespace zvmp {
+namespace {
+
+constexpr size_t kBlockSize = 18'800;
+constexpr size_t kBlocksPerSecond = 126;  // 19 Mbit/s.
+constexpr size_t kSeconds = 15;
+
+Bytes Block() {
+  Bytes block(kBlockSize);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = i % 188 == 0 ? 0x47 : static_cast<uint8_t>(i * 7);
+  return block;
+}
+
+double HeapInUse() {
+  const struct mallinfo2 heap = mallinfo2();
+  return static_cast<double>(heap.uordblks + heap.hblkhd);
+}
+
+void PacketCipher(benchmark::State& state) {
+  const Bytes block = Block();
+  auto cipher = CAesTsPacketCipher::Create({});
+  for (auto _ : state) {
+    ByteSpan out;
+    benchmark::DoNotOptimize(cipher->Process(block, &out));
+  }
+}
+
+void PlainAes(benchmark::State& state) {
+  const Bytes block = Block();
+  Bytes out(block.size() + EVP_MAX_BLOCK_LENGTH);
+  const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> aes(EVP_CIPHER_CTX_new(),
+                                                                            EVP_CIPHER_CTX_free);
+  EVP_EncryptInit(aes.get(), EVP_aes_128_ecb(), block.data(), nullptr);
+  for (auto _ : state) {
+    int size = 0;
+    benchmark::DoNotOptimize(EVP_EncryptUpdate(aes.get(), out.data(), &size, block.data(), kBlockSize));
+  }
+}
+
+void PlainWrite(benchmark::State& state) {
+  const Bytes block = Block();
+  for (auto _ : state) {
+    const test::TempFolder folder;
+    platform::File file(folder.Narrow() + "plain.ts", platform::File::kCreate);
+    for (size_t i = 0; i < kSeconds * kBlocksPerSecond; ++i) {
+      if (!file.Write(block)) return state.SkipWithError("cannot write");
+    }
+  }
+}
+
+/// Holds the input back, as a broadcast's own pace does, so that the ring drops nothing.
+class Backlog final : public platform::DiskFaults {
+ public:
+  void Add(size_t size) {
+    if ((bytes_ += size) < kHigh) return;
+    std::unique_lock lock(mutex_);
+    drained_.wait(lock, [this] { return bytes_ < kLow; });
+  }
+  bool IsEmpty() const { return bytes_ == 0; }
+
+ private:
+  static constexpr size_t kHigh = 768 << 10;
+  static constexpr size_t kLow = 64 << 10;
+
+  size_t WritableBytes(const std::string& path, size_t size) override {
+    if (path.ends_with(".ts") && (bytes_ -= size) < kLow) {
+      const std::lock_guard lock(mutex_);
+      drained_.notify_one();
+    }
+    return size;
+  }
+
+  std::atomic<size_t> bytes_ = 0;
+  std::mutex mutex_;
+  std::condition_variable drained_;
+};
+
+/// Both answer the heap in use just before their end, or nothing when bytes were lost.
+std::optional<double> Record(size_t seconds, bool encrypt) {
+  const Bytes block = Block();
+  const test::TempFolder folder;
+  const auto backlog = std::make_shared<Backlog>();
+  platform::SetDiskFaults(backlog);
+  CMediaRecorder recorder;
+  if (!recorder.Prepare({.folder = folder.Wide(),
+                         .extension = u"ts",
+                         .report = [](RecorderCode, const char16_t*) {},
+                         .encrypt = encrypt}))
+    return std::nullopt;
+  for (size_t i = 0; i < seconds * kBlocksPerSecond; ++i) {
+    backlog->Add(block.size());
+    recorder.Push(block);
+  }
+  const double heap = HeapInUse();
+  recorder.Stop();
+  platform::SetDiskFaults(nullptr);
+  return backlog->IsEmpty() ? std::optional(heap) : std::nullopt;
+}
+
+std::optional<double> TimeShift(size_t seconds, uint32_t length) {
+  Bytes block = Block();
+  Bytes read(kBlockSize);
+  const test::TempFolder folder;
+  test::TestClock clock;
+  CTsSegmentBuffer store;
+  store.Open({.folder = folder.Wide(), .length = length});
+  store.SetSource({[](MutableByteSpan destination, void* source) {
+                     std::ranges::copy(*static_cast<Bytes*>(source), destination.begin());
+                     return static_cast<int32_t>(kBlockSize);
+                   },
+                   &block});
+  size_t delivered = 0;
+  for (size_t i = 1; i <= seconds * kBlocksPerSecond; ++i) {
+    if (i % kBlocksPerSecond == 0) clock.Advance(1s);
+    store.WriteOnce();
+    while (const int32_t count = store.Read(read)) delivered += static_cast<size_t>(count);
+  }
+  return delivered == seconds * kBlocksPerSecond * kBlockSize ? std::optional(HeapInUse()) : std::nullopt;
+}
+
+template <typename Run>
+bench::Benchmark Timed(Run run) {
+  return [run](benchmark::State& state) {
+    for (auto _ : state) {
+      if (!run(kSeconds)) return state.SkipWithError("bytes were lost");
+    }
+  };
+}
+
+template <typename Run>
+std::function<double()> Growth(Run run) {
+  return [run] { return run(10 * kSeconds).value() / run(kSeconds).value(); };
+}
+
+const auto kClearRecording = [](size_t seconds) { return Record(seconds, false); };
+const auto kEncryptedRecording = [](size_t seconds) { return Record(seconds, true); };
+const auto kTimeShift = [](size_t seconds) { return TimeShift(seconds, 60); };
+
+ZVMP_RATIO("packet cipher / plain AES-128-ECB", PacketCipher, PlainAes, 2);
+ZVMP_RATIO("recording / plain writes", Timed(kClearRecording), PlainWrite, 3);
+ZVMP_RATIO("encrypted recording / plain writes", Timed(kEncryptedRecording), PlainWrite, 3);
+ZVMP_RATIO("time shift, stored and read back / plain writes", Timed(kTimeShift), PlainWrite, 3);
+ZVMP_FIGURE("heap of a recording, 150 s / 15 s", Growth(kEncryptedRecording), 1.05);
+ZVMP_FIGURE("heap of time shift, 150 s / 15 s", Growth(kTimeShift), 1.05);
+
+}  // namespace
+}  // namespace zvmp

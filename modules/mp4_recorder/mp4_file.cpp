@@ -1,0 +1,103 @@
+#include "mp4_file.h"
+
+#include <algorithm>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace zvmp::mp4 {
+namespace {
+
+constexpr AVRational kMilliseconds = {1, 1000};
+// A longer step back means that the engine's time has started again.
+constexpr int64_t kLongestStepBackMs = 1000;
+
+struct FreePacket {
+  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+
+const AVOutputFormat* ChooseFormat(const std::string& path, const Sample* video, const Sample* audio) {
+  const AVOutputFormat* mobile = av_guess_format("3gp", nullptr, nullptr);
+  const auto fits = [&](const Sample* sample) {
+    return sample == nullptr || avformat_query_codec(mobile, sample->codec, FF_COMPLIANCE_NORMAL) == 1;
+  };
+  return av_match_ext(path.c_str(), "3gp") && fits(video) && fits(audio) ? mobile
+                                                                         : av_guess_format("mp4", nullptr, nullptr);
+}
+
+}  // namespace
+
+void Mp4File::CloseOutput::operator()(AVFormatContext* context) const {
+  avio_closep(&context->pb);
+  avformat_free_context(context);
+}
+
+std::unique_ptr<Mp4File> Mp4File::Create(const std::string& path, const Sample* video, const Sample* audio) {
+  // With the protocol named, no path is taken for a URL.
+  const std::string url = "file:" + path;
+  AVFormatContext* context = nullptr;
+  auto file = std::make_unique<Mp4File>();
+  if (avformat_alloc_output_context2(&context, ChooseFormat(path, video, audio), nullptr, url.c_str()) < 0)
+    return nullptr;
+  file->context_.reset(context);
+  file->origin_ms_ = (video != nullptr ? video : audio)->time_ms;
+  const bool begun = file->AddTrack(video, file->video_) && file->AddTrack(audio, file->audio_) &&
+                     avio_open(&context->pb, url.c_str(), AVIO_FLAG_WRITE) >= 0 &&
+                     avformat_write_header(context, nullptr) >= 0;
+  return begun ? std::move(file) : nullptr;
+}
+
+bool Mp4File::AddTrack(const Sample* first, Track& track) {
+  if (first == nullptr) return true;
+  track.stream = avformat_new_stream(context_.get(), nullptr);
+  if (track.stream == nullptr) return false;
+  track.stream->time_base = kMilliseconds;
+
+  AVCodecParameters& codec = *track.stream->codecpar;
+  codec.codec_type = first->is_video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
+  codec.codec_id = first->codec;
+  codec.width = static_cast<int>(first->header.width);
+  codec.height = static_cast<int>(first->header.height);
+  codec.sample_rate = static_cast<int>(first->header.sample_rate);
+  if (!first->is_video) av_channel_layout_default(&codec.ch_layout, static_cast<int>(first->header.channels));
+  if (first->config.empty()) return true;
+  codec.extradata = static_cast<uint8_t*>(av_mallocz(first->config.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+  if (codec.extradata == nullptr) return false;
+  std::ranges::copy(first->config, codec.extradata);
+  codec.extradata_size = static_cast<int>(first->config.size());
+  return true;
+}
+
+// A track's times must rise.
+std::optional<int64_t> Mp4File::Place(const Sample& sample, Track& track) {
+  if (track.last_ms < 0 && sample.time_ms < origin_ms_) return std::nullopt;
+  if (sample.time_ms - origin_ms_ < track.last_ms - kLongestStepBackMs)
+    origin_ms_ = sample.time_ms - std::max(video_.last_ms, audio_.last_ms) - sample.header.duration_ms;
+  return track.last_ms = std::max(sample.time_ms - origin_ms_, track.last_ms + 1);
+}
+
+bool Mp4File::Write(const Sample& sample) {
+  Track& track = sample.is_video ? video_ : audio_;
+  if (track.stream == nullptr || track.stream->codecpar->codec_id != sample.codec) return true;
+  const std::optional<int64_t> time = Place(sample, track);
+  if (!time) return true;
+
+  const std::unique_ptr<AVPacket, FreePacket> packet(av_packet_alloc());
+  if (!packet || av_new_packet(packet.get(), static_cast<int>(sample.frame.size())) < 0) return false;
+  std::ranges::copy(sample.frame, packet->data);
+  packet->stream_index = track.stream->index;
+  packet->flags = sample.header.key_frame != 0 ? AV_PKT_FLAG_KEY : 0;
+  packet->dts = *time;
+  packet->pts = *time + sample.header.presentation_delay_ms;
+  packet->duration = sample.header.duration_ms;
+  av_packet_rescale_ts(packet.get(), kMilliseconds, track.stream->time_base);
+  // A frame that bad reception has damaged is refused, and the recording goes on. Only the file's errors count.
+  av_interleaved_write_frame(context_.get(), packet.get());
+  return context_->pb->error >= 0;
+}
+
+bool Mp4File::Finish() { return av_write_trailer(context_.get()) >= 0 && avio_closep(&context_->pb) >= 0; }
+
+}  // namespace zvmp::mp4

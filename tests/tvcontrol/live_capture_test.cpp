@@ -1,0 +1,108 @@
+// Recording and time shift from the tuner, through a real control and player, to the engine.
+#include <gmock/gmock.h>
+
+#include "receiver/receiver.h"
+
+namespace zvmp::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::IsSupersetOf;
+using ::testing::MatchesRegex;
+
+constexpr uint16_t kVideoPid = 0x101;
+constexpr uint32_t kPacketsPerLoop = 16 * TestMultiplex::kPacketsPerStreamAndRound;
+
+size_t GapsIn(ByteSpan stream) {
+  const std::vector<uint32_t> numbers = PacketNumbersOf(stream, kVideoPid);
+  size_t gaps = 0;
+  for (size_t i = 1; i < numbers.size(); ++i) gaps += numbers[i] != (numbers[i - 1] + 1) % kPacketsPerLoop;
+  return gaps;
+}
+
+class LiveCapture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bench_.Broadcast(474000, DvbMultiplex{0x1001, {{1, "News", 1}, {2, "Film", 2}}}.Build());
+    ASSERT_EQ(tv_.Open(SOURCE_DELIVERY_LIVE | SOURCE_TYPE_DVBT), S_OK);
+    tv_.Scan(474000, 474000, 8000);
+    tv_.Select(tv_.Service(u"News").Get());
+    tv_.Play();
+  }
+
+  int32_t State() { return ValueOf(*tv_.player, &IMediaPlayerControl::GetState); }
+  [[nodiscard]] bool EngineGetsMore(size_t packets) {
+    const size_t before = tv_.engine->ReceivedSize();
+    return Eventually([&] { return tv_.engine->ReceivedSize() >= before + packets * 188; });
+  }
+
+  TempFolder out_;
+  Bench bench_;
+  Receiver tv_{bench_};
+};
+
+TEST_F(LiveCapture, RecordsTheServiceUpToTheLastPacketReadAndStopsForAScan) {
+  tv_.settings->SetSettingString(ZVMP_PROP_RECORD_FOLDER, out_.Wide().c_str());
+  ASSERT_EQ(tv_.player.As<IRecording>()->StartRecording(), S_OK);
+  EXPECT_EQ(State(), kPlayerRecording);
+  // One block may have been read before the start, and be counted after it.
+  ASSERT_TRUE(EngineGetsMore(1000 + ScriptedEngine::kBlockSize / 188));
+  tv_.Scan(474000, 474000, 8000);
+  EXPECT_THAT(tv_.events->Codes(0x80000, 0x8FFFF),
+              ElementsAre(ZVMP_EV_RECORD_FileOpened, ZVMP_EV_RECORD_FileClosed));
+
+  ASSERT_THAT(out_.Files(), ElementsAre(MatchesRegex("News_[0-9_]{20}000.ts")));
+  const Bytes file = ReadFile(out_ / out_.Files()[0]);
+  EXPECT_GE(file.size(), 1000u * 188);
+  EXPECT_EQ(file.size() % 188, 0u);
+  EXPECT_THAT(PidsOf(file), IsSupersetOf({0x000, 0x100, 0x101, 0x102}));
+  EXPECT_EQ(GapsIn(file), 0u);
+}
+
+TEST_F(LiveCapture, ResumesWhereItWasPausedAndLeavesNoFile) {
+  const auto time_shift = tv_.player.As<ITimeShift>();
+  const auto position = [&] {
+    int32_t milliseconds = -1;
+    time_shift->GetTimeShiftPosition(nullptr, &milliseconds);
+    return milliseconds;
+  };
+  ASSERT_TRUE(EngineGetsMore(100));
+  tv_.settings->SetSettingString(ZVMP_PROP_TIMESHIFT_FOLDER, (out_ / "new").u16string().c_str());
+  ASSERT_EQ(time_shift->StartTimeShift(kTimeShiftStartPaused), S_OK);
+  EXPECT_EQ(State(), kPlayerTimeShiftPaused);
+  ASSERT_TRUE(Eventually([&] { return position() >= 2000; }));
+  EXPECT_THAT(out_.Files(), ElementsAre("new/ZV_TS_00000001.dat"));
+
+  const auto stored = static_cast<size_t>(std::filesystem::file_size(out_ / out_.Files()[0]));
+  const size_t before = tv_.engine->ReceivedSize();
+  ASSERT_EQ(tv_.player->ResumeLive(), S_OK);
+  ASSERT_TRUE(Eventually([&] { return tv_.engine->ReceivedSize() >= before + stored; }));
+  EXPECT_EQ(GapsIn(tv_.engine->Received()), 0u);
+
+  EXPECT_EQ(time_shift->SeekTimeShift(nullptr, 1'000'000), E_FAIL);
+  EXPECT_EQ(time_shift->SeekTimeShift(nullptr, 1000), S_OK);
+  EXPECT_EQ(time_shift->StopTimeShift(), S_OK);
+  EXPECT_EQ(State(), kPlayerPlaying);
+  EXPECT_THAT(out_.Files(), IsEmpty());
+  EXPECT_TRUE(EngineGetsMore(100));
+}
+
+TEST_F(LiveCapture, TimeShiftFallsBackToTheModuleFolderAndNeedsALength) {
+  const auto time_shift = tv_.player.As<ITimeShift>();
+  ASSERT_EQ(tv_.settings->SetSettingValue(ZVMP_PROP_TIMESHIFT_LENGTH, 0), S_OK);
+  EXPECT_EQ(time_shift->StartTimeShift(0), E_FAIL);
+  EXPECT_EQ(State(), kPlayerPlaying);
+
+  tv_.settings->SetSettingValue(ZVMP_PROP_TIMESHIFT_LENGTH, 60);
+  tv_.settings->SetSettingString(ZVMP_PROP_TIMESHIFT_FOLDER, (out_ / "two/deep").u16string().c_str());
+  ASSERT_EQ(time_shift->StartTimeShift(0), S_OK);
+  EXPECT_EQ(tv_.events->Count(ZVMP_EV_DTV_TimeShiftFolderFallback), 1u);
+  const auto segment = bench_.folder / "ZV_TS_00000001.dat";
+  EXPECT_TRUE(Eventually([&] { return exists(segment); }));
+  tv_.player->Close();
+  EXPECT_FALSE(exists(segment));
+}
+
+}  // namespace
+}  // namespace zvmp::test

@@ -1,0 +1,111 @@
+#include "captures.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <set>
+
+namespace zvtv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using std::chrono::seconds;
+
+constexpr EventWatch::Duration kPatience = 15s;
+
+constexpr std::pair<uint32_t, const char*> kRecordingFailures[] = {
+    {ZVMP_EV_RECORD_DiskFull, "the disk is full"},
+    {ZVMP_EV_RECORD_OpenFailed, "cannot create the recording"},
+    {ZVMP_EV_RECORD_WriteFailed, "cannot write the recording"},
+};
+
+const char* RecordingFailure(const EventWatch& events) {
+  for (const auto& [code, text] : kRecordingFailures) {
+    if (events.Count(code) > 0) return text;
+  }
+  return nullptr;
+}
+
+void PrintFile(const char* what, const fs::path& file) {
+  std::error_code error;
+  std::printf("%s: %s (%ju bytes)\n", what, file.lexically_normal().c_str(), fs::file_size(file, error));
+}
+
+/// Prints the file that an event names in its first parameter.
+EventWatch::Handler FilePrinter(const char* what) {
+  return [what](uintptr_t name, uintptr_t) {
+    if (name != 0) PrintFile(what, ToUtf8(FromParam<const char16_t>(name)));
+  };
+}
+
+std::set<fs::path> Mp4FilesIn(const fs::path& folder) {
+  std::set<fs::path> files;
+  for (const fs::path& file : fs::directory_iterator(fs::absolute(folder))) {
+    if (file.extension() == ".mp4") files.insert(file);
+  }
+  return files;
+}
+
+}  // namespace
+
+void TakeSnapshot(Player& player) {
+  EventWatch& events = player.Events();
+  const auto allowed = [&] {
+    uint32_t operations = 0;
+    player.Get()->GetUOPs(&operations, nullptr);
+    return (operations & ZVMP_UOP_SNAPSHOT) != 0;
+  };
+  if (!events.WaitUntil(kPatience, allowed)) throw Failure("there is no picture to take a snapshot of");
+  events.Handle(ZVMP_EV_SNAPSHOT_Finished, FilePrinter("Snapshot"));
+  Check(Require<ISnapshot>(player.Get())->TakeSnapshot(), "take a snapshot");
+  if (!events.WaitFor(ZVMP_EV_SNAPSHOT_Finished, kPatience) || events.P1(ZVMP_EV_SNAPSHOT_Finished) == 0)
+    throw Failure("cannot write the snapshot");
+}
+
+void Record(Player& player, const Options& options) {
+  EventWatch& events = player.Events();
+  const auto recording = Require<IRecording>(player.Get());
+  Check(Require<IPlayerSettings>(player.Get())->SetSettingValue(ZVMP_PROP_RECORD_ENCRYPT, options.encrypt),
+        "choose the encryption");
+  Check(recording->SetRecordingFormat(options.mp4 ? kRecordMp4 : kRecordTransportStream, u"mp4"),
+        "choose the format");
+  events.Handle(ZVMP_EV_RECORD_FileClosed, FilePrinter("Recording"));
+  // No event names an MP4 file.
+  const std::set<fs::path> earlier = Mp4FilesIn(options.out);
+
+  Check(recording->StartRecording(), "record");
+  events.WaitUntil(seconds(options.seconds), [&] { return RecordingFailure(events) != nullptr; });
+  const HRESULT stopped = recording->StopRecording();
+  if (const char* failure = RecordingFailure(events)) throw Failure(failure);
+  Check(stopped, "complete the recording");
+
+  uint64_t files = events.Count(ZVMP_EV_RECORD_FileClosed);
+  for (const fs::path& file : Mp4FilesIn(options.out)) {
+    if (!options.mp4 || earlier.contains(file)) continue;
+    PrintFile("Recording", file);
+    ++files;
+  }
+  if (files == 0) throw Failure("nothing was recorded");
+}
+
+void PauseAndResume(Player& player, const Options& options) {
+  EventWatch& events = player.Events();
+  const auto time_shift = Require<ITimeShift>(player.Get());
+  const TempFolder store;
+  player.SetFolder(ZVMP_PROP_TIMESHIFT_FOLDER, store.Path());
+  Check(time_shift->StartTimeShift(0), "start time shift");
+  Check(player.Get()->Pause(), "pause");
+  events.Sleep(seconds(*options.pause));
+
+  int32_t behind_ms = 0;
+  Check(time_shift->GetTimeShiftPosition(nullptr, &behind_ms), "get the position");
+  const uint64_t pictures = events.Count(ZVMP_EV_PLAYER_RawFrame);
+  Check(player.Get()->Resume(), "resume");
+  events.Sleep(seconds(options.seconds));
+  std::printf("Paused, and played %" PRIu64 " video frames %d s behind the broadcast\n",
+              events.Count(ZVMP_EV_PLAYER_RawFrame) - pictures, behind_ms / 1000);
+  Check(time_shift->StopTimeShift(), "return to the broadcast");
+}
+
+}  // namespace zvtv
