@@ -81,6 +81,7 @@ std::optional<int64_t> Mp4File::Place(const Sample& sample, Track& track) {
 bool Mp4File::Write(const Sample& sample) {
   Track& track = sample.is_video ? video_ : audio_;
   if (track.stream == nullptr || track.stream->codecpar->codec_id != sample.codec) return true;
+  const int64_t previous_ms = track.last_ms;
   const std::optional<int64_t> time = Place(sample, track);
   if (!time) return true;
 
@@ -91,7 +92,8 @@ bool Mp4File::Write(const Sample& sample) {
   packet->flags = sample.header.key_frame != 0 ? AV_PKT_FLAG_KEY : 0;
   packet->dts = *time;
   packet->pts = *time + sample.header.presentation_delay_ms;
-  packet->duration = sample.header.duration_ms;
+  // A last frame without a duration would not be shown.
+  packet->duration = sample.header.duration_ms != 0 ? sample.header.duration_ms : *time - previous_ms;
   av_packet_rescale_ts(packet.get(), kMilliseconds, track.stream->time_base);
   // A frame that bad reception has damaged is refused, and the recording goes on. Only the file's errors count.
   av_interleaved_write_frame(context_.get(), packet.get());

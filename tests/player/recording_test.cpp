@@ -1,5 +1,6 @@
 #include <openssl/evp.h>
 
+#include "guide/ts_service.h"
 #include "player/record/part_writer.h"
 #include "player_fixture.h"
 #include "support/failing_disk.h"
@@ -191,6 +192,28 @@ TEST_F(RecordingTest, KeepsEveryPacketOfShortRecordingsAndOverwritesOnlyAFullFil
   EXPECT_EQ(ReadFile(Part("001.ts")), stream);
   EXPECT_EQ(out.Files().size(), 3u);
   host->SetHandler(nullptr);
+}
+
+TEST_F(RecordingTest, KeepsThePidsThatTheServiceListsAndFollowsTheirChanges) {
+  struct Service final : TsStandardService<IDVBTTVService, IDVBTTVServiceSetup> {
+    std::vector<uint32_t> PidList() override { return pids; }
+    std::vector<uint32_t> pids = {0x101};
+  };
+  const auto service = MakeObject<Service>();
+  control->AddService({}, service);
+  const Bytes stream = Packets(4);
+  ASSERT_EQ(As<IRecording>()->StartRecording(), S_OK);
+  Feed(stream);
+  Bytes expected = Slice(stream, 188, 188);
+  for (const uint32_t event : {ZVMP_EV_CMD_EngineStreamsChanged, ZVMP_EV_DTV_TuneDone}) {
+    // More than there is room for.
+    service->pids.assign(70, service->pids[0] + 1);
+    Notify(event);
+    Feed(stream);
+    Append(expected, Slice(stream, (service->pids[0] - 0x100) * 188, 188));
+  }
+  ASSERT_EQ(As<IRecording>()->StopRecording(), S_OK);
+  EXPECT_EQ(ReadFile(out / out.Files().at(0)), expected);
 }
 
 TEST_F(RecordingTest, WritesCmmbFramesAsTheyComeIntoTheDefaultFolder) {

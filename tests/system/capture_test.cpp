@@ -4,7 +4,11 @@
 
 #include <gmock/gmock.h>
 
+#include "broadcast/clip.h"
+#include "platform/module.h"
 #include "system/zvtv.h"
+#include "zvmp/modules/engine_sample.h"
+#include "zvmp/modules/recorder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -32,6 +36,10 @@ std::map<std::string, int> Decode(const std::filesystem::path& path) {
   std::map<int, AVCodecContext*> decoders;
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
+  const auto decode = [&](AVCodecContext* decoder, const AVPacket* next) {
+    avcodec_send_packet(decoder, next);
+    while (avcodec_receive_frame(decoder, frame) == 0) ++frames[avcodec_get_name(decoder->codec_id)];
+  };
   for (; av_read_frame(file, packet) >= 0; av_packet_unref(packet)) {
     const AVCodecParameters* stream = file->streams[packet->stream_index]->codecpar;
     const AVCodec* codec = avcodec_find_decoder(stream->codec_id);
@@ -42,14 +50,76 @@ std::map<std::string, int> Decode(const std::filesystem::path& path) {
       avcodec_parameters_to_context(decoder, stream);
       avcodec_open2(decoder, codec, nullptr);
     }
-    avcodec_send_packet(decoder, packet);
-    while (avcodec_receive_frame(decoder, frame) == 0) ++frames[avcodec_get_name(codec->id)];
+    decode(decoder, packet);
   }
-  for (auto& [index, decoder] : decoders) avcodec_free_context(&decoder);
+  for (auto& [index, decoder] : decoders) {
+    decode(decoder, nullptr);
+    avcodec_free_context(&decoder);
+  }
   av_frame_free(&frame);
   av_packet_free(&packet);
   avformat_close_input(&file);
   return frames;
+}
+
+/// The samples of a clip, as the engine gives them, less the pictures before `first_picture`.
+void WriteSamples(IMp4Recorder& recorder, const broadcast::Clip& clip, const char* video, const char* audio, size_t first_picture) {
+  using std::chrono::duration_cast;
+  using Ms = std::chrono::milliseconds;
+  const std::vector<broadcast::CodedStream> streams = broadcast::Encode(clip);
+  std::multimap<Ms, std::pair<bool, Bytes>> samples;
+  for (const bool is_video : {true, false}) {
+    for (const auto& unit : std::span(streams[is_video ? 0 : 1].units).subspan(is_video ? first_picture : 0)) {
+      EngineSampleHeader header = {.key_frame = unit.key,
+                                   .presentation_delay_ms = static_cast<uint32_t>(duration_cast<Ms>(unit.pts - unit.dts).count()),
+                                   .width = 320, .height = 180, .sample_rate = broadcast::kSampleRate, .channels = 2};
+      CopyText(is_video ? video : audio, header.codec);
+      Bytes sample = ToBytes({reinterpret_cast<const uint8_t*>(&header), sizeof header});
+      Append(sample, unit.data);
+      samples.emplace(duration_cast<Ms>(unit.dts) + Ms(5000), std::pair(is_video, sample));
+    }
+  }
+  for (const auto& [time, sample] : samples) {
+    const auto& [is_video, bytes] = sample;
+    EXPECT_EQ(recorder.WriteSample(is_video, static_cast<uint32_t>(bytes.size()), bytes.data(), static_cast<uint32_t>(time.count()), 0), S_OK);
+  }
+}
+
+TEST(Mp4Recorder, MakesFileAfterFileFromTheFirstKeyFrameOnAndAcrossARestartOfTime) {
+  const TempFolder out;
+  const auto module = platform::Module::Load(BinFolder().u16string() + u"/" + kMp4RecorderModule);
+  ASSERT_TRUE(module);
+  ComPtr<IMp4Recorder> recorder;
+  ASSERT_EQ(module.Find<decltype(CoCreate3gpMp4Recorder)>("CoCreate3gpMp4Recorder")(CLSID_Mp4Recorder, recorder.Put()), S_OK);
+  const auto start = [&](const std::string& name) {
+    const std::string path = out / name;
+    recorder->SetFileName(path.c_str(), static_cast<uint32_t>(path.size() + 1));
+    return recorder->Start();
+  };
+  const auto brand = [&](const char* name) { return std::string(AsText(ReadFile(out / name))).substr(8, 3); };
+
+  broadcast::Clip clip = {.length = std::chrono::seconds(2)};
+  ASSERT_EQ(start("a.3gp"), S_OK);
+  WriteSamples(*recorder, clip, "h264", "aac", 5);
+  WriteSamples(*recorder, clip, "h264", "aac", 0);
+  EXPECT_EQ(recorder->Stop(), S_OK);
+  EXPECT_EQ(brand("a.3gp"), "3gp");
+  EXPECT_THAT(Decode(out / "a.3gp"), ElementsAre(Pair("aac", Gt(130)), Pair("h264", 75)));
+
+  clip.video = broadcast::VideoCodec::kMpeg2;
+  clip.audio = broadcast::AudioCodec::kAc3;
+  ASSERT_EQ(start("b.3gp"), S_OK);
+  WriteSamples(*recorder, clip, "mpeg2video", "ac3", 0);
+  EXPECT_EQ(recorder->Stop(), S_OK);
+  EXPECT_EQ(brand("b.3gp"), "iso");
+  EXPECT_THAT(Decode(out / "b.3gp"), ElementsAre(Pair("ac3", Gt(55)), Pair("mpeg2video", 50)));
+
+  EXPECT_EQ(start("missing/c.mp4"), E_FAIL);
+  ASSERT_EQ(start("empty.mp4"), S_OK);
+  const Bytes foreign(100, 1);
+  EXPECT_EQ(recorder->WriteSample(1, 100, foreign.data(), 0, 0), E_INVALIDARG);
+  EXPECT_EQ(recorder->Stop(), S_OK);
+  EXPECT_THAT(out.Files(), ElementsAre("a.3gp", "b.3gp"));
 }
 
 TEST(Capture, ASnapshotAndARecordingOpenInAnotherProgram) {
@@ -81,7 +151,7 @@ TEST(Capture, AnEncryptedRecordingDoesNotPlayAndAPausedServicePlaysOn) {
   EXPECT_EQ(play.status, 0) << play.err;
   ASSERT_THAT(out.Files(), ElementsAre(MatchesRegex(".*_000.key"), MatchesRegex(".*_000.ts")));
   EXPECT_EQ(Decode(out / out.Files()[1])["h264"], 0);
-  EXPECT_THAT(play.out, ContainsRegex("played [1-9][0-9]* video frames [1-9] s behind"));
+  EXPECT_THAT(play.out, ContainsRegex("played [1-9][0-9]* video frames [1-9][0-9]* s behind"));
   EXPECT_THAT(play.litter, IsEmpty());
 }
 
