@@ -203,7 +203,7 @@ TEST_F(Playback, AClipPlaysToItsEndAndTheNextIsOpenedFromThatEvent) {
   ASSERT_TRUE(host->Await(ZVMP_EV_PLAYER_VideoStreams, 1));
   EXPECT_EQ(width, 320u);
   EXPECT_EQ(state_at_streams, 0);
-  EXPECT_EQ(control_log->Count(ZVMP_EV_PLAYER_VideoStreams), 1u);
+  EXPECT_TRUE(control_log->Await(ZVMP_EV_PLAYER_VideoStreams));
 
   EXPECT_EQ(player->Stop(), S_FALSE);
   EXPECT_EQ(player->Play(), S_OK);

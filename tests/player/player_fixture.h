@@ -31,6 +31,8 @@ class PlayerTest : public ::testing::Test {
   ~PlayerTest() override {
     player->Close();
     host->SetHandler(nullptr);
+    // A thread whose sink closed the player holds it a little longer, and it must not outlive its scripted engine.
+    EXPECT_TRUE(Eventually([this] { return player->AddRef() > 0 && player->Release() == 1; }));
     platform::SetExecutableFolder(u"");
   }
 

@@ -217,7 +217,6 @@ TEST_F(RecordingTest, KeepsThePidsThatTheServiceListsAndFollowsTheirChanges) {
 }
 
 TEST_F(RecordingTest, WritesCmmbFramesAsTheyComeIntoTheDefaultFolder) {
-  engine->pulls = false;
   Begin(SOURCE_TYPE_CMMB | SOURCE_DELIVERY_LIVE);
   Notify(ZVMP_EV_DTV_Connected, ToParam(u"mfs"));
   As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, u"");

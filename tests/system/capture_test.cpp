@@ -63,16 +63,21 @@ std::map<std::string, int> Decode(const std::filesystem::path& path) {
 }
 
 /// The samples of a clip, as the engine gives them, less the pictures before `first_picture`.
-void WriteSamples(IMp4Recorder& recorder, const broadcast::Clip& clip, const char* video, const char* audio, size_t first_picture) {
+void WriteSamples(IMp4Recorder& recorder, const broadcast::Clip& clip, const char* video, const char* audio,
+                  size_t first_picture) {
   using std::chrono::duration_cast;
   using Ms = std::chrono::milliseconds;
   const std::vector<broadcast::CodedStream> streams = broadcast::Encode(clip);
   std::multimap<Ms, std::pair<bool, Bytes>> samples;
   for (const bool is_video : {true, false}) {
     for (const auto& unit : std::span(streams[is_video ? 0 : 1].units).subspan(is_video ? first_picture : 0)) {
-      EngineSampleHeader header = {.key_frame = unit.key,
-                                   .presentation_delay_ms = static_cast<uint32_t>(duration_cast<Ms>(unit.pts - unit.dts).count()),
-                                   .width = 320, .height = 180, .sample_rate = broadcast::kSampleRate, .channels = 2};
+      EngineSampleHeader header = {
+          .key_frame = unit.key,
+          .presentation_delay_ms = static_cast<uint32_t>(duration_cast<Ms>(unit.pts - unit.dts).count()),
+          .width = 320,
+          .height = 180,
+          .sample_rate = broadcast::kSampleRate,
+          .channels = 2};
       CopyText(is_video ? video : audio, header.codec);
       Bytes sample = ToBytes({reinterpret_cast<const uint8_t*>(&header), sizeof header});
       Append(sample, unit.data);
@@ -81,7 +86,9 @@ void WriteSamples(IMp4Recorder& recorder, const broadcast::Clip& clip, const cha
   }
   for (const auto& [time, sample] : samples) {
     const auto& [is_video, bytes] = sample;
-    EXPECT_EQ(recorder.WriteSample(is_video, static_cast<uint32_t>(bytes.size()), bytes.data(), static_cast<uint32_t>(time.count()), 0), S_OK);
+    EXPECT_EQ(recorder.WriteSample(is_video, static_cast<uint32_t>(bytes.size()), bytes.data(),
+                                   static_cast<uint32_t>(time.count()), 0),
+              S_OK);
   }
 }
 
@@ -90,7 +97,9 @@ TEST(Mp4Recorder, MakesFileAfterFileFromTheFirstKeyFrameOnAndAcrossARestartOfTim
   const auto module = platform::Module::Load(BinFolder().u16string() + u"/" + kMp4RecorderModule);
   ASSERT_TRUE(module);
   ComPtr<IMp4Recorder> recorder;
-  ASSERT_EQ(module.Find<decltype(CoCreate3gpMp4Recorder)>("CoCreate3gpMp4Recorder")(CLSID_Mp4Recorder, recorder.Put()), S_OK);
+  ASSERT_EQ(
+      module.Find<decltype(CoCreate3gpMp4Recorder)>("CoCreate3gpMp4Recorder")(CLSID_Mp4Recorder, recorder.Put()),
+      S_OK);
   const auto start = [&](const std::string& name) {
     const std::string path = out / name;
     recorder->SetFileName(path.c_str(), static_cast<uint32_t>(path.size() + 1));

@@ -1,19 +1,27 @@
 #include "player/record/mp4_recording.h"
 
+#include <cerrno>
+
 #include "framework/module_folder.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "player/record/part_files.h"
 
 namespace zvmp {
+namespace {
+
+// How the log names this place.
+constexpr char kLogPlace[] = "?Prepare3gpMp4Recorder@CMediaRecorder@@AAAJXZ";
+constexpr int kLogLine = 230;
+
+}  // namespace
 
 bool Mp4Recording::Prepare3gpMp4Recorder() {
   if (recorder_) return true;
   const std::u16string path = ModuleFolder() + kMp4RecorderModule;
   if (!module_) module_ = platform::Module::Load(path);
   if (!module_) {
-    DebugLog("[%s-%d] Fail to load library: %s, error code:%d\n", "?Prepare3gpMp4Recorder@CMediaRecorder@@AAAJXZ",
-             230, path, errno);
+    DebugLog("[%s-%d] Fail to load library: %s, error code:%d\n", kLogPlace, kLogLine, path, errno);
     return false;
   }
   auto* create = module_.Find<decltype(CoCreate3gpMp4Recorder)>("CoCreate3gpMp4Recorder");
