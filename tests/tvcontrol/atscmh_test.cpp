@@ -90,10 +90,7 @@ TEST(AtscMhChipMode, APlatformThatTimesOutGetsNoServices) {
   rig.AddPlatform(7, "Seven", cut_short);
   const ScanStatusLog steps(*rig.tv.events, ZVMP_EV_DTV_ScanStepDone);
   ASSERT_EQ(rig.StartScan(0), S_OK);
-  ASSERT_TRUE(rig.BroadcastUntil([&] {
-    if (rig.IsOpen("7 224.0.23.60:4937")) rig.clock.Advance(10s);
-    return rig.tv.events->Count(ZVMP_EV_DTV_ScanComplete) > 0;
-  }));
+  ASSERT_TRUE(rig.BroadcastUntilTheScanEnds("7 224.0.23.60:4937"));
   EXPECT_THAT(rig.tv.Names(), ElementsAre(u"One"));
   // With step 0 the scan counts as one step.
   EXPECT_THAT(steps.Of(&ScanStatus::percent), ElementsAre(100, 100, 100));

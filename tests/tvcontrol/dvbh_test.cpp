@@ -129,8 +129,7 @@ TEST(Dvbh, ASilentPlatformCostsOnlyItself) {
   ASSERT_TRUE(rig.AwaitStream("5 224.0.23.14:9214"));
   EXPECT_THAT(rig.driver->IpStreams(), ElementsAre("5 224.0.23.14:3937", "5 224.0.23.14:9214"));
 
-  rig.clock.Advance(120s);
-  ASSERT_TRUE(rig.BroadcastUntil(ZVMP_EV_DTV_ScanComplete));
+  ASSERT_TRUE(rig.BroadcastUntilTheScanEnds("5 224.0.23.14:9214"));
   EXPECT_TRUE(rig.tv.events->Await(ZVMP_EV_DTV_ScanComplete, 0));
   EXPECT_THAT(rig.tv.Names(), ElementsAre(u"Four"));
   // Three frequencies, and one platform.

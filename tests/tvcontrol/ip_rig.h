@@ -43,6 +43,13 @@ class IpRig {
   [[nodiscard]] bool BroadcastUntil(uint32_t event) {
     return BroadcastUntil([&] { return tv.events->Count(event) > 0; });
   }
+  /// Time flies while the stream is open.
+  [[nodiscard]] bool BroadcastUntilTheScanEnds(const std::string& fruitless_stream) {
+    return BroadcastUntil([&] {
+      if (IsOpen(fruitless_stream)) clock.Advance(10s);
+      return tv.events->Count(ZVMP_EV_DTV_ScanComplete) > 0;
+    });
+  }
 
   bool IsOpen(const std::string& stream) const { return std::ranges::count(driver->IpStreams(), stream) > 0; }
   [[nodiscard]] bool AwaitStream(const std::string& stream) const {

@@ -84,11 +84,12 @@ bool CDVBHControl::ReceiveGuide(Scan& scan, uint32_t platform_id, EsgReception& 
     filter.is_ipv6 = address.type == esg::EsgAddressType::kIpv6;
     return filter;
   };
+  const platform::Deadline deadline(kGuideTimeLimit);
   IpFilterSet filters(ip_device_);
   for (const uint32_t port : kBootstrapPorts) {
     if (!filters.Add(GuideFilter(platform_id, kBootstrapAddress, port))) return false;
   }
-  for (const platform::Deadline deadline(kGuideTimeLimit); WaitInScan(reception.progressed, scan, deadline);) {
+  while (WaitInScan(reception.progressed, scan, deadline)) {
     const auto [filter_changes, complete] = reception.TakeProgress();
     if (complete) return true;
     for (const auto& [open, close] : filter_changes) {

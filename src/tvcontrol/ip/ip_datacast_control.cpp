@@ -170,9 +170,11 @@ void IpDatacastControl::OnScanEvent(DeviceScanEvent event, HRESULT result, const
   if (event != DeviceScanEvent::kEnded) return;
 
   NoteServiceCount();
+  // A stop cuts the waits for guides short, so the device may get to its end before it hears of it.
+  const bool stopped = scan->stop.IsSet();
   // Idle first, so that the sink can select a service.
-  if (Failed(result) && scan->stop.IsSet()) SetIdle();
-  OnScanEnded(scan, result, locator);
+  if (stopped) SetIdle();
+  OnScanEnded(scan, stopped && Succeeded(result) ? E_FAIL : result, locator);
 }
 
 HRESULT IpDatacastControl::StopScan() {
