@@ -1,5 +1,6 @@
 #include "source/command_worker.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "framework/containers.h"
@@ -24,7 +25,8 @@ struct CommandWorker::Queue {
   Retainer retain;  // Empty once the worker is destroyed.
   Handler handle;
   std::deque<QueuedCommand> commands;
-  std::vector<uintptr_t> clients;
+  std::vector<uintptr_t> cookies;  // Of all who have started this thread; a stop does not say whose it is.
+  size_t clients = 0;
   uintptr_t busy_thread = 0;
   uint64_t commands_done = 0;
 };
@@ -45,12 +47,15 @@ CommandWorker::~CommandWorker() {
 
 bool CommandWorker::Start(uintptr_t client) {
   const std::lock_guard lock(queue_->mutex);
-  if (queue_->clients.empty()) {
+  if (queue_->clients == 0) {
+    queue_->cookies.clear();
     thread_.RequestStop();
     if (!thread_.Start("zv-source", [queue = queue_](platform::StopToken& stop) { Run(*queue, stop); }))
       return false;
   }
-  if (!ContainsValue(queue_->clients, client)) queue_->clients.push_back(client);
+  if (!ContainsValue(queue_->cookies, client)) queue_->cookies.push_back(client);
+  // A known cookie is a repeated start, unless somebody has left: it may be that client coming back.
+  queue_->clients = std::min(queue_->clients + 1, queue_->cookies.size());
   return true;
 }
 
@@ -58,13 +63,10 @@ void CommandWorker::Stop() {
   std::deque<QueuedCommand> dropped;
   const WaitScope waiting;
   std::unique_lock lock(queue_->mutex);
-  if (!queue_->clients.empty()) {
-    queue_->clients.pop_back();
-    if (queue_->clients.empty()) {
-      dropped.swap(queue_->commands);
-      thread_.RequestStop();
-      queue_->changed.NotifyAll();
-    }
+  if (queue_->clients > 0 && --queue_->clients == 0) {
+    dropped.swap(queue_->commands);
+    thread_.RequestStop();
+    queue_->changed.NotifyAll();
   }
   if (queue_->busy_thread == platform::CurrentThreadId()) return;
   const uint64_t done = queue_->commands_done;
@@ -111,7 +113,7 @@ void CommandWorker::Run(Queue& queue, platform::StopToken& stop) {
     std::deque<QueuedCommand> dropped;
     if (command->command == SourceCommand::kQuit) {
       dropped.swap(queue.commands);
-      queue.clients.clear();
+      queue.clients = 0;
       stop.AsEvent()->Set();
     }
     queue.busy_thread = platform::CurrentThreadId();

@@ -251,6 +251,10 @@ TEST(Context, ServesTwoClientsAndOutlastsTheFirst) {
   EXPECT_EQ(first->log->Events().size(), 1u);
   EXPECT_EQ(StateOf(*second.device.As<ISourceDevice>()), DeviceState::kShared);
   first.reset();
+  // The first comes back under its old cookie, and leaves again.
+  first.emplace(sources.First(0), 1);
+  ASSERT_TRUE(first->log->Await(ZVMP_EV_SRC_DeviceCreated));
+  first.reset();
   second.control->Tune(2, second.device.Get());
   EXPECT_TRUE(second.log->Await(ZVMP_EV_SRC_TuneDone));
 }
