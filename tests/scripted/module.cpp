@@ -16,7 +16,11 @@ ModuleResult ZV_Player_Initialize(EngineHandle* engine) {
   *engine = script->NewEngine();
   return ZVMP_OK;
 }
-ModuleResult ZV_Player_Destroy(EngineHandle* engine) { return Of(std::exchange(*engine, nullptr)).Call("Destroy"); }
+ModuleResult ZV_Player_Destroy(EngineHandle* engine) {
+  const ModuleResult result = Of(std::exchange(*engine, nullptr)).Call("Destroy");
+  script->OnEngineDestroyed();
+  return result;
+}
 ModuleResult ZV_Player_SetConfig(EngineHandle engine, EngineConfig id, const void* data, uint32_t size) {
   return Of(engine).SetConfig(id, data, size);
 }

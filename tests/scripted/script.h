@@ -24,6 +24,7 @@ struct EngineScript {
 
 struct ModuleScript {
   virtual EngineScript* NewEngine() = 0;
+  virtual void OnEngineDestroyed() = 0;
   virtual bool HasTags() = 0;
   virtual const EngineMetadataItem* Tag(MetadataType type) = 0;
   virtual ComPtr<ITVStatusMonitor> StatusMonitor() = 0;

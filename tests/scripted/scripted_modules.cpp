@@ -1,5 +1,8 @@
 #include "scripted/scripted_modules.h"
 
+#include <gtest/gtest.h>
+
+#include "support/event_log.h"
 #include "support/files.h"
 
 namespace zvmp::test {
@@ -12,6 +15,10 @@ ScriptedModules::ScriptedModules(std::filesystem::path folder, Variant variant)
   if (attach == nullptr) throw std::runtime_error("cannot load " + file_.string());
   attach(this);
   Install(kEngineModuleName);
+}
+
+ScriptedModules::~ScriptedModules() {
+  EXPECT_TRUE(Eventually([this] { return live_engines_ == 0; })) << "a player was not released";
 }
 
 // A link, so that the player loads the very module that the script is attached to.
@@ -27,6 +34,7 @@ ScriptedEngine& ScriptedModules::Engine(size_t index) {
 
 EngineScript* ScriptedModules::NewEngine() {
   const std::lock_guard lock(mutex_);
+  ++live_engines_;
   return engines_.emplace_back(std::make_unique<ScriptedEngine>()).get();
 }
 

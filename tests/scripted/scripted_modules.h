@@ -21,6 +21,9 @@ class ScriptedModules final : private ModuleScript {
   /// Installs the engine; `kWithoutPlay` one that lacks that entry point.
   enum Variant { kComplete, kWithoutPlay };
   explicit ScriptedModules(std::filesystem::path folder, Variant variant = kComplete);
+  /// Waits for the players to go: one that was closed from a sink is destroyed by that sink's thread, as it
+  /// returns.
+  ~ScriptedModules();
 
   /// The engine of each player, in the order that they were made.
   ScriptedEngine& Engine(size_t index = 0);
@@ -42,6 +45,7 @@ class ScriptedModules final : private ModuleScript {
   void Install(std::u16string_view name);
 
   EngineScript* NewEngine() override;
+  void OnEngineDestroyed() override { --live_engines_; }
   bool HasTags() override { return !tags_.empty(); }
   const EngineMetadataItem* Tag(MetadataType type) override {
     return tags_.contains(type) ? &tags_[type].item : nullptr;
@@ -53,6 +57,7 @@ class ScriptedModules final : private ModuleScript {
   const std::filesystem::path file_;
   const platform::Module module_;
   std::mutex mutex_;
+  std::atomic<int> live_engines_ = 0;
   std::vector<std::unique_ptr<ScriptedEngine>> engines_;
   std::map<MetadataType, StoredTag> tags_;
   const ComPtr<ScriptedStatusMonitor> monitor_ = MakeObject<ScriptedStatusMonitor>();
