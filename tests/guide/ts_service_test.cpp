@@ -365,6 +365,24 @@ TEST_F(Isdb, NumbersAndPairsJapaneseServices) {
   EXPECT_EQ(Refresh(*full_), kRefreshedPrograms);
 }
 
+TEST_F(Isdb, TakesAPictureLogoIntoTheObjectThatTheHostHolds) {
+  Start("jpn", 1, 0x0400, 0x0580);
+  const auto logo = ObjectOf(*full_, &ITVService::GetLogo);
+  ASSERT_TRUE(logo);
+  const Bytes picture =
+      Hex("89504E470D0A1A0A 0000000D 49484452 00000001 00000001 0803000000 28CB34BB"
+          "0000000A 49444154 789C6360000000020001 48AFA471 00000000 49454E44 AE426082");
+  SendSdt(
+      {{0x0400, Join({ServiceDescriptor(kTelevisionService, "", AribText(u"HD")), IndirectLogoDescriptor(7)})}});
+  Send(kCdtPid, {Section(Cdt{0x22, kNetworkId, 5, 7, 1, picture}, {0, 5, 5})});
+
+  constexpr size_t kPaletteSize = 536;
+  EXPECT_EQ(Refresh(*full_), kRefreshedPrograms | kRefreshedService);
+  EXPECT_EQ(ValueOf(*logo, &IServiceLogo::GetFormat), kLogoFormatPng);
+  EXPECT_EQ(ValueOf(*logo, &IServiceLogo::GetSize), picture.size() + kPaletteSize);
+  EXPECT_EQ(Refresh(*full_), kRefreshedPrograms);
+}
+
 TEST_F(Isdb, NumbersBrazilianServicesAndPairsNone) {
   Start("por", 5, 0x0400, 0x0418);
   EXPECT_EQ(full_->ChannelNumber(), 5001u);

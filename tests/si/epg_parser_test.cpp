@@ -347,6 +347,27 @@ TEST_F(EpgParser, LetsANewScheduleVersionMoveAndWithdrawEvents) {
   EXPECT_EQ(Show(Events()[1].end), "2026-03-01 21:00:00");
 }
 
+TEST_F(EpgParser, WithdrawsAnIsdbEventThatItsExtendedTableSentLast) {
+  Start(EpgStandard::kIsdb);
+  Feed(DvbMultiplex{.services = 1}.Tables());
+  FeedEit({Titled(1, At(19), 60, "Quiz")}, 0x50);
+  ASSERT_EQ(FeedEit({{1, At(19), std::chrono::minutes(60), air::ContentDescriptor({0x14})}}, 0x58), 1u);
+  EXPECT_THAT(Guide(), ElementsAre("19:00 Quiz"));
+
+  FeedEit({Titled(2, At(19), 60, "Special")}, 0x50, {1});
+  EXPECT_THAT(Guide(), ElementsAre("19:00 Special"));
+}
+
+TEST_F(EpgParser, GivesAnAddedProgramTheEventsThatCameBeforeIt) {
+  StartDvb(DvbMultiplex{.services = 1}.Tables());
+  Feed({{air::kEitPid, Section(air::Eit{2, kTsid, kOnid, {Titled(7, At(19), 60, "Match")}})}});
+  Feed(DvbMultiplex::Pat({{1, 0x101}, {2, 0x102}}, {1}) + Sections{{0x102, DvbMultiplex::Pmt(2)}});
+  const EpgServiceList list = parser_->GetServiceList();
+  ASSERT_EQ(list.services.size(), 2u);
+  ASSERT_EQ(list.services[1].events->size(), 1u);
+  EXPECT_EQ(list.services[1].events->front().event_id, 7u);
+}
+
 TEST_F(EpgParser, PrunesAFullScheduleOnlyWhenItKnowsThePresent) {
   const DvbMultiplex full{.services = 1, .events = 2049};
   StartDvb(full.Tables() + On(air::kEitPid, air::ScheduleSections(full.Events(1))));

@@ -28,6 +28,13 @@ void KeepOtherKinds(Bytes& sent, ByteSpan known) {
   sent.shrink_to_fit();
 }
 
+/// ISDB repeats events of the tables 0x50 to 0x57, with their long texts, in 0x58 to 0x5F (ARIB STD-B10, 5.2.7).
+bool IsInExtendedTableOf(const EpgEventRecord& sent, const EpgEventRecord& known) {
+  constexpr int kBasicTables = 8;
+  return !sent.atsc && known.table >= kTableIdEitScheduleFirst && sent.table <= kTableIdEitScheduleLast &&
+         sent.table == known.table + kBasicTables;
+}
+
 bool Displaces(const EpgEventRecord& sent, const EpgEventRecord& known) {
   return known.table == sent.table && known.version != sent.version && known.start < sent.End() &&
          sent.start < known.End();
@@ -101,7 +108,13 @@ void ServiceEvents::Refill(EpgEventRecord& known, EpgEventRecord& sent) {
   }
   KeepOtherKinds(sent.descriptors, known.descriptors);
   sent.arrival = known.arrival;
+  // It stays the basic table's to withdraw: what replaces it may have no long text.
+  const EpgEventRecord& owner = IsInExtendedTableOf(sent, known) ? known : sent;
+  const uint16_t table = owner.table;
+  const uint8_t version = owner.version;
   known = std::move(sent);
+  known.table = table;
+  known.version = version;
 }
 
 void ServiceEvents::DropWithdrawn(const std::vector<EpgEventRecord>& sent) {

@@ -104,6 +104,13 @@ void TableStore::AddPatEntry(const SiPatEntry& entry) {
 
   program->pmt_pid = pid;
   if (!is_listed) listed.push_back(number);
+  // A program of a later version may be known by its events alone, before the service table names it.
+  if (const auto service = tables_.services.find(number);
+      pmt_pids_ && !program->service_id && service != tables_.services.end() &&
+      std::holds_alternative<std::monostate>(service->second.name)) {
+    ListService(number, reporter_);
+    program->service_id = number;
+  }
   if (announced_programs_.insert(number).second) programs_added_ = true;
   if (ContainsValue(collected_.numbers, number)) return;
   collected_.numbers.push_back(number);
