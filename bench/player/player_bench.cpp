@@ -48,15 +48,13 @@ double CallbackAllocations() {
   const test::TempModuleFolder folder;
   test::ScriptedModules modules(folder.Path());
   modules.InstallStatusMonitor();
+  const auto heard = MakeObject<test::EventLog>();
   ComPtr<test::FakeControl> control;
-  const ComPtr<IMediaPlayerControl> player = MakeObject<CMediaPlayer>([&](const ControlSetup& setup) {
-    return control = MakeObject<test::FakeControl>(setup, MakeObject<test::EventLog>());
-  });
-  const auto host = MakeObject<test::EventLog>();
+  const ComPtr<IMediaPlayerControl> player = MakeObject<CMediaPlayer>(
+      [&](const ControlSetup& setup) { return control = MakeObject<test::FakeControl>(setup, heard); });
   const auto context = MakeObject<test::FakeContext>(SOURCE_TYPE_GENERIC_TS | SOURCE_DELIVERY_STORED);
   modules.Engine().pulls = false;
-  if (Failed(player->Open(context.Get(), nullptr, nullptr, 1, host.Get())) || Failed(player->Play()))
-    return HUGE_VAL;
+  if (Failed(player->Open(context.Get(), nullptr, nullptr, 0, nullptr)) || Failed(player->Play())) return HUGE_VAL;
 
   const EngineCallbackTable table = modules.Engine().Callbacks();
   const Bytes block(1880);
@@ -75,7 +73,8 @@ double CallbackAllocations() {
     table.audio_frame(&sound, &count, nullptr, table.context);
   };
   call_each();
-  const bool settled = host->Await(ZVMP_EV_PLAYER_FirstAudioFrame).has_value();
+  // The log allocates too. The control hears each posted event twice, and this one last.
+  const bool settled = heard->Await(ZVMP_EV_PLAYER_FirstAudioFrame) && heard->Await(ZVMP_EV_PLAYER_FirstAudioFrame);
 
   const size_t before = bench::allocations;
   for (int i = 0; i < 1000; ++i) call_each();

@@ -62,7 +62,7 @@ uint32_t PlayerCore::GetUOPsForState(int32_t for_state) const {
         snapshot_available && !snapshot_writer.IsBusy() && (!source->IsStored() || customization.AllowsSnapshot());
   }
   const uint32_t mask = AllowedOperations(for_state, circumstances);
-  // The guide is asked only where its answer counts, which keeps the engine's threads out of it.
+  // The guide is asked only where its answer counts.
   if (!(mask & ZVMP_UOP_PLAY) || !source || !source->IsLive()) return mask;
   return source->HasServices() ? mask : mask & ~ZVMP_UOP_PLAY;
 }

@@ -114,6 +114,12 @@ HRESULT Position::RelativeSeek(int64_t milliseconds) {
   });
 }
 
+HRESULT Position::Rewind() {
+  seek_base_.Set({});
+  last_position_.Set({});
+  return SetEnginePosition({});
+}
+
 HRESULT Position::SetEnginePosition(const SYSTEMTIME& target) {
   const auto source = core_.Source();
   if (!source || !core_.engine.Exists()) return E_UNEXPECTED;

@@ -15,6 +15,8 @@ class Position final : public PlayerPart<IPlaybackPosition> {
   HRESULT GetThumbnail(SYSTEMTIME target, uint32_t snapshot) override;
 
   HRESULT RelativeSeek(int64_t milliseconds);
+  /// Goes to the start. Positions count from 0 again even when the source cannot be moved.
+  HRESULT Rewind();
 
   /// These two need no turn, since the control asks for them on its own threads.
   HRESULT SetEnginePosition(const SYSTEMTIME& target);

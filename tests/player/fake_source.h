@@ -195,8 +195,9 @@ class FakeControl final : public ComObject<ISourceControl, IChannelScan, IContro
   int32_t ReadData(uintptr_t, uint32_t* size, const uint8_t** data) override {
     if (data == nullptr) return 0;  // A CMMB read.
     const uint32_t count = buffer ? std::min({*size, buffer->GetCount(), uint32_t{sizeof block_}}) : 0;
+    if (count == 0 || Failed(buffer->Read(block_, count))) return 0;
     *data = block_;
-    return count > 0 && Succeeded(buffer->Read(block_, count)) ? static_cast<int32_t>(count) : 0;
+    return static_cast<int32_t>(count);
   }
 
   HRESULT StartTimeShift(uint32_t) override { return shifting.exchange(true) ? S_FALSE : S_OK; }

@@ -105,14 +105,12 @@ TEST(Notifier, TimersPostTheirIds) {
   notifier.SetRepeatingTimer(2, 2s);
   notifier.SetRepeatingTimer(3, 1s);
   notifier.KillTimer(3);
-  for (int i = 0; i < 2; ++i) {
-    clock.Advance(2s);
-    ASSERT_TRUE(log->Await(2));
-  }
-  EXPECT_THAT(log->Codes(), ::testing::UnorderedElementsAre(1, 2, 2));
+  clock.SetSpeed(100);
+  ASSERT_TRUE(log->Await(2) && log->Await(2) && log->Await(2));
+  EXPECT_EQ(log->Count(1), 1u);
+  EXPECT_EQ(log->Count(3), 0u);
 
   notifier.SetRepeatingTimer(ZVMP_EV_SYS_FreeMemory, 1s);
-  clock.Advance(1s);
   EXPECT_GT(log->Await(ZVMP_EV_SYS_FreeMemory).value().p1, 0u);
 }
 

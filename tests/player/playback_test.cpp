@@ -294,6 +294,12 @@ TEST_F(Playback, AStoredBroadcastRestartsAtASeekAndCountsFromThere) {
   engine->position_ms = 500;
   EXPECT_EQ(TimeOf(*position, &IPlaybackPosition::GetPosition), 20'500u);
 
+  player->Stop();
+  device->seek_result = E_ACCESSDENIED;
+  player->Play();
+  EXPECT_EQ(TimeOf(*position, &IPlaybackPosition::GetPosition), 0u);
+  device->seek_result = S_OK;
+
   device->Preset(DEVPROP_SeekMode, DeviceSeekMode::kNone);
   EXPECT_EQ(position->Seek({}), E_FAIL);
 }
