@@ -151,6 +151,9 @@ HRESULT CSourceDevice::SetAccessMode(DeviceAccess access) {
   const auto take = [this](TunerAccessMode mode) { return TunerMgr_SetAccessMode(Session(), mode); };
   const auto has = [&](TunerAccessMode mode) {
     const TunerResult result = take(mode);
+    // A client that closed the device and has opened it again is still listening. That takes access.
+    if (result == TunerResult::kOk && event_callback_.Get())
+      TunerMgr_SetEventCallback(Session(), Trampoline<&CSourceDevice::OnSessionEvent>());
     return result == TunerResult::kOk || result == TunerResult::kModeUnchanged;
   };
   switch (access) {

@@ -144,6 +144,12 @@ bool DigitalTVControl::BindDevice(IUnknown* device) {
 void DigitalTVControl::UnbindDevice() {
   if (const auto device = device_.Exchange(nullptr)) {
     device->Close();
+    // A host may keep the device, and open it again when the control is gone.
+    device->SetValue(DEVPROP_StreamCallback, DeviceDataCallback{});
+    device->SetValue(DEVPROP_TSDataCallback, DeviceDataCallback{});
+    device->SetValue(DEVPROP_ScanCallback, DeviceScanCallback{});
+    device->SetValue(DEVPROP_EventCallback, DeviceEventCallback{});
+    device->SetValue(DTVPROP_DeviceCallback, DeviceNameCallback{});
     device->Unadvise(Cookie(), &tuner_sink_);
   }
 }

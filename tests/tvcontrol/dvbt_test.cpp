@@ -5,6 +5,7 @@
 #include "support/test_clock.h"
 #include "zvmp/alert.h"
 #include "zvmp/item_collection.h"
+#include "zvmp/source_device.h"
 
 namespace zvmp::test {
 namespace {
@@ -292,6 +293,99 @@ TEST_F(Dvbt, ASignalTestMeasuresElsewhereAndThenReturnsToTheService) {
   ASSERT_TRUE(tv_.events->Await(ZVMP_EV_PLAYER_StateChanged, kPlayerPlaying));
   EXPECT_TRUE(EngineGets(tv_, 0x101));
   tv_.player->Close();
+}
+
+TEST_F(Dvbt, PlaysAgainAfterTheDeviceWasResetOrClosed) {
+  ScanAndPlay(u"News");
+  for (const int32_t index : {-1, kServiceIndexClose}) {
+    SCOPED_TRACE(index);
+    tv_.player->Stop();
+    ASSERT_EQ(tv_.scan->SelectServiceByIndex(index), S_OK);
+    EXPECT_EQ(tv_.scan->GetCurrentService(nullptr, nullptr), E_POINTER);
+    tv_.events->Clear();
+    ASSERT_EQ(tv_.scan->SelectServiceByIndex(index == kServiceIndexClose ? 0 : 1), S_OK);
+    ASSERT_TRUE(tv_.events->Await(ZVMP_EV_DTV_TuneDone, 0));
+    tv_.Play();
+    EXPECT_TRUE(EngineGets(tv_, index == kServiceIndexClose ? 0x201 : 0x301));
+  }
+}
+
+TEST_F(Dvbt, APlayerThatSharesTheTunerFollowsItAlsoAfterReopeningItsDevice) {
+  tv_.Scan(474000, 490000, 8000);
+  tv_.Select(tv_.Service(u"News").Get());
+  Receiver second(bench_);
+  ASSERT_EQ(second.Open(kLiveDvbt), S_OK);
+  ASSERT_EQ(second.scan->SelectServiceByIndex(kServiceIndexClose), S_OK);
+  ASSERT_EQ(second.scan->SelectServiceByIndex(-1), S_OK);
+  tv_.Select(tv_.Service(u"Sport").Get());
+  EXPECT_TRUE(Eventually([&] { return second.Names() == std::vector<std::u16string>{u"Sport"}; }));
+}
+
+TEST_F(Dvbt, ASinkMayScanAgainWhenTheScanEnds) {
+  std::atomic<bool> first = true;
+  tv_.events->SetHandler([&](const LoggedEvent& event) {
+    if (event.code != ZVMP_EV_DTV_ScanComplete || !first.exchange(false)) return;
+    EXPECT_EQ(tv_.scan->ScanRange(490000, 490000, 8000, 0, nullptr), S_OK);
+  });
+  ASSERT_EQ(tv_.scan->ScanRange(474000, 474000, 8000, 0, nullptr), S_OK);
+  EXPECT_TRUE(Eventually([&] { return tv_.events->Count(ZVMP_EV_DTV_ScanComplete) == 2; }));
+  EXPECT_THAT(tv_.Names(), ElementsAre(u"Sport"));
+  tv_.player->Close();
+}
+
+TEST_F(Dvbt, ALoadedListCanBeSavedAgain) {
+  const std::u16string folder = bench_.work.Path().u16string();
+  for (const uint32_t type : {kLiveDvbt, SOURCE_DELIVERY_LIVE | SOURCE_TYPE_CTTB}) {
+    SCOPED_TRACE(type);
+    ASSERT_EQ(tv_.Open(type), S_OK);
+    tv_.Scan(474000, 490000, 8000);
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_EQ(tv_.scan->SaveChannelList(folder.c_str()), S_OK);
+      ASSERT_EQ(tv_.Open(type), S_OK);
+      ASSERT_EQ(tv_.scan->LoadChannelList(folder.c_str()), S_OK);
+      EXPECT_THAT(tv_.Names(), ElementsAre(u"Film", u"Sport", u"News"));
+    }
+  }
+}
+
+TEST_F(Dvbt, OfAMultiplexOnTwoFrequenciesTheTwinThatPlaysIsRefreshed) {
+  bench_.Broadcast(490000, first_.Build());
+  tv_.Scan(474000, 490000, 8000);
+  const auto services = tv_.Services();
+  ASSERT_EQ(services.size(), 4u);
+  ASSERT_TRUE(LocatorTextOf(*services[3]).starts_with(u"DVB-T://490000KHz"));
+  tv_.Select(services[3].Get());
+  tv_.Play();
+  first_.services[0].name = "Headlines";
+  ++first_.version;
+  bench_.Broadcast(490000, first_.Build());
+  EXPECT_TRUE(Eventually([&] { return NameOf(*services[3]) == u"Headlines"; }));
+  EXPECT_EQ(NameOf(*services[2]), u"News");
+}
+
+TEST_F(Dvbt, APatWhoseNewProgramNeverGetsAPmtDoesNotRefuseTuningForGood) {
+  ScanAndPlay(u"News");
+  first_.services.push_back({4, "Ghost", 4});
+  ++first_.version;
+  TestMultiplex multiplex = first_.Build();
+  std::erase_if(multiplex.tables, [](const auto& table) { return table.pid == 0x400; });
+  bench_.Broadcast(474000, multiplex);
+  ASSERT_TRUE(tv_.events->Await(ZVMP_EV_DTV_ProgramSetChanging));
+  const TestClock clock(10);
+  EXPECT_TRUE(Eventually([&] { return tv_.scan->SelectServiceByIndex(1) == S_OK; }));
+  tv_.player->Close();
+}
+
+TEST_F(Dvbt, ADeviceThatTheHostKeepsNoLongerCallsTheControl) {
+  ComPtr<ISourceDevice> device;
+  ASSERT_EQ(tv_.control->GetSourceDevice(device.Put()), S_OK);
+  tv_.player->Close();
+  for (const GUID& id :
+       {DEVPROP_StreamCallback, DEVPROP_TSDataCallback, DEVPROP_ScanCallback, DEVPROP_EventCallback}) {
+    DeviceDataCallback callback;
+    EXPECT_EQ(device->GetValue(id, &callback), S_OK);
+    EXPECT_EQ(callback.context, nullptr);
+  }
 }
 
 TEST_F(Dvbt, KeepsItsWorkFolderWhenTheNewOneIsMissing) {

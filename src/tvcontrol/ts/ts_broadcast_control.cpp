@@ -130,7 +130,7 @@ HRESULT CTSBroadcastControl::OnDeviceCreated(IUnknown* device) {
   return S_OK;
 }
 
-// They stay until the device is closed, after which none begins.
+// They stay until `UnbindDevice`.
 void CTSBroadcastControl::InstallCallbacks(ITSBroadcastSourceDevice& device) {
   const auto on_stream_data = [](void* context, const uint8_t* data, uint32_t size) {
     return RunCallback(context, [&](CTSBroadcastControl& control) {
@@ -483,7 +483,7 @@ HRESULT CTSBroadcastControl::StopService() {
 void CTSBroadcastControl::OnTuneDone(HRESULT result) {
   // Taken first: a playback that begins after this has a tune of its own under way.
   const auto playback = playback_.Current();
-  if (!playback_.TuneEnded()) return;
+  if (!playback_.TuneEnded(playback)) return;
   if (Succeeded(result) && Succeeded(StartServicePlayback(playback))) {
     sinks_.Fire(ZVMP_EV_CMD_ResetEnginePosition);
     sinks_.Fire(ZVMP_EV_DTV_TuneDone);

@@ -54,7 +54,9 @@ HRESULT TsPlayback::RequestTune(const Abort& playback, ISourceContextControl& co
     CancelTune(context);
     device->SetValue(DEVPROP_Locator, locator);
     const HRESULT result = context.Tune(cookie, device.Get());
-    if (Succeeded(result)) ++tunes_under_way_;
+    if (Failed(result)) return result;
+    ++tunes_under_way_;
+    last_to_tune_ = playback;
     return result;
   });
 }
@@ -62,13 +64,13 @@ HRESULT TsPlayback::RequestTune(const Abort& playback, ISourceContextControl& co
 void TsPlayback::CancelTune(ISourceContextControl& context) {
   const auto device = Device();
   const CAutoLock lock(lock_);
-  if (device && context.CancelTune(device.Get()) == S_OK) --tunes_under_way_;
+  if (device && context.CancelTune(device.Get()) == S_OK && tunes_under_way_ > 0) --tunes_under_way_;
 }
 
-bool TsPlayback::TuneEnded() {
+bool TsPlayback::TuneEnded(const Abort& current) {
   const CAutoLock lock(lock_);
-  tunes_under_way_ = std::max(tunes_under_way_ - 1, 0);
-  return tunes_under_way_ == 0;
+  if (tunes_under_way_ == 0) return true;
+  return --tunes_under_way_ == 0 && (!current || current == last_to_tune_);
 }
 
 HRESULT TsPlayback::StartDataFlow(const Abort& playback, MultiplexPtr fed, DataFlow flow) {

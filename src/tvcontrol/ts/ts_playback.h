@@ -38,8 +38,9 @@ class TsPlayback {
   HRESULT RequestTune(const Abort& playback, ISourceContextControl& context, uintptr_t cookie,
                       const TuneLocator& locator);
   void CancelTune(ISourceContextControl& context);
-  /// False when the tune that has ended was overtaken by another.
-  bool TuneEnded();
+  /// False when the tune that has ended was overtaken by another, or by a `current` playback that is about to ask
+  /// for its own.
+  bool TuneEnded(const Abort& current);
 
   /// Feeds the multiplex's session and, for `kPlaying`, the engine.
   HRESULT StartDataFlow(const Abort& playback, MultiplexPtr multiplex, DataFlow flow);
@@ -56,6 +57,7 @@ class TsPlayback {
   Shared<ComPtr<ITSBroadcastSourceDevice>> device_;
   mutable CriticalSection lock_;
   Abort abort_;
+  Abort last_to_tune_;
   int tunes_under_way_ = 0;
   std::atomic<DataFlow> flow_ = DataFlow::kOff;
 };
