@@ -1,4 +1,5 @@
 #include "tvcontrol/atscmh/atscmh_control.h"
+#include "tvcontrol/cmmb/cmmb_control.h"
 #include "tvcontrol/dvbh/dvbh_control.h"
 #include "tvcontrol/dvbt/dvbt_control.h"
 #include "tvcontrol/source_control.h"
@@ -19,9 +20,8 @@ struct ControlRule {
 };
 
 constexpr ControlRule kControlRules[] = {
-    {SourceKindOf, SOURCE_TYPE_ATSC_MH, MakeAtscMhControl},
-    {SourceKindOf, SOURCE_TYPE_DVBH, Make<CDVBHControl>},
-    {SourceKindOf, SOURCE_TYPE_DVBT, Make<CDVBTControl>},
+    {SourceKindOf, SOURCE_TYPE_ATSC_MH, MakeAtscMhControl}, {SourceFamilyOf, SOURCE_TYPE_CMMB, Make<CCMMBControl>},
+    {SourceKindOf, SOURCE_TYPE_DVBH, Make<CDVBHControl>},   {SourceKindOf, SOURCE_TYPE_DVBT, Make<CDVBTControl>},
     {SourceKindOf, SOURCE_TYPE_CTTB, Make<CDVBTControl>},
 };
 

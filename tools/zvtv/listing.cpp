@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "zvmp/cmmb_service.h"
+
 namespace zvtv {
 namespace {
 
@@ -65,7 +67,9 @@ void PrintList(const Items& items, Print print) {
 
 ServiceEntry ReadService(const ComPtr<ITVService>& service) {
   const uint32_t number = ValueOf(service, &ITVService::GetNumber);
-  ServiceEntry entry = {.name = TextOf(service, &ITVService::GetText2),
+  // Elsewhere than in CMMB, the "name" is that of the multiplex.
+  const auto get_name = service.As<ICMMBTVService>() ? &ITVService::GetName : &ITVService::GetText2;
+  ServiceEntry entry = {.name = TextOf(service, get_name),
                         .service_id = number != kNoId ? number & 0xFFFF : 0,
                         .channel = ChannelText(service),
                         .locator = TextOf(service, &ITVService::GetText3)};

@@ -15,6 +15,8 @@ HRESULT ScanBand(IChannelScan& scan, const Options&) {
 constexpr Standard kStandards[] = {
     {"dvb-t", "DVB-T, 474 to 858 MHz in steps of 8", SOURCE_TYPE_DVBT, "474000.ts", ScanBand<474000, 858000, 8000>},
     {"cttb", "CTTB, 474 to 858 MHz in steps of 8", SOURCE_TYPE_CTTB, "474000.ts", ScanBand<474000, 858000, 8000>},
+    {"cmmb", "CMMB, 474 to 794 MHz in steps of 8", SOURCE_TYPE_CMMB, "474000.cmmb", ScanBand<474000, 794000, 8000>,
+     false},
     {"dvb-h", "DVB-H, 474 to 858 MHz in steps of 8", SOURCE_TYPE_DVBH, "474000.pcap",
      ScanBand<474000, 858000, 8000>, false},
     // With this tuner the guide comes from the air, and not from the guide engine's folder.

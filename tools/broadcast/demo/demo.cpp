@@ -15,10 +15,8 @@ struct Demo {
 };
 
 constexpr Demo kDemos[] = {
-    {"dvb-h", DvbhDemo},
-    {"atsc-mh", AtscMhDemo},
-    {"dvb-t", DvbDemo},
-    {"cttb", DvbDemo},  // It has DVB's service information, and shares these UHF channels.
+    {"cmmb", CmmbDemo}, {"dvb-h", DvbhDemo}, {"atsc-mh", AtscMhDemo},
+    {"dvb-t", DvbDemo}, {"cttb", DvbDemo},  // It has DVB's service information, and shares these UHF channels.
 };
 
 }  // namespace

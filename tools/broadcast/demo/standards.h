@@ -10,6 +10,7 @@ namespace zvmp::broadcast {
 /// File names, such as "474000.ts", and their contents.
 using DemoFiles = std::map<std::string, Bytes>;
 
+DemoFiles CmmbDemo(Time now);
 DemoFiles DvbDemo(Time now);
 DemoFiles DvbhDemo(Time now);
 DemoFiles AtscMhDemo(Time now);
