@@ -64,6 +64,7 @@ double PercentOfACore() {
   const auto service = tv.Service(u"Service 1");
   tv.Select(service.Get());
   tv.Play();
+  tv.engine->only_drains = true;
 
   const std::clock_t before = std::clock();
   platform::Event().Wait(kMeasuredTime);

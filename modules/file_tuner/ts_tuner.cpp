@@ -13,7 +13,8 @@ using std::chrono::milliseconds;
 constexpr milliseconds kLeadIn = 100ms;
 // After a consumer has held the stream up, this much of the delay is made up for.
 constexpr StreamTime kLongestCatchUp = 1s;
-constexpr uint32_t kReadIntervalMs = 10;
+// One block in this time is 38 Mbit/s, more than a terrestrial multiplex carries.
+constexpr uint32_t kReadIntervalMs = 20;
 
 uint64_t ToMilliseconds(StreamTime time) {
   return static_cast<uint64_t>(duration_cast<milliseconds>(time).count());

@@ -169,7 +169,7 @@ void ScriptedEngine::Work() {
     bool busy = !tasks.empty();
     for (size_t channel = 0; channel < channels; ++channel) busy |= Pull(channel);
     lock.lock();
-    if (!busy && !stopping_) wake_.wait_for(lock, std::chrono::milliseconds(2));
+    if (!busy && !stopping_) wake_.wait_for(lock, std::chrono::milliseconds(only_drains ? 40 : 2));
   }
 }
 
@@ -204,7 +204,7 @@ void ScriptedEngine::AskForService() {
 void ScriptedEngine::Keep(size_t channel, ByteSpan bytes) {
   if (!ready_.exchange(true)) EmitEvent(EngineEvent::kReady);
   const std::lock_guard lock(mutex_);
-  Append(received_[channel], bytes);
+  if (!only_drains) Append(received_[channel], bytes);
 }
 
 ModuleResult ScriptedEngine::SetConfig(EngineConfig id, const void* data, uint32_t size) {

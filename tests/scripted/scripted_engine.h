@@ -64,6 +64,8 @@ class ScriptedEngine final : public EngineScript {
   std::atomic<uint32_t> position_ms = 0;
   /// While false it reads nothing, so that a test can.
   std::atomic<bool> pulls = true;
+  /// While true it keeps nothing of what it reads, and asks again after an empty read only once for each frame.
+  std::atomic<bool> only_drains = false;
 
   // Callbacks, made on the caller's thread.
 
