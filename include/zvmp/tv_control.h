@@ -25,6 +25,7 @@ inline constexpr GUID IID_IChannelScan = MakeGuid("2E2A9FF8-4900-4970-ACD8-E58E3
 inline constexpr GUID IID_IScanConfiguration = MakeGuid("3B676D63-CAC7-4D4A-B0AB-C75235162F4A");
 inline constexpr GUID IID_ISignalTest = MakeGuid("2E5A666E-CA0A-4EDC-8DB4-050456CF0FB3");
 inline constexpr GUID IID_IDVBTControlEx = MakeGuid("28857368-4CF2-4626-9637-C91DF305AC48");
+inline constexpr GUID IID_IATSCControlEx = MakeGuid("36DFA573-20B5-4FA4-A59D-8F345FBC7077");
 inline constexpr GUID IID_INetStreamControlEx = MakeGuid("960BB460-C3C2-44BF-91CE-C230BDD64CDC");
 inline constexpr GUID IID_ICMMBControlEx = MakeGuid("30A08BF7-D3E3-4262-8A4B-1CAEC75E2A6B");
 
@@ -240,9 +241,18 @@ struct ISignalTest : IUnknown {
   virtual HRESULT GetSignalTestState(uint32_t* out) = 0;
 };
 
-/// Answered by the DVB-T and CTTB control.
+/// Answered by the controls of DVB-T, CTTB and T-DMB.
 struct IDVBTControlEx : ITVControlCommon {
   static constexpr GUID kIid = IID_IDVBTControlEx;
+};
+
+/// Answered by the ATSC control.
+struct IATSCControlEx : ITVControlCommon {
+  static constexpr GUID kIid = IID_IATSCControlEx;
+
+  /// Both answer E_NOTIMPL.
+  virtual HRESULT Reserved1() = 0;
+  virtual HRESULT Reserved2() = 0;
 };
 
 /// Answered by the control for network streams and local media.

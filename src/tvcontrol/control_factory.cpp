@@ -1,8 +1,12 @@
+#include "tvcontrol/atsc/atsc_control.h"
 #include "tvcontrol/atscmh/atscmh_control.h"
 #include "tvcontrol/cmmb/cmmb_control.h"
 #include "tvcontrol/dvbh/dvbh_control.h"
 #include "tvcontrol/dvbt/dvbt_control.h"
+#include "tvcontrol/generic_ts/generic_ts_control.h"
+#include "tvcontrol/net_stream/net_stream_control.h"
 #include "tvcontrol/source_control.h"
+#include "tvcontrol/tdmb/tdmb_control.h"
 
 namespace zvmp {
 namespace {
@@ -20,8 +24,14 @@ struct ControlRule {
 };
 
 constexpr ControlRule kControlRules[] = {
-    {SourceKindOf, SOURCE_TYPE_ATSC_MH, MakeAtscMhControl}, {SourceFamilyOf, SOURCE_TYPE_CMMB, Make<CCMMBControl>},
-    {SourceKindOf, SOURCE_TYPE_DVBH, Make<CDVBHControl>},   {SourceKindOf, SOURCE_TYPE_DVBT, Make<CDVBTControl>},
+    {SourceKindOf, SOURCE_TYPE_GENERIC_TS, Make<CGenericTSControl>},
+    {SourceKindOf, SOURCE_TYPE_NETWORK, Make<CNetStreamControl>},
+    {SourceFamilyOf, SOURCE_TYPE_TDMB, Make<CTDMBControl>},
+    {SourceKindOf, SOURCE_TYPE_ATSC, Make<CATSCControl>},
+    {SourceKindOf, SOURCE_TYPE_ATSC_MH, MakeAtscMhControl},
+    {SourceKindOf, SOURCE_TYPE_DVBH, Make<CDVBHControl>},
+    {SourceKindOf, SOURCE_TYPE_DVBT, Make<CDVBTControl>},
+    {SourceFamilyOf, SOURCE_TYPE_CMMB, Make<CCMMBControl>},
     {SourceKindOf, SOURCE_TYPE_CTTB, Make<CDVBTControl>},
 };
 

@@ -432,7 +432,9 @@ bool DigitalTVControl::StartPeriodic(platform::Thread& thread, const char* name,
 // Scanning.
 
 HRESULT DigitalTVControl::BeginScan(uintptr_t cookie, IEventSink* sink) {
-  StopPlayer();
+  // Nothing plays yet while the control scans to connect. A player that is still opening would put the stop off,
+  // perhaps until after the host's Play.
+  if (sink != &tuner_sink_) StopPlayer();
   if (const HRESULT result = Interrupt(DTVState::kScanning); result != S_OK) return result;
   OpenScan(cookie, sink);
   guide_->RemoveAllServices();
@@ -452,6 +454,15 @@ HRESULT DigitalTVControl::EndScan() {
   }
   SetIdle();
   return S_OK;
+}
+
+HRESULT DigitalTVControl::ScanNamedStream() {
+  if (const HRESULT started = ScanRange(0, 0, 0, Cookie(), &tuner_sink_); Failed(started)) return started;
+  if (const auto scan = CurrentScan()) platform::WaitForAny({&scan->ended, &closing_});
+  // Whoever closes ends the scan, and may be the scan's own thread, waiting for this one.
+  if (closing_.IsSet()) return E_FAIL;
+  StopScan();
+  return guide_->GetCount() > 0 ? S_OK : S_FALSE;
 }
 
 HRESULT DigitalTVControl::NotifyScanEvent(uint32_t code, uintptr_t p1, uintptr_t p2) {

@@ -144,6 +144,9 @@ class DigitalTVControl : public ComObject<ISourceControl, IChannelScan, IScanCon
   /// Stops playback and empties the guide. Anything but S_OK is a refusal.
   virtual HRESULT BeginScan(uintptr_t cookie, IEventSink* sink);
   HRESULT EndScan();
+  /// On the context's worker: scans the one stream that the device has been told of, and waits for the end. The
+  /// host hears no scan event. S_FALSE when there is no service, E_FAIL when the control is being closed.
+  HRESULT ScanNamedStream();
   /// From `BeginScan` to `EndScan`, and so still there after `SetIdle`.
   std::shared_ptr<Scan> CurrentScan() const { return scan_.Get(); }
   std::shared_ptr<Scan> OpenScan(uintptr_t cookie, IEventSink* sink);

@@ -1,93 +1,15 @@
-#include <arpa/inet.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <thread>
 
 #include "platform/format.h"
 #include "source_fixture.h"
 #include "support/files.h"
+#include "support/http_server.h"
 
 namespace zvmp::test {
 namespace {
 
 using enum DeviceScanEvent;
 using testing::ElementsAre;
-
-/// Serves one body on the loopback interface. The first word of the path says how.
-class HttpServer {
- public:
-  explicit HttpServer(Bytes body) : body_(std::move(body)) {
-    sockaddr_in address = {AF_INET, 0, {htonl(INADDR_LOOPBACK)}};
-    socklen_t size = sizeof address;
-    EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), size), 0);
-    listen(listener_, 8);
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
-    acceptor_ = std::thread([this] {
-      for (int peer; (peer = accept(listener_, nullptr, nullptr)) >= 0;) {
-        connections_.emplace_back([this, peer] { Serve(peer), close(peer); });
-      }
-    });
-  }
-
-  ~HttpServer() {
-    shutdown(listener_, SHUT_RDWR);
-    acceptor_.join();
-    connections_.clear();
-    close(listener_);
-  }
-
-  std::u16string Url(std::string_view path, const char* scheme = "http") const {
-    return Format(u"%s://127.0.0.1:%u/%s", scheme, port_, path);
-  }
-
-  std::vector<std::string> Paths() const {
-    const std::lock_guard lock(mutex_);
-    return paths_;
-  }
-
- private:
-  void Serve(int peer) {
-    std::string request;
-    char next = 0;
-    while (!request.ends_with("\r\n\r\n") && recv(peer, &next, 1, 0) == 1) request += next;
-    if (!request.starts_with("GET /")) return;
-    const std::string path = request.substr(5, request.find(' ', 5) - 5);
-    {
-      const std::lock_guard lock(mutex_);
-      paths_.push_back(path);
-    }
-    const size_t range = request.find("Range: bytes=");
-    const size_t size = body_.size(),
-                 from = range != std::string::npos ? std::stoul(request.substr(range + 13)) : 0;
-    std::string head = "404 Not Found\r\nContent-Length: 0";
-    ByteSpan body;
-    if (path.starts_with("stalled")) return void(recv(peer, &next, 1, 0));
-    if (path.starts_with("file")) {
-      body = ByteSpan(body_).subspan(from);
-      head = Format("206 Partial\r\nContent-Range: bytes %u-%u/%u\r\nContent-Length: %u", from, size - 1, size,
-                    body.size());
-    } else if (path == "live") {
-      body = body_;
-      head = "200 OK";
-    } else if (path == "broken") {
-      body = ByteSpan(body_).first(1000);
-      head = Format("200 OK\r\nContent-Length: %u", size);
-    }
-    head = "HTTP/1.1 " + head + "\r\nConnection: close\r\n\r\n";
-    send(peer, head.data(), head.size(), MSG_NOSIGNAL);
-    send(peer, body.data(), body.size(), MSG_NOSIGNAL);
-  }
-
-  const Bytes body_;
-  const int listener_ = socket(AF_INET, SOCK_STREAM, 0);
-  uint16_t port_ = 0;
-  mutable std::mutex mutex_;
-  std::vector<std::string> paths_;
-  std::vector<std::jthread> connections_;
-  std::thread acceptor_;
-};
 
 class NetTuner : public testing::Test {
  protected:

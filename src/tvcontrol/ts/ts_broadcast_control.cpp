@@ -617,7 +617,7 @@ HRESULT CTSBroadcastControl::StartScan(const ScanStatus& plan, uintptr_t cookie,
   HRESULT result = E_FAIL;
   if (scan && device) {
     scan->status.Set(plan);
-    device->SetValue(DEVPROP_ScanMode, kScanModeOn);
+    if (profile_.sets_scan_mode) device->SetValue(DEVPROP_ScanMode, kScanModeOn);
     result = start(*device);
   }
   if (Failed(result)) {

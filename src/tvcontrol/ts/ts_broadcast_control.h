@@ -19,6 +19,7 @@ struct TsProfile {
   bool uses_cache = true;                      ///< Whether its sessions can be saved and loaded.
   bool sorts_by_channel = false;
   bool saves_language = false;
+  bool sets_scan_mode = true;
 };
 
 class CTSBroadcastControl : public DigitalTVControl {
