@@ -1,5 +1,7 @@
 #include "commands.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -71,6 +73,29 @@ void PlayAndCount(Player& player, const Options& options, bool decoded) {
   std::printf(" and %" PRIu64 " audio frames\n", sounds());
 }
 
+ComPtr<ISourceContext> NetworkContext(const Sources& sources, const std::string& url) {
+  const std::string standard = strncasecmp(url.c_str(), "mms", 3) == 0 ? "MMS" : "HTTP";
+  for (const auto& context : sources.Matching(SOURCE_TYPE_NETWORK | SOURCE_DELIVERY_NETWORK)) {
+    if (TextOf(context, &ISourceContext::GetStandard) == standard) return context;
+  }
+  throw Failure("there is no driver for " + standard);
+}
+
+// A transport stream goes through a tuner, for its services and its guide. The engine reads any other file itself.
+ComPtr<ISourceContext> FileContext(const Sources& sources, const std::filesystem::path& file) {
+  if (!std::filesystem::is_regular_file(file)) throw Failure("there is no file " + file.string());
+  if (file.extension() == ".ts" || file.extension() == ".trp") {
+    const auto contexts = sources.Matching(SOURCE_TYPE_GENERIC_TS | SOURCE_DELIVERY_STORED);
+    if (contexts.empty()) throw Failure("there is no driver for stream files");
+    return contexts.front();
+  }
+  ComPtr<ISourceContext> context;
+  Check(CoCreateZVSourceContext(context.Put(), u"media", u"Local media", u"",
+                                SOURCE_TYPE_NETWORK | SOURCE_DELIVERY_STORED, 0),
+        "make a source");
+  return context;
+}
+
 }  // namespace
 
 void ListSources(const Options&) {
@@ -105,6 +130,23 @@ void Play(const Options& options) {
   receiver.Select(service.Get());
   std::printf("Playing %s\n", Printable(ReadService(service).name).c_str());
   PlayAndCount(receiver.GetPlayer(), options, options.standard->decoded);
+}
+
+void Open(const Options& options) {
+  const Sources sources;
+  const bool is_url = options.media.find("://") != std::string::npos;
+  const auto context = is_url ? NetworkContext(sources, options.media) : FileContext(sources, options.media);
+  Player player;
+  player.Open(context.Get(), std::filesystem::path(options.media).u16string().c_str());
+  EventWatch& events = player.Events();
+  if (ResultFromParam(events.P1(ZVMP_EV_DTV_ConnectResult)) != S_OK) throw Failure("there is nothing to play");
+
+  ComPtr<ISourceDevice> tuner;
+  if (Succeeded(player.Control()->GetSourceDevice(tuner.Put())) &&
+      (!events.WaitFor(ZVMP_EV_DTV_TuneDone, kStartTime) || events.P1(ZVMP_EV_DTV_TuneDone) != 0)) {
+    throw Failure("cannot start the stream");
+  }
+  PlayAndCount(player, options, true);
 }
 
 }  // namespace zvtv

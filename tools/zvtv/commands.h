@@ -9,5 +9,6 @@ void ListSources(const Options& options);
 void Scan(const Options& options);
 void Guide(const Options& options);
 void Play(const Options& options);
+void Open(const Options& options);
 
 }  // namespace zvtv

@@ -37,6 +37,12 @@ size_t TakeStandardAndAir(Options& options, const Words& operands) {
   return 2;
 }
 
+size_t TakeMedia(Options& options, const Words& operands) {
+  if (operands.empty()) throw UsageError("name a file or a URL");
+  options.media = operands[0];
+  return 1;
+}
+
 struct Command {
   std::string_view name;
   std::string_view operands;
@@ -50,6 +56,7 @@ constexpr Command kCommands[] = {
     {"scan", "STANDARD [AIR]", "scans, and lists the channels", TakeStandardAndAir, Scan},
     {"guide", "STANDARD [AIR]", "also waits for the programs, and lists them", TakeStandardAndAir, Guide},
     {"play", "STANDARD [AIR]", "plays a service, and reports the frames decoded", TakeStandardAndAir, Play},
+    {"open", "FILE|URL", "plays a recording, a media file or a network stream", TakeMedia, Open},
 };
 
 struct Flag {
@@ -65,9 +72,9 @@ constexpr Flag kFlags[] = {
      [](Options& options, const std::string&) { options.json = true; }},
     {"--service", "N", "play", "the service with that id, else the Nth of the list; by default the first",
      [](Options& options, const std::string& value) { options.service = NumberOf(value); }},
-    {"--seconds", "S", "play", "for how long; by default 3",
+    {"--seconds", "S", "play open", "for how long; by default 3",
      [](Options& options, const std::string& value) { options.seconds = NumberOf(value); }},
-    {"--out", "DIR", "play", "where recordings and snapshots go; by default the current folder",
+    {"--out", "DIR", "play open", "where recordings and snapshots go; by default the current folder",
      [](Options& options, const std::string& value) { options.out = value; }},
     {"--record", "", "play", "record the stream for those seconds",
      [](Options& options, const std::string&) { options.record = true; }},
@@ -75,7 +82,7 @@ constexpr Flag kFlags[] = {
      [](Options& options, const std::string&) { options.record = options.encrypt = true; }},
     {"--mp4", "", "play", "record an MP4 file",
      [](Options& options, const std::string&) { options.record = options.mp4 = true; }},
-    {"--snapshot", "", "play", "write the first picture to a bitmap",
+    {"--snapshot", "", "play open", "write the first picture to a bitmap",
      [](Options& options, const std::string&) { options.snapshot = true; }},
     {"--pause", "S", "play", "pause for S seconds, and then play on behind the broadcast",
      [](Options& options, const std::string& value) { options.pause = NumberOf(value); }},

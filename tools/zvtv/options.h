@@ -13,6 +13,7 @@ struct Options {
   void (*run)(const Options& options) = nullptr;
   const Standard* standard = nullptr;
   std::filesystem::path air;  ///< Empty for the demo broadcast.
+  std::string media;          ///< The file or URL to open.
   bool json = false;
   std::optional<uint32_t> service;
   uint32_t seconds = 3;

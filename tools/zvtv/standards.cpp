@@ -17,6 +17,9 @@ constexpr Standard kStandards[] = {
     {"cttb", "CTTB, 474 to 858 MHz in steps of 8", SOURCE_TYPE_CTTB, "474000.ts", ScanBand<474000, 858000, 8000>},
     {"cmmb", "CMMB, 474 to 794 MHz in steps of 8", SOURCE_TYPE_CMMB, "474000.cmmb", ScanBand<474000, 794000, 8000>,
      false},
+    {"atsc", "ATSC, channels 2 to 69", SOURCE_TYPE_ATSC, "473000.ts", ScanBand<2, 69, 1>},
+    {"t-dmb", "T-DMB, the three blocks from 175.280 MHz", SOURCE_TYPE_TDMB, "175280.ts",
+     ScanBand<175280, 178736, 1728>},
     {"dvb-h", "DVB-H, 474 to 858 MHz in steps of 8", SOURCE_TYPE_DVBH, "474000.pcap",
      ScanBand<474000, 858000, 8000>, false},
     // With this tuner the guide comes from the air, and not from the guide engine's folder.

@@ -11,7 +11,8 @@ constexpr Milliseconds kLanguageWait = 1000ms;
 
 constexpr uint32_t kTablePids[] = {kEitPid, kOneSegmentEitPid, kSdtPid, kNitPid, kPsipBasePid};
 // A one-segment stream may have no PAT: its PMTs are on the first eight of these (ARIB TR-B14).
-constexpr uint32_t kProgramPids[] = {0x1FC8, 0x1FC9, 0x1FCA, 0x1FCB, 0x1FCC, 0x1FCD, 0x1FCE, 0x1FCF, kWholeStreamPid};
+constexpr uint32_t kProgramPids[] = {0x1FC8, 0x1FC9, 0x1FCA, 0x1FCB,         0x1FCC,
+                                     0x1FCD, 0x1FCE, 0x1FCF, kWholeStreamPid};
 constexpr uint32_t kPlayingPids[] = {kSdtPid, kEitPid, kOneSegmentEitPid, kPsipBasePid};
 constexpr TsProfile kProfile = {.table_pids = kTablePids,
                                 .program_pids = kProgramPids,

@@ -46,12 +46,6 @@ HRESULT CNetStreamControl::Disconnect() {
   // The worker, for which `Detach` waits, may be tuning to a server that does not answer.
   if (const auto device = Device()) device->Close();
   const HRESULT result = Detach();
-  if (const auto device = Device()) {
-    device->SetValue(DEVPROP_EventCallback, DeviceEventCallback{});
-    device->SetValue(DEVPROP_ScanCallback, DeviceScanCallback{});
-    device->SetValue(DEVPROP_StreamCallback, DeviceDataCallback{});
-    device->SetValue(DTVPROP_DeviceCallback, DeviceNameCallback{});
-  }
   UnbindDevice();
   DigitalTVControl::Unadvise(owner_cookie_, owner_sink_);
   return result;

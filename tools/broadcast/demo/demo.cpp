@@ -15,8 +15,9 @@ struct Demo {
 };
 
 constexpr Demo kDemos[] = {
-    {"cmmb", CmmbDemo}, {"dvb-h", DvbhDemo}, {"atsc-mh", AtscMhDemo},
-    {"dvb-t", DvbDemo}, {"cttb", DvbDemo},  // It has DVB's service information, and shares these UHF channels.
+    {"cmmb", CmmbDemo},      {"atsc", AtscDemo}, {"t-dmb", TdmbDemo}, {"dvb-h", DvbhDemo},
+    {"atsc-mh", AtscMhDemo}, {"dvb-t", DvbDemo}, {"cttb", DvbDemo},  // It has DVB's service information, and shares
+                                                                     // these UHF channels.
 };
 
 }  // namespace

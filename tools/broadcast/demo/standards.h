@@ -11,6 +11,8 @@ namespace zvmp::broadcast {
 using DemoFiles = std::map<std::string, Bytes>;
 
 DemoFiles CmmbDemo(Time now);
+DemoFiles AtscDemo(Time now);
+DemoFiles TdmbDemo(Time now);
 DemoFiles DvbDemo(Time now);
 DemoFiles DvbhDemo(Time now);
 DemoFiles AtscMhDemo(Time now);
