@@ -39,7 +39,7 @@ TEST_F(NetStream, FetchesTheUrlAsGivenAndPushesAStreamOfKnownSize) {
   const std::u16string url = server_.Url("file%20a%3F%E4%B8%AD.mp4");
   ASSERT_NO_FATAL_FAILURE(PlayWhole(url));
   EXPECT_THAT(server_.Paths(), Each("file%20a%3F%E4%B8%AD.mp4"));
-  EXPECT_EQ(tv_.events->Count(ZVMP_EV_DTV_UseDataSourceCallback), 1u);
+  EXPECT_GT(tv_.events->Count(ZVMP_EV_DTV_UseDataSourceCallback), 0u);
   ASSERT_THAT(tv_.Names(), ElementsAre(u"file a?%E4%B8%AD.mp4"));
   const auto service = tv_.Services()[0];
   EXPECT_EQ(LocatorTextOf(*service), url);

@@ -61,7 +61,10 @@ HRESULT CNetStreamControl::OnTunerEvent(uint32_t code, uintptr_t p1, uintptr_t p
     case ZVMP_EV_DTV_SubtitleListChanged: return RefreshCaptionComponents();
     case ZVMP_EV_DTV_ByteRange: return sinks_.Fire(code, p1, p2);
     case ZVMP_EV_TUNER_EndOfStream: OnEndOfStream(); return S_OK;
-    case ZVMP_EV_ENG_PlayStarting: return StopStreaming();
+    case ZVMP_EV_ENG_PlayStarting:
+      // The engine learns the size as it opens, and without it cannot reach an index at the end of a file.
+      AnnounceSize();
+      return StopStreaming();
     case ZVMP_EV_ENG_PlayStarted: return StartStreaming();
     default: return DigitalTVControl::OnTunerEvent(code, p1, p2);
   }
@@ -200,14 +203,18 @@ HRESULT CNetStreamControl::Retune() {
   return context_control_->Tune(Cookie(), device.Get());
 }
 
+void CNetStreamControl::AnnounceSize() {
+  const auto device = StreamingDevice();
+  uint64_t size = 0;
+  if (!device || Failed(device->GetValue(DEVPROP_ByteExtent, &size)) || size == 0) return;
+  sinks_.Fire(ZVMP_EV_TUNER_StartOffset, static_cast<uint32_t>(size >> 32), static_cast<uint32_t>(size));
+  sinks_.Fire(ZVMP_EV_DTV_UseDataSourceCallback, 1);
+}
+
 HRESULT CNetStreamControl::StartStreaming() {
   const auto device = StreamingDevice();
   if (!device) return E_FAIL;
-  // A stream of known size is pushed to the engine, which can then ask for any part of it.
-  if (uint64_t size = 0; Succeeded(device->GetValue(DEVPROP_ByteExtent, &size)) && size != 0) {
-    sinks_.Fire(ZVMP_EV_TUNER_StartOffset, static_cast<uint32_t>(size >> 32), static_cast<uint32_t>(size));
-    sinks_.Fire(ZVMP_EV_DTV_UseDataSourceCallback, 1);
-  }
+  AnnounceSize();
   device->SetValue(DEVPROP_ScanMode, kScanModeOff);
   return SwitchData(true);
 }

@@ -42,6 +42,8 @@ class CNetStreamControl final : public ComExtension<DigitalTVControl, INetStream
 
   /// After a pause, unless the service is stopped meanwhile.
   HRESULT Retune();
+  /// A stream of known size is pushed to the engine, which can then ask for any part of it.
+  void AnnounceSize();
   HRESULT StartStreaming();
   HRESULT StopStreaming() { return SwitchData(false); }
   HRESULT SwitchData(bool on);
