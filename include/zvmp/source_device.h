@@ -154,9 +154,9 @@ struct DeviceQueueRecord {
 
 /// Texts of the driver's about conditional access, which reach the host unchanged.
 struct DeviceCaInfo {
-  char16_t short_text_1[10] = {};
-  char16_t text[30] = {};
   char16_t short_text_2[10] = {};
+  char16_t text[30] = {};
+  char16_t short_text_1[10] = {};
 };
 static_assert(sizeof(DeviceCaInfo) == 100);
 

@@ -5,6 +5,7 @@
 #include "tvcontrol/dvbt/dvbt_control.h"
 #include "tvcontrol/generic_ts/generic_ts_control.h"
 #include "tvcontrol/net_stream/net_stream_control.h"
+#include "tvcontrol/isdbt/isdbt_control.h"
 #include "tvcontrol/source_control.h"
 #include "tvcontrol/tdmb/tdmb_control.h"
 
@@ -32,6 +33,7 @@ constexpr ControlRule kControlRules[] = {
     {SourceKindOf, SOURCE_TYPE_DVBH, Make<CDVBHControl>},
     {SourceKindOf, SOURCE_TYPE_DVBT, Make<CDVBTControl>},
     {SourceFamilyOf, SOURCE_TYPE_CMMB, Make<CCMMBControl>},
+    {SourceFamilyOf, SOURCE_TYPE_ISDBT, Make<CIsdbtControl>},
     {SourceKindOf, SOURCE_TYPE_CTTB, Make<CDVBTControl>},
 };
 

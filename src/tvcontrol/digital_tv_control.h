@@ -138,6 +138,8 @@ class DigitalTVControl : public ComObject<ISourceControl, IChannelScan, IScanCon
   HRESULT RestartPlayback(ITVService* service);
   /// Has the player stop its recording, its time shift and its engine.
   void StopPlayer();
+  /// Stops the service if that is what it takes, and enters the state.
+  HRESULT Interrupt(DTVState wanted);
 
   // Scanning.
 
@@ -209,8 +211,6 @@ class DigitalTVControl : public ComObject<ISourceControl, IChannelScan, IScanCon
     DigitalTVControl& control_;
   };
 
-  /// Stops the service if that is what it takes, and enters the state.
-  HRESULT Interrupt(DTVState wanted);
   void ReportSignalTest();
   static int32_t ReadRaw(MutableByteSpan destination, void* control);
 

@@ -43,6 +43,18 @@ class Scan {
   const CEventSinkList& everyone_;
 };
 
+/// Marks a thread that a scan cannot end without: the one that starts it, and the device's while they call the
+/// control.
+class ScanNeedsThisThread {
+ public:
+  ScanNeedsThisThread() { ++depth_; }
+  ~ScanNeedsThisThread() { --depth_; }
+  static bool IsSo() { return depth_ > 0; }
+
+ private:
+  static constinit inline thread_local int depth_ = 0;
+};
+
 inline constexpr uint32_t kScanDonePercent = 100;
 
 /// The frequencies from `start` to `end`, in either direction.

@@ -260,7 +260,7 @@ RegionTable IsdbtTable() {
   for (const auto& [id, name, channels] : kJapaneseRegions) {
     RegionRecord& region = table.regions.emplace_back(RegionRecord{id, kCountryJapan, std::u16string(name)});
     for (const uint32_t channel : channels) {
-      const uint32_t frequency = kIsdbtFirstFrequencyKhz + (channel - kIsdbtFirstChannel) * kIsdbtChannelWidthKhz;
+      const uint32_t frequency = IsdbtFrequencyOf(channel);
       if (channel != 0) region.ranges.push_back({frequency, frequency, kIsdbtChannelWidthKhz});
     }
   }

@@ -18,6 +18,15 @@ inline constexpr uint32_t kIsdbtLastChannel = 62;
 inline constexpr uint32_t kIsdbtFirstFrequencyKhz = 473143;
 inline constexpr uint32_t kIsdbtChannelWidthKhz = 6000;
 
+constexpr uint32_t IsdbtFrequencyOf(uint32_t channel) {
+  return kIsdbtFirstFrequencyKhz + (channel - kIsdbtFirstChannel) * kIsdbtChannelWidthKhz;
+}
+/// 0 outside the band.
+constexpr uint32_t IsdbtChannelOf(uint32_t frequency_khz) {
+  if (frequency_khz < kIsdbtFirstFrequencyKhz || frequency_khz > IsdbtFrequencyOf(kIsdbtLastChannel)) return 0;
+  return kIsdbtFirstChannel + (frequency_khz - kIsdbtFirstFrequencyKhz) / kIsdbtChannelWidthKhz;
+}
+
 /// In kHz.
 struct FrequencyRange {
   uint32_t start = 0;

@@ -28,18 +28,6 @@ si::SiSessionKind SiKindFromSourceType(uint32_t source_type) {
   }
 }
 
-/// Marks a thread that a scan cannot end without: the one that starts it, and the device's while they call the
-/// control.
-class ScanNeedsThisThread {
- public:
-  ScanNeedsThisThread() { ++depth_; }
-  ~ScanNeedsThisThread() { --depth_; }
-  static bool IsSo() { return depth_ > 0; }
-
- private:
-  static constinit inline thread_local int depth_ = 0;
-};
-
 /// Runs a callback of the device's, keeping the control alive through it.
 template <typename Work>
 int32_t RunCallback(void* context, Work work) {
@@ -682,13 +670,18 @@ void CTSBroadcastControl::OnScanStep(Scan& scan, int32_t value, const TuneLocato
   scan.Report(ZVMP_EV_DTV_ScanStepDone, value);
 }
 
-MultiplexPtr CTSBroadcastControl::AddMultiplex(const TuneLocator& locator, Scan& scan) {
+MultiplexPtr CTSBroadcastControl::AcquireInScan(const TuneLocator& locator, platform::Event& abort) {
   const auto multiplex = OpenSiSession(locator, {});
   if (!multiplex) return nullptr;
   playback_.multiplex.Set(multiplex);
-  const bool useful = AcquireTables(*multiplex, scan.stop);
+  const bool useful = AcquireTables(*multiplex, abort);
   playback_.multiplex.Set(nullptr);
-  if (!useful) return nullptr;
+  return useful ? multiplex : nullptr;
+}
+
+MultiplexPtr CTSBroadcastControl::AddMultiplex(const TuneLocator& locator, Scan& scan) {
+  const auto multiplex = AcquireInScan(locator, scan.stop);
+  if (!multiplex) return nullptr;
   multiplexes_.Add(multiplex);
   const auto added = static_cast<uint32_t>(BuildServices(*multiplex));
   scan.ChangeStatus([added](ScanStatus& status) { status.services_found += added; });

@@ -70,8 +70,9 @@ class CTSBroadcastControl : public DigitalTVControl {
   bool WaitFor(platform::Event& event, platform::Event& abort, Milliseconds timeout);
   /// Adds the multiplex's services to the guide and answers how many.
   int32_t BuildServices(const Multiplex& multiplex);
-  /// For a scan step that found a signal: acquires the multiplex, builds its services and lists it. Null when it
-  /// was of no use.
+  /// For a scan step that found a signal. Null when the multiplex is of no use.
+  MultiplexPtr AcquireInScan(const TuneLocator& locator, platform::Event& abort);
+  /// The same, and builds its services and lists it.
   MultiplexPtr AddMultiplex(const TuneLocator& locator, Scan& scan);
   /// The one that the service was read from; null when that is gone.
   MultiplexPtr MultiplexOf(CTVService& service) const;
