@@ -70,6 +70,8 @@ struct Flag {
 constexpr Flag kFlags[] = {
     {"--json", "", "scan guide", "print only a JSON array of the services",
      [](Options& options, const std::string&) { options.json = true; }},
+    {"--country", "N", "scan guide play", "the calling code of an ISDB-T country; by default 81, Japan",
+     [](Options& options, const std::string& value) { options.country = NumberOf(value); }},
     {"--service", "N", "play", "the service with that id, else the Nth of the list; by default the first",
      [](Options& options, const std::string& value) { options.service = NumberOf(value); }},
     {"--seconds", "S", "play open", "for how long; by default 3",

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "countries.h"
 #include "standards.h"
 #include "support.h"
 
@@ -15,6 +16,7 @@ struct Options {
   std::filesystem::path air;  ///< Empty for the demo broadcast.
   std::string media;          ///< The file or URL to open.
   bool json = false;
+  uint32_t country = kJapan;  ///< ISDB-T only.
   std::optional<uint32_t> service;
   uint32_t seconds = 3;
   std::filesystem::path out = ".";

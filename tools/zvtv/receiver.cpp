@@ -45,8 +45,8 @@ int32_t Discard(void*, uint32_t, const uint8_t*, int32_t size, uint32_t* taken) 
 
 }  // namespace
 
-Sources::Sources() {
-  Check(CoCreateZVSourceDeviceManager(IID_ISourceDeviceManager, manager_.PutVoid(), u""),
+Sources::Sources(const std::u16string& module_folder) {
+  Check(CoCreateZVSourceDeviceManager(IID_ISourceDeviceManager, manager_.PutVoid(), module_folder.c_str()),
         "make the device manager");
   Check(manager_->Start(0), "look for tuners");
 }
@@ -84,7 +84,8 @@ ComPtr<IDigitalTVControl> Player::Control() const {
 
 Receiver::Receiver(const Options& options) : options_(options) {
   GoOnAir(options, scratch_.Path() / "air");
-  auto contexts = sources_.emplace().Matching(options.standard->source_type | SOURCE_DELIVERY_LIVE);
+  sources_.emplace(ModuleFolderFor(options.country, scratch_.Path() / "modules"));
+  auto contexts = sources_->Matching(options.standard->source_type | SOURCE_DELIVERY_LIVE);
   if (const std::string_view device = options.standard->device; !device.empty())
     std::erase_if(contexts,
                   [&](const auto& context) { return TextOf(context, &ISourceContext::GetName) != device; });

@@ -12,7 +12,8 @@ namespace zvtv {
 /// The device manager, started.
 class Sources {
  public:
-  Sources();
+  /// Without a folder, the modules and the scan tables are those beside the library.
+  explicit Sources(const std::u16string& module_folder = {});
   ~Sources() { manager_->Stop(); }
 
   /// Those whose type has every bit of the mask.

@@ -12,6 +12,12 @@ HRESULT ScanBand(IChannelScan& scan, const Options&) {
   return scan.ScanRange(kFirst, kLast, kStep, 0, nullptr);
 }
 
+// A range scan takes the broadcast to be Japanese. Only a scan by table can name another country.
+HRESULT ScanIsdbt(IChannelScan& scan, const Options& options) {
+  if (options.country == kJapan) return scan.ScanRange(kIsdbtFirstKhz, kIsdbtLastKhz, kIsdbtStepKhz, 0, nullptr);
+  return scan.ScanFromConfigTable(static_cast<int32_t>(options.country), kWholeCountry, 0, nullptr);
+}
+
 constexpr Standard kStandards[] = {
     {"dvb-t", "DVB-T, 474 to 858 MHz in steps of 8", SOURCE_TYPE_DVBT, "474000.ts", ScanBand<474000, 858000, 8000>},
     {"cttb", "CTTB, 474 to 858 MHz in steps of 8", SOURCE_TYPE_CTTB, "474000.ts", ScanBand<474000, 858000, 8000>},
@@ -20,6 +26,8 @@ constexpr Standard kStandards[] = {
     {"atsc", "ATSC, channels 2 to 69", SOURCE_TYPE_ATSC, "473000.ts", ScanBand<2, 69, 1>},
     {"t-dmb", "T-DMB, the three blocks from 175.280 MHz", SOURCE_TYPE_TDMB, "175280.ts",
      ScanBand<175280, 178736, 1728>},
+    {"isdb-t", "ISDB-T, 473 to 767 MHz in steps of 6", SOURCE_TYPE_ISDBT, "473143.ts", ScanIsdbt},
+    {"1seg", "the same with a one-segment tuner", SOURCE_TYPE_ISDBT_1SEG, "473143.ts", ScanIsdbt},
     {"dvb-h", "DVB-H, 474 to 858 MHz in steps of 8", SOURCE_TYPE_DVBH, "474000.pcap",
      ScanBand<474000, 858000, 8000>, false},
     // With this tuner the guide comes from the air, and not from the guide engine's folder.

@@ -15,9 +15,16 @@ struct Demo {
 };
 
 constexpr Demo kDemos[] = {
-    {"cmmb", CmmbDemo},      {"atsc", AtscDemo}, {"t-dmb", TdmbDemo}, {"dvb-h", DvbhDemo},
-    {"atsc-mh", AtscMhDemo}, {"dvb-t", DvbDemo}, {"cttb", DvbDemo},  // It has DVB's service information, and shares
-                                                                     // these UHF channels.
+    {"dvb-t", DvbDemo},
+    // It has DVB's service information, and shares these UHF channels.
+    {"cttb", DvbDemo},
+    {"isdb-t", IsdbDemo},
+    {"1seg", IsdbDemo},
+    {"atsc", AtscDemo},
+    {"t-dmb", TdmbDemo},
+    {"dvb-h", DvbhDemo},
+    {"atsc-mh", AtscMhDemo},
+    {"cmmb", CmmbDemo},
 };
 
 }  // namespace

@@ -14,6 +14,7 @@ DemoFiles CmmbDemo(Time now);
 DemoFiles AtscDemo(Time now);
 DemoFiles TdmbDemo(Time now);
 DemoFiles DvbDemo(Time now);
+DemoFiles IsdbDemo(Time now);
 DemoFiles DvbhDemo(Time now);
 DemoFiles AtscMhDemo(Time now);
 
