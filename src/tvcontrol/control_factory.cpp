@@ -4,8 +4,8 @@
 #include "tvcontrol/dvbh/dvbh_control.h"
 #include "tvcontrol/dvbt/dvbt_control.h"
 #include "tvcontrol/generic_ts/generic_ts_control.h"
-#include "tvcontrol/net_stream/net_stream_control.h"
 #include "tvcontrol/isdbt/isdbt_control.h"
+#include "tvcontrol/net_stream/net_stream_control.h"
 #include "tvcontrol/source_control.h"
 #include "tvcontrol/tdmb/tdmb_control.h"
 

@@ -4,6 +4,7 @@
 #include "platform/sync.h"
 #include "scripted_tuner/scripted_driver.h"
 #include "source_fixture.h"
+#include "support/module_folder.h"
 
 namespace zvmp::test {
 namespace {
@@ -12,6 +13,15 @@ using testing::ElementsAre;
 
 constexpr uint32_t kLocalMedia = 0x11000002;
 const TunerDeviceRecord kStick = Device("usb0", 0x40000001);
+
+// The build's own module folder has CMMB modules, which would add contexts to every test's.
+class NoModules final : public testing::Environment {
+  void SetUp() override { folder_.emplace(); }
+  void TearDown() override { folder_.reset(); }
+
+  std::optional<TempModuleFolder> folder_;
+};
+[[maybe_unused]] const auto* const kNoModules = testing::AddGlobalTestEnvironment(new NoModules);
 
 // The two sides of a started context.
 struct Started {
