@@ -106,10 +106,12 @@ TEST(MessageWindow, TimersRunOnceOrRepeatUntilKilled) {
   window.SetTimer(2, 100ms, MessageWindow::kRepeating, [&] { ++repeats; });
   window.SetTimer(3, 100ms, MessageWindow::kOneShot, [] { FAIL(); });
   window.KillTimer(3);
-  for (int turn = 1; turn <= 3; ++turn) {
+  EXPECT_EQ(once + repeats, 0);
+  // A step of the clock that falls just before a wait begins does not count for that wait.
+  ASSERT_TRUE(test::Eventually([&] {
     clock.Advance(100ms);
-    ASSERT_TRUE(test::Eventually([&] { return repeats == turn; }));
-  }
+    return repeats >= 3;
+  }));
   EXPECT_EQ(once, 1);
 }
 
