@@ -1,19 +1,19 @@
-// Counts the allocations of the whole program, which includes this in one of its files.
+// Counts each thread's allocations, so that a figure leaves out what other threads do meanwhile. A program includes
+// this in one of its files.
 #pragma once
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
 namespace zvmp::bench {
 
-inline std::atomic<size_t> allocations;
+inline thread_local size_t allocations = 0;
 
 }  // namespace zvmp::bench
 
 // Not inlined, or GCC takes the pairing of new with free for a mistake.
 [[gnu::noinline]] void* operator new(size_t size) {
-  zvmp::bench::allocations.fetch_add(1, std::memory_order_relaxed);
+  ++zvmp::bench::allocations;
   if (void* block = std::malloc(size)) return block;
   throw std::bad_alloc();
 }
