@@ -8,7 +8,7 @@ namespace zvmp {
 /// A position in a list that the enumerator keeps alive but does not copy. It takes the list's length when it is
 /// made and at `Reset`. One enumerator is for one thread at a time; its list may change meanwhile.
 template <typename Self, typename ItemType>
-struct IEnumerator : IUnknown {
+struct IEnumerator : IUnknown {  // NOLINT(bugprone-crtp-constructor-accessibility): an interface
   using Item = ItemType;
 
   /// An independent enumerator at the same position.

@@ -22,7 +22,8 @@ size_t StreamInput::Read(uint64_t offset, MutableByteSpan buffer) {
     if (offset >= begin_ && offset < end_) return CopyOut(offset, buffer);
     if (moves_pending_ > 0) {
       changed_.Wait(lock, kForever, [this] { return aborted_ || moves_pending_ == 0; });
-    } else if (offset >= end_ && ended_) {
+    } else if (offset >= end_ &&
+               ended_) {  // NOLINT(bugprone-branch-clone): the last branch ends for another reason
       break;
     } else if (offset >= end_ && (!length_ || offset - end_ <= kMostSkipped)) {
       Pull(lock);

@@ -74,6 +74,7 @@ std::string_view NarrowTextOf(const EngineMetadataItem& item) {
 
 std::u16string WideTextOf(const EngineMetadataItem& item) {
   std::u16string text;
+  // NOLINTNEXTLINE(bugprone-infinite-loop): each turn reads the next unit.
   for (BitReader in(BytesOf(item)); const char16_t unit = in.U16Le();) text += unit;
   return text.starts_with(u'\xFEFF') || text.starts_with(u'\xFFFF') ? text.substr(1) : text;
 }

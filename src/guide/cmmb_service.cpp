@@ -43,13 +43,13 @@ HRESULT CCMMBTVService::GetText3(char16_t* buffer, uint32_t* length) {
               : Format(u"CMMB://%dKHz/%dKHz/?%d/%d/%d", place->Word(0), place->Word(1), Id1(), Id2(), Number());
       SetText3(text.c_str(), kMaxLocatorText - 1);
     }
-    return CTVService::GetText3(buffer, length);
+    return WithServiceReading::GetText3(buffer, length);
   });
 }
 
 HRESULT CCMMBTVService::SetServiceType(uint32_t service_class) {
-  return CTVService::SetServiceType(service_class == kDataServiceClass ? kServiceTypeData
-                                                                       : ServiceTypeOfClass(service_class));
+  return WithServiceSetup::SetServiceType(service_class == kDataServiceClass ? kServiceTypeData
+                                                                             : ServiceTypeOfClass(service_class));
 }
 
 HRESULT CCMMBTVService::GetLocatorWord(size_t index, uint32_t* out) const {

@@ -59,13 +59,13 @@ HRESULT CIsdbtTVService::GetProperty(const GUID& id, void* value, uint32_t* size
   if (id == ISDBTSegmentKind) return StoreWord(SegmentKind(), value, size) ? S_OK : E_INVALIDARG;
   return id == ISDBTServiceOrder && StoreWord(service_order_, value, size)
              ? S_OK
-             : CTSTVService::GetProperty(id, value, size);
+             : TsStandardService::GetProperty(id, value, size);
 }
 
 HRESULT CIsdbtTVService::SetProperty(const GUID& id, const void* value, uint32_t size) {
   if (id == ISDBTServiceOrder && TakeWord(service_order_, value, size)) return S_OK;
   if (id == ISDBTSegmentKind && TakeWord(segment_kind_, value, size)) return S_OK;
-  return CTSTVService::SetProperty(id, value, size);
+  return TsStandardService::SetProperty(id, value, size);
 }
 
 HRESULT CIsdbtTVService::SetLocatorText(const char16_t* text, uint32_t country_code, uint32_t key_id) {

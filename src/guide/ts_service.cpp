@@ -59,7 +59,7 @@ HRESULT CTSTVService::GetProperty(const GUID& id, void* value, uint32_t* size) {
 HRESULT CTSTVService::SetProperty(const GUID& id, const void* value, uint32_t size) {
   return id == TVServiceChannelNumber && TakeWord(channel_number_, value, size)
              ? S_OK
-             : CTVService::SetProperty(id, value, size);
+             : WithTsServiceSetup::SetProperty(id, value, size);
 }
 
 HRESULT CTSTVService::SetLocatorText(const char16_t* text, uint32_t country_code, uint32_t key_id) {
@@ -206,6 +206,7 @@ uint32_t CTSTVService::TakeServiceInfo(const si::EpgServiceInfo& info) {
 
 std::vector<ComponentValues> CTSTVService::ComponentsOf(const si::EpgServiceInfo& info) const {
   std::vector<ComponentValues> components;
+  components.reserve(info.streams.size());
   for (const auto& stream : info.streams) components.push_back(BuildComponent(stream, info.key, info.pcr_pid));
   return components;
 }

@@ -49,7 +49,7 @@ class CTSTVService : public WithTsServiceSetup<CTVService, ITSTVService> {
   HRESULT Reserved1() override { return S_OK; }
   HRESULT Reserved2() override { return S_OK; }
   HRESULT SetServiceType(uint32_t service_class) override {
-    return CTVService::SetServiceType(ServiceTypeOfClass(service_class));
+    return WithTsServiceSetup::SetServiceType(ServiceTypeOfClass(service_class));
   }
   HRESULT SetProperty(const GUID& id, const void* value, uint32_t size) override;
   HRESULT GetPidList(uint32_t* pids, uint32_t* count) override;

@@ -49,6 +49,7 @@ std::vector<SourceDescription> CmmbModules::DescribeTuners() const {
   std::vector<uint32_t> ids(std::min(count, kMostTuners));
   if (Failed(tuners->GetTunerIds(static_cast<uint32_t>(ids.size()), ids.data()))) return {};
   std::vector<SourceDescription> described;
+  described.reserve(ids.size());
   for (const uint32_t id : ids) described.push_back(DescribeTuner(*tuners, id));
   return described;
 }

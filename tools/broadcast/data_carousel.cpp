@@ -25,8 +25,9 @@ std::vector<Bytes> CarouselSections(const DataCarousel& carousel) {
   // No window, no acknowledgements, no time-outs and no compatibility descriptor.
   list.U32(kDownloadId).U16(carousel.block_size).U8(0).U8(0).U32(0).U32(0).U16(0).U16(carousel.modules.size());
   std::vector<Bytes> sections(1);
-  for (uint16_t id = 0; id < carousel.modules.size(); ++id) {
-    ByteSpan rest = carousel.modules[id];
+  for (size_t index = 0; index < carousel.modules.size(); ++index) {
+    const auto id = static_cast<uint16_t>(index);
+    ByteSpan rest = carousel.modules[index];
     list.U16(id).U32(rest.size()).U8(carousel.version).U8(0);
     const auto last = static_cast<uint8_t>((rest.size() - 1) / carousel.block_size);
     for (uint16_t number = 0; !rest.empty(); ++number) {

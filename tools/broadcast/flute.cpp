@@ -64,6 +64,7 @@ std::vector<Datagram> FluteChannel::Packets(uint32_t toi, ByteSpan object) const
   const size_t symbols = std::max<size_t>(1, (object.size() + symbol_length - 1) / symbol_length);
   const size_t blocks = (symbols + kSymbolsPerBlock - 1) / kSymbolsPerBlock;
   std::vector<Datagram> packets;
+  // NOLINTNEXTLINE(bugprone-too-small-loop-variable): the block number has 16 bits, and our objects need far fewer.
   for (; fields.block < blocks; ++fields.block) {
     fields.block_length = static_cast<uint16_t>(symbols / blocks + (fields.block < symbols % blocks));
     for (fields.symbol = 0; fields.symbol < fields.block_length; ++fields.symbol) {

@@ -27,7 +27,7 @@ void AddLastPes(Multiplex& out, uint16_t pid, ByteSpan pes, PacketOptions option
 
 }  // namespace
 
-Loop& Loop::AddSections(uint16_t pid, std::vector<Bytes> sections, Repeats repeats) {
+Loop& Loop::AddSections(uint16_t pid, const std::vector<Bytes>& sections, Repeats repeats) {
   for (int i = 0; i < repeats; ++i) {
     schedule_.emplace(length_ * i / int{repeats}, [=](Multiplex& out) { out.AddSections(pid, sections); });
   }

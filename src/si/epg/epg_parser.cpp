@@ -180,7 +180,9 @@ ModuleResult EPG_Parser::StartCacheReplay(uint32_t multiplex_key, std::shared_pt
   if (!replaying_) return ZVMP_E_FAIL;  // The callback cancelled it.
 
   replay_thread_.RequestStop();  // An earlier replay has reported its end, but its thread may not be gone yet.
-  const auto replay = [this, reader = cache_->Reader(), owner](platform::StopToken& stop) { Replay(reader, stop); };
+  const auto replay = [this, reader = cache_->Reader(), owner = std::move(owner)](platform::StopToken& stop) {
+    Replay(reader, stop);
+  };
   if (replay_thread_.Start("zv-epg-replay", replay)) return ZVMP_OK;
   FinishReplay(false);
   return ZVMP_E_FAIL;

@@ -82,6 +82,7 @@ StoreResult EventStore::StoreAtscEIT(const IntactSection& section) {
   if (service == nullptr) return kLimitReached;
 
   std::vector<EpgEventRecord> events;
+  events.reserve(eit.events.size());
   for (const SiAtscEitEvent& event : eit.events) {
     events.push_back({.start = GpsToTime(event.start_time),
                       .duration = event.length_in_seconds,

@@ -133,6 +133,7 @@ void ApplyPmtSection(const SiPmtSection& pmt, EpgProgramMap& map, const EpgRepor
 
 std::vector<EpgRatingItem> MakeRatingItems(const std::vector<dvb::ParentalRating>& entries) {
   std::vector<EpgRatingItem> items;
+  items.reserve(entries.size());
   for (const dvb::ParentalRating& entry : entries)
     items.push_back({ToLanguageCode(entry.country_code), entry.rating});
   return items;

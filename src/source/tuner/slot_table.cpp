@@ -99,6 +99,7 @@ std::optional<std::vector<TunerDeviceInfo>> SlotTable::Devices() {
   const std::lock_guard lock(mutex_);
   if (!loaded_) return std::nullopt;
   std::vector<TunerDeviceInfo> devices;
+  devices.reserve(slots_.size());
   for (const SlotPtr& slot : slots_) devices.push_back(slot->Describe());
   return devices;
 }

@@ -78,6 +78,7 @@ DemoFiles AtscMhDemo(Time now) {
     return MobileStream{stream.address, stream.clock_rate, stream.configuration};
   };
   std::vector<MobileService> services;
+  services.reserve(stations.size());
   for (const auto& [station, video, audio, programs] : stations)
     services.push_back({kAtscChannel, station.number, station.name, listed(video), listed(audio), programs});
   return FilesOf(kAtscKilohertz, stations,
