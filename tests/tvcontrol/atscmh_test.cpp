@@ -96,6 +96,32 @@ TEST(AtscMhChipMode, APlatformThatTimesOutGetsNoServices) {
   EXPECT_THAT(steps.Of(&ScanStatus::percent), ElementsAre(100, 100, 100));
 }
 
+TEST(AtscMhChipMode, CountsTheChannelsOfItsRange) {
+  const struct {
+    uint32_t start, end, step, step_count;
+  } cases[] = {{14, 16, 6, 3}, {14, 16, 0, 1}, {16, 14, 1, 1}};
+  ChipRig rig;
+  const ScanStatusLog starts(*rig.tv.events, ZVMP_EV_DTV_ScanProgress);
+  for (const auto& [start, end, step, step_count] : cases) {
+    ASSERT_EQ(rig.tv.scan->ScanRange(start, end, step, 0, nullptr), S_OK);
+    ASSERT_TRUE(rig.tv.events->Await(ZVMP_EV_DTV_ScanComplete));
+    ASSERT_EQ(rig.tv.scan->StopScan(), S_OK);
+    rig.tv.events->Clear();
+    EXPECT_EQ(starts.Of(&ScanStatus::step_count).back(), step_count) << start << "-" << end;
+  }
+}
+
+TEST(AtscMhChipMode, AGuideFilterThatIsRefusedEndsTheStepOfItsChannel) {
+  ChipRig rig;
+  rig.AddGuide(5, "Five", {Station(1, "One")});
+  rig.AddGuide(7, "Seven", {Station(2, "Two")});
+  rig.driver->Edit([](TunerScript& script) { script.results["OpenIpStream"] = TunerResult::kFailed; });
+  ASSERT_EQ(rig.StartScan(), S_OK);
+  ASSERT_TRUE(rig.tv.events->Await(ZVMP_EV_DTV_ScanComplete));
+  EXPECT_THAT(rig.driver->Calls("OpenIpStream"), ElementsAre("OpenIpStream 224.0.23.60:4937"));
+  EXPECT_THAT(rig.tv.Names(), IsEmpty());
+}
+
 TEST(AtscMhChipMode, StopsAndClosesWhileAGuideIsAwaited) {
   ChipRig rig;
   rig.AddPlatform(5, "Silent");

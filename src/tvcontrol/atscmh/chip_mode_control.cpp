@@ -13,9 +13,10 @@ constexpr uint32_t kGuidePort = 4937;
 
 HRESULT ChipModeControl::LaunchScan(Scan& scan, const Range& range) {
   ForgetPlatforms();
-  // The device takes every channel of the range, whatever the step.
-  scan.status.Set(range.step != 0 ? ScanStatus{.step_count = range.end - range.start + 1, .channel = range.start}
-                                  : ScanStatus{.step_count = 1});
+  // The device takes every channel of the range, whatever the step, and none of one that ends below its start.
+  const bool has_steps = range.step != 0 && range.end >= range.start;
+  scan.status.Set(has_steps ? ScanStatus{.step_count = range.end - range.start + 1, .channel = range.start}
+                            : ScanStatus{.step_count = 1});
   return LaunchDeviceScan(scan, range);
 }
 
@@ -47,28 +48,38 @@ void ChipModeControl::AcquireGuidePlatforms(Scan& scan, TuneLocator locator) {
     if (id == kSdpPlatformId || scan.stop.IsSet()) continue;
     locator.trailing_value = id;
     const ServiceGuideEntry entry = {std::u16string(FieldText(name)), MakeEpgFolder(), locator};
-    if (!FeedGuide(scan, entry)) continue;
+    const GuideOutcome outcome = FeedGuide(scan, entry);
+    // A device that refuses a filter is not asked for the other platforms of this channel.
+    if (outcome == GuideOutcome::kFilterRefused) return;
+    if (outcome == GuideOutcome::kMissed) continue;
     const uint32_t added = AddPlatform(entry);
     scan.ChangeStatus([added](ScanStatus& status) { status.services_found += added; });
   }
 }
 
-bool ChipModeControl::FeedGuide(Scan& scan, const ServiceGuideEntry& entry) {
-  // Before the first datagram, which the guide of the platform before would accept.
-  PrepareEngine();
+ChipModeControl::GuideOutcome ChipModeControl::FeedGuide(Scan& scan, const ServiceGuideEntry& entry) {
   const auto feed = std::make_shared<Feed>();
   feed->entry = entry;
-  feed_.Set(feed);
+  {
+    const std::lock_guard lock(feed_mutex_);
+    // Before the first datagram, which the guide of the platform before would accept.
+    PrepareEngine();
+    feed_ = feed;
+  }
   IpFilterSet filters(ip_device_);
-  const bool complete = filters.Add(GuideFilter(entry.locator.trailing_value, kGuideAddress, kGuidePort)) &&
-                        WaitInScan(feed->complete, scan, platform::Deadline(kGuideTimeLimit));
-  feed_.Set(nullptr);
-  return complete;
+  const bool opened = filters.Add(GuideFilter(entry.locator.trailing_value, kGuideAddress, kGuidePort));
+  const bool complete = opened && WaitInScan(feed->complete, scan, platform::Deadline(kGuideTimeLimit));
+  {
+    const std::lock_guard lock(feed_mutex_);
+    feed_ = nullptr;
+  }
+  return complete ? GuideOutcome::kComplete : opened ? GuideOutcome::kMissed : GuideOutcome::kFilterRefused;
 }
 
 HRESULT ChipModeControl::OnIpData(const IpFilterRecord& filter, ByteSpan datagram) {
-  const auto feed = feed_.Get();
-  if (!feed) return E_NOTIMPL;
+  const std::lock_guard lock(feed_mutex_);
+  const std::shared_ptr<Feed> feed = feed_;
+  if (!feed || filter.platform_id != feed->entry.locator.trailing_value) return E_NOTIMPL;
   feed->entry.Announce(*engine_.Get());
   const ServiceGuideDatagram parameter = {filter.platform_id, datagram.data(),
                                           static_cast<uint32_t>(datagram.size())};
@@ -99,9 +110,12 @@ HRESULT ChipModeControl::DeserializeServices(ByteSpan payload) {
   ForgetPlatforms();
   for (const ServiceGuideEntry& entry : ReadGuideEntries(payload)) {
     if (entry.folder.empty() || entry.platform_name.empty() || engine_.Get() == nullptr) continue;
+    std::unique_lock lock(feed_mutex_);
     PrepareEngine();
     entry.Announce(*engine_.Get());
-    if (engine_.Get()->OpenPlatform(entry.locator.trailing_value) == ZVMP_OK) AddPlatform(entry);
+    const bool opened = engine_.Get()->OpenPlatform(entry.locator.trailing_value) == ZVMP_OK;
+    lock.unlock();
+    if (opened) AddPlatform(entry);
   }
   return S_OK;
 }

@@ -19,6 +19,7 @@ class ChipModeControl final : public CATSCMHControl {
     ServiceGuideEntry entry;
     platform::Event complete;
   };
+  enum class GuideOutcome { kComplete, kMissed, kFilterRefused };
 
   HRESULT LaunchScan(Scan& scan, const Range& range) override;
   void OnScanStep(Scan& scan, HRESULT result, const TuneLocator* locator) override;
@@ -28,13 +29,15 @@ class ChipModeControl final : public CATSCMHControl {
   HRESULT DeserializeServices(ByteSpan payload) override;
 
   void AcquireGuidePlatforms(Scan& scan, TuneLocator locator);
-  bool FeedGuide(Scan& scan, const ServiceGuideEntry& entry);
+  GuideOutcome FeedGuide(Scan& scan, const ServiceGuideEntry& entry);
   void PrepareEngine();
   /// Lists the platform whose guide the engine holds, and answers the number of its services.
   uint32_t AddPlatform(const ServiceGuideEntry& entry);
   void ForgetPlatforms();
 
-  Shared<std::shared_ptr<Feed>> feed_;
+  /// Held while the engine is prepared for a platform or fed, so that it is fed only that platform's datagrams.
+  std::mutex feed_mutex_;
+  std::shared_ptr<Feed> feed_;
   /// Those whose services are in the guide.
   Shared<std::vector<ServiceGuideEntry>> platforms_;
 };
