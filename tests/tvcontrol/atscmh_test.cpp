@@ -1,5 +1,6 @@
 #include "broadcast/mobile_guide.h"
 #include "guide/ip_components.h"
+#include "platform/module.h"
 #include "tvcontrol/ip_rig.h"
 
 namespace zvmp::test {
@@ -141,6 +142,40 @@ TEST(AtscMh, DoesNotConnectWithoutTheGuideEngine) {
   Bench bench;
   Receiver tv(bench);
   EXPECT_EQ(tv.Open(kType), E_FAIL);
+}
+
+/// Starts, and refuses the rest.
+class RefusingEngine final : public ComObject<IServiceGuideEngine> {
+ public:
+  ModuleResult Start(const EngineStartRecord*) override { return ZVMP_OK; }
+  ModuleResult Stop(uint32_t) override { return ZVMP_OK; }
+  ModuleResult Prepare(uint32_t) override { return ZVMP_OK; }
+  ModuleResult SetParameter(ServiceGuideParameter, const void*, uint32_t) override { return ZVMP_E_FAIL; }
+  ModuleResult StartScan() override { return ZVMP_E_FAIL; }
+  ModuleResult GetRecordCount(uint32_t, uint32_t*) override { return ZVMP_E_FAIL; }
+  ModuleResult GetRecords(uint32_t, uint32_t*, ServiceGuideRecord*) override { return ZVMP_E_FAIL; }
+  ModuleResult GetRecordBody(uint32_t, uint32_t, uint32_t*, uint32_t, uint32_t, ServiceGuideScheduleEntry*) override {
+    return ZVMP_E_FAIL;
+  }
+  ModuleResult SelectService(uint32_t, uint32_t, uint32_t) override { return ZVMP_E_FAIL; }
+  ModuleResult StopService(uint32_t, uint32_t) override { return ZVMP_OK; }
+  ModuleResult OpenPlatform(uint32_t) override { return ZVMP_E_FAIL; }
+};
+
+TEST(AtscMhEngineMode, AScanThatTheEngineRefusesFailsAndEnds) {
+  const auto engine = MakeObject<RefusingEngine>();
+  const std::filesystem::path file = BinFolder() / "test_modules/ScriptedGuide.dll";
+  const auto module = platform::Module::Load(file.string());
+  module.Find<void(IServiceGuideEngine*)>("AttachServiceGuideEngine")(engine.Get());
+  Bench bench;
+  std::filesystem::create_symlink(file, bench.folder / kGuideModule);
+  Receiver tv(bench);
+  // The connect scan's failure, and not a scan that found nothing.
+  EXPECT_EQ(tv.Open(kType, u""), E_FAIL);
+  for (int round = 0; round < 2; ++round) EXPECT_EQ(tv.scan->ScanRange(0, 0, 0, 0, nullptr), E_FAIL);
+  EXPECT_EQ(tv.events->Count(ZVMP_EV_DTV_ScanProgress), 0u);
+  tv.player->Close();
+  AwaitRelease(tv);
 }
 
 TEST(AtscMh, ARecordsStreamsStayWithinTheirFields) {
