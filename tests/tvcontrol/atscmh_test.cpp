@@ -83,6 +83,20 @@ TEST(AtscMhChipMode, ScansSavesLoadsAndPlays) {
   EXPECT_TRUE(rig.IsOpen("70000 239.0.0.1:5000"));
 }
 
+TEST(AtscMhChipMode, ADeletedListTakesItsPlatformsAlong) {
+  ChipRig rig;
+  rig.AddGuide(5, "Five", {Station(1, "One")});
+  ASSERT_EQ(rig.StartScan(), S_OK);
+  ASSERT_TRUE(rig.BroadcastUntil(ZVMP_EV_DTV_ScanComplete));
+  ASSERT_EQ(rig.tv.scan->StopScan(), S_OK);
+  const TempFolder lists;
+  ASSERT_EQ(rig.tv.scan->DeleteChannelList(lists.Wide().c_str()), S_OK);
+  ASSERT_EQ(rig.tv.scan->SaveChannelList(lists.Wide().c_str()), S_OK);
+  EXPECT_EQ(ReadFile(lists / lists.Files().at(0)).size(), 16u);
+  EXPECT_EQ(rig.tv.scan->LoadChannelList(lists.Wide().c_str()), S_FALSE);
+  EXPECT_THAT(rig.tv.Names(), IsEmpty());
+}
+
 TEST(AtscMhChipMode, APlatformThatTimesOutGetsNoServices) {
   ChipRig rig;
   rig.AddGuide(5, "Five", {Station(1, "One")});
