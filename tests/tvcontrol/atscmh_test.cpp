@@ -168,7 +168,8 @@ class RefusingEngine final : public ComObject<IServiceGuideEngine> {
   ModuleResult StartScan() override { return ZVMP_E_FAIL; }
   ModuleResult GetRecordCount(uint32_t, uint32_t*) override { return ZVMP_E_FAIL; }
   ModuleResult GetRecords(uint32_t, uint32_t*, ServiceGuideRecord*) override { return ZVMP_E_FAIL; }
-  ModuleResult GetRecordBody(uint32_t, uint32_t, uint32_t*, uint32_t, uint32_t, ServiceGuideScheduleEntry*) override {
+  ModuleResult GetRecordBody(uint32_t, uint32_t, uint32_t*, uint32_t, uint32_t,
+                             ServiceGuideScheduleEntry*) override {
     return ZVMP_E_FAIL;
   }
   ModuleResult SelectService(uint32_t, uint32_t, uint32_t) override { return ZVMP_E_FAIL; }
