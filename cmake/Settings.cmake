@@ -8,8 +8,11 @@ set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 
-# The library finds its modules beside itself, and the tuner drivers beside the executable.
+# The library finds its modules beside itself, and the tuner drivers beside the executable. Installed, one folder below
+# the prefix holds the library, the modules, zvtv and its tuners/ in the same way; see cmake/Install.cmake.
+include(GNUInstallDirs)
 set(ZVMP_BIN_DIR "${PROJECT_BINARY_DIR}/bin")
+set(ZVMP_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/zvmpsdk")
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${ZVMP_BIN_DIR}")
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${ZVMP_BIN_DIR}")
 

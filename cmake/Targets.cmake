@@ -5,6 +5,7 @@ set(ZVMP_TEST_TIMEOUT_SECONDS 120)
 # The public headers.
 add_library(zvmp_headers INTERFACE)
 target_include_directories(zvmp_headers INTERFACE "${PROJECT_SOURCE_DIR}/include")
+set(ZVMP_MODULES_SOURCE_DIR "${PROJECT_SOURCE_DIR}/modules")
 
 # Adds every folder below `parent` that has a CMakeLists.txt.
 function(zvmp_add_folders parent)
@@ -32,6 +33,11 @@ function(zvmp_add_module target)
   target_link_options(${target} PRIVATE LINKER:--exclude-libs,ALL)
   set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX "" OUTPUT_NAME "${ARG_FILE}"
                                              LIBRARY_OUTPUT_DIRECTORY "${ZVMP_BIN_DIR}/${ARG_FOLDER}")
+  # Those of modules/ ship with the library; the tests' own stay in the build.
+  cmake_path(IS_PREFIX ZVMP_MODULES_SOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE shipped)
+  if(shipped)
+    install(TARGETS ${target} LIBRARY DESTINATION "${ZVMP_INSTALL_DIR}/${ARG_FOLDER}")
+  endif()
 endfunction()
 
 # zvmp_add_test(<name> SOURCES ... LINKS ... [DEPENDS <modules it loads>]): the program <name>_test. Its ctest label

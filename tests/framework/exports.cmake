@@ -1,0 +1,50 @@
+# Fails unless the library's dynamic symbol table holds exactly the functions that the public headers declare with
+# ZVMP_EXPORT: the factories and the window messages. A template, a typeinfo or an inline static that slipped out
+# would be found here.
+# Usage: cmake -DNM=<nm> -DLIBRARY=<libZVMPSDK.so> -DHEADERS=<include folder> -P exports.cmake
+
+# The host's headers; those of modules/ declare what a module exports.
+file(GLOB headers "${HEADERS}/zvmp/*.h")
+set(declared)
+foreach(header IN LISTS headers)
+  file(STRINGS "${header}" lines REGEX "^ZVMP_EXPORT ")
+  foreach(line IN LISTS lines)
+    string(REGEX MATCH "([A-Za-z0-9_]+)\\(" name "${line}")
+    list(APPEND declared "${CMAKE_MATCH_1}")
+  endforeach()
+endforeach()
+list(SORT declared)
+if(NOT declared)
+  message(FATAL_ERROR "found no ZVMP_EXPORT in ${HEADERS}")
+endif()
+foreach(name IN LISTS declared)
+  if(NOT name MATCHES "^CoCreateZV|^ZV.*WindowMessage")
+    message(FATAL_ERROR "${name} is declared for export, but is neither a factory nor a window message function")
+  endif()
+endforeach()
+
+execute_process(COMMAND "${NM}" -D --defined-only --format=posix "${LIBRARY}" OUTPUT_VARIABLE table
+                RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${NM} cannot read ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[^\n]+" rows "${table}")
+set(exported)
+foreach(row IN LISTS rows)
+  string(REGEX REPLACE " .*" "" name "${row}")
+  string(REGEX REPLACE "@.*" "" name "${name}")
+  list(APPEND exported "${name}")
+endforeach()
+list(SORT exported)
+
+set(extra ${exported})
+list(REMOVE_ITEM extra ${declared})
+set(missing ${declared})
+list(REMOVE_ITEM missing ${exported})
+if(extra OR missing)
+  list(JOIN extra "\n  " extra)
+  list(JOIN missing "\n  " missing)
+  message(FATAL_ERROR "${LIBRARY}\nexports what no header declares:\n  ${extra}\nlacks:\n  ${missing}")
+endif()
+list(LENGTH exported count)
+message(STATUS "${count} exports, as the headers declare")
