@@ -68,7 +68,8 @@ HRESULT EngineModeControl::SelectServiceOnEngine() {
 // The engine has the service from its selection on, and so before it is the current one.
 HRESULT EngineModeControl::StopService() {
   if (const auto service = selected_.Exchange(nullptr)) StopServiceOnEngine(service->AsService());
-  return IpDatacastControl::StopService();
+  // Past CATSCMHControl, which would stop the current service at the engine a second time.
+  return IpDatacastControl::StopService();  // NOLINT(bugprone-parent-virtual-call)
 }
 
 void EngineModeControl::OnEngineEvent(const GuideEngine::Report& report) {
@@ -85,7 +86,8 @@ void EngineModeControl::PlaySdpService(const std::string& sdp_path) {
   const auto service = selected_.Get();
   if (!service) return;
   // A service that is described again starts again, and stays selected at the engine.
-  if (CurrentService()) IpDatacastControl::StopService();
+  // Only the streams: the engine keeps the service selected.
+  if (CurrentService()) IpDatacastControl::StopService();  // NOLINT(bugprone-parent-virtual-call)
   if (const auto text = ReadSdpFile(sdp_path)) {
     const TuneLocator locator = TuneLocator::FromName(ToUtf16(sdp_path));
     service->SetPrimaryLocator(&locator);
@@ -94,7 +96,8 @@ void EngineModeControl::PlaySdpService(const std::string& sdp_path) {
   }
   IpDatacastControl::PlayService(service->AsService());
   // The host may have stopped it meanwhile.
-  if (selected_.Get() != service && CurrentService() == service->AsService()) IpDatacastControl::StopService();
+  if (selected_.Get() != service && CurrentService() == service->AsService())
+    IpDatacastControl::StopService();  // NOLINT(bugprone-parent-virtual-call): the engine's part is done
 }
 
 }  // namespace zvmp

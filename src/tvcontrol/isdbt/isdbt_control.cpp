@@ -49,7 +49,7 @@ void CIsdbtControl::CreateSettings() {
 }
 
 HRESULT CIsdbtControl::Connect(const char16_t* text) {
-  const HRESULT result = CTSBroadcastControl::Connect(text);
+  const HRESULT result = TableScanControl::Connect(text);
   // The player names its recordings by the last of these.
   if (Succeeded(result)) sinks_.Fire(ZVMP_EV_DTV_Connected, ToParam(u"trp"));
   return result;
@@ -59,14 +59,14 @@ HRESULT CIsdbtControl::Disconnect() {
   closing_.Set();
   relocation_.Stop();
   relocation_.Join();
-  const HRESULT result = CTSBroadcastControl::Disconnect();
+  const HRESULT result = TableScanControl::Disconnect();
   // Only now can the context's worker no longer start it again.
   bml_.Stop();
   return result;
 }
 
 HRESULT CIsdbtControl::GetProperty(const GUID& id, void* buffer, uint32_t* size) {
-  if (id != DTVPROP_SegmentMode) return CTSBroadcastControl::GetProperty(id, buffer, size);
+  if (id != DTVPROP_SegmentMode) return TableScanControl::GetProperty(id, buffer, size);
   const SegmentMode mode = IsLive() ? switcher_.Mode() : SegmentMode::kNotLive;
   if (buffer == nullptr || size == nullptr || *size != sizeof mode) return E_INVALIDARG;
   std::memcpy(buffer, &mode, sizeof mode);
@@ -74,7 +74,7 @@ HRESULT CIsdbtControl::GetProperty(const GUID& id, void* buffer, uint32_t* size)
 }
 
 HRESULT CIsdbtControl::SetProperty(const GUID& id, const void* data, uint32_t size) {
-  if (id != DTVPROP_SegmentMode) return CTSBroadcastControl::SetProperty(id, data, size);
+  if (id != DTVPROP_SegmentMode) return TableScanControl::SetProperty(id, data, size);
   const auto mode = ReadValue<SegmentMode>(data, size);
   return mode ? Guarded([&] { return switcher_.SetSegmentMode(*mode, CurrentIsdbtService().Get()); })
               : E_INVALIDARG;
@@ -211,7 +211,7 @@ void CIsdbtControl::OnScanEvent(DeviceScanEvent event, int32_t value, const Tune
 uint32_t CIsdbtControl::ChannelFromFrequency(uint32_t frequency_khz) const { return IsdbtChannelOf(frequency_khz); }
 
 MultiplexPtr CIsdbtControl::OpenSiSession(const TuneLocator& locator, std::u16string_view cache_folder) {
-  const auto multiplex = CTSBroadcastControl::OpenSiSession(locator, cache_folder);
+  auto multiplex = CTSBroadcastControl::OpenSiSession(locator, cache_folder);
   if (!multiplex) return nullptr;
   multiplex->Session().SetLanguage(si_language_.Get());
   // ISDB's times are the broadcaster's local time, whatever the setting says.

@@ -21,7 +21,7 @@ std::optional<Extent> CPositionIndex::NextPiece(size_t most) {
     delivered_ = 0;
   }
   const Extent& chunk = At(reading_);
-  const Extent piece = {chunk.file, chunk.offset + delivered_, std::min(most, chunk.size - delivered_)};
+  Extent piece = {chunk.file, chunk.offset + delivered_, std::min(most, chunk.size - delivered_)};
   delivered_ += piece.size;
   return piece;
 }

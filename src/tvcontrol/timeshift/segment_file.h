@@ -15,7 +15,7 @@ class SegmentFile {
   /// `sequence` on to it. Null when no file can be made.
   static std::shared_ptr<SegmentFile> Create(std::u16string_view folder, uint32_t& sequence);
 
-  SegmentFile(std::u16string name, platform::File file) : name_(std::move(name)), file_(std::move(file)) {}
+  SegmentFile(std::u16string_view name, platform::File file) : name_(name), file_(std::move(file)) {}
   ~SegmentFile();
 
   /// One thread may read while another writes. Both are all or nothing.
