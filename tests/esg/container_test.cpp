@@ -116,10 +116,20 @@ TEST_F(Container, FragmentsAreFoundByTheirOffsets) {
 }
 
 TEST_F(Container, HostileFragmentsCostOnlyThemselves) {
+  // Nine levels of ten references each: 3 GB of text, from under a kilobyte.
+  std::string laughs = "<!DOCTYPE Service [<!ENTITY e0 'lol'>";
+  for (int level = 1; level < 10; ++level) {
+    std::string references;
+    for (int i = 0; i < 10; ++i) references += "&e" + std::to_string(level - 1) + ';';
+    laughs += "<!ENTITY e" + std::to_string(level) + " '" + references + "'>";
+  }
+  laughs += "]><Service serviceID='laughs'><ServiceName>&e9;</ServiceName></Service>";
   EsgContainerBuilder builder(EsgEncoding::kGzip);
   builder.AddXml(EsgFragment::kService, ServiceXml("bomb") + std::string(kMaxFragmentBytes, ' '));
+  builder.AddXml(EsgFragment::kService, laughs);
   Decode(builder.AddXml(EsgFragment::kService, ServiceXml("good")));
-  EXPECT_THAT(ServiceIds(), ElementsAre("good"));
+  EXPECT_THAT(ServiceIds(), ElementsAre("laughs", "good"));
+  EXPECT_LE(store_.All<EsgServiceRecord>().front().service_name.size(), 1u);
 
   EsgContainerBuilder greedy(EsgEncoding::kBim);
   for (int i = 0; i < 1000; ++i) {
@@ -132,7 +142,7 @@ TEST_F(Container, HostileFragmentsCostOnlyThemselves) {
   const Bytes whole =
       EsgContainerBuilder().AddXml(EsgFragment::kService, ServiceXml("next")).BuildWithInitMessage();
   for (size_t size = 0; size <= whole.size(); ++size) Decode(Bytes(whole.begin(), whole.begin() + size));
-  EXPECT_THAT(ServiceIds(), ElementsAre("good", "next"));
+  EXPECT_THAT(ServiceIds(), ElementsAre("laughs", "good", "next"));
 }
 
 TEST(ContainerStructures, InitMessageFindsTheBimDecoderInit) {
