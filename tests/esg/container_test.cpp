@@ -238,8 +238,8 @@ TEST_F(Container, WritesAuxiliaryDataWhole) {
              .AddFile("cbms://h\\logos\\two.png", "image/png", Bytes(1))
              .AddFile("as\\it/is", "image/png", Bytes(1))
              .AddService(test::SampleService(1, "One")));
-  EXPECT_THAT(temp_.Files(), ElementsAre("a/b/acquisition/1.sdp", "a/b/as/it/is", "a/b/logos/channel1.jpg",
-                                         "a/b/logos/two.png"));
+  EXPECT_THAT(temp_.Files(),
+              ElementsAre("a/b/acquisition/1.sdp", "a/b/as/it/is", "a/b/logos/channel1.jpg", "a/b/logos/two.png"));
   EXPECT_EQ(File("logos/channel1.jpg"), AsText(picture));
   EXPECT_EQ(ServiceIds().size(), 1u);
 }

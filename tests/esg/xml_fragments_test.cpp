@@ -146,7 +146,8 @@ TEST(XmlFragments, AServicesNamespaceIsTheLastOneWritten) {
       {R"(xmlns:tva="urn:tva:metadata:2005")", EsgNamespaceCode{}},
   };
   for (const auto& [attributes, code] : cases) {
-    EXPECT_EQ(EsgParseService(Xml(std::string("<Service ") + attributes + "/>")).namespace_code, code) << attributes;
+    EXPECT_EQ(EsgParseService(Xml(std::string("<Service ") + attributes + "/>")).namespace_code, code)
+        << attributes;
   }
 }
 
