@@ -118,6 +118,10 @@ XmlDocument::XmlDocument(std::string_view text, Budget& budget) { Builder(*this,
 
 std::string_view XmlElement::Text() const { return Trim(RawText()); }
 
+std::string_view XmlElement::AttributeName(size_t position) const {
+  return document_->View(document_->attributes_[document_->elements_[index_].first_attribute + position].name);
+}
+
 std::string_view XmlElement::AttributeValue(size_t position) const {
   return document_->View(document_->attributes_[document_->elements_[index_].first_attribute + position].value);
 }

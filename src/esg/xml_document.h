@@ -35,6 +35,7 @@ class XmlElement {
   std::string_view Text() const;
 
   size_t AttributeCount() const;
+  std::string_view AttributeName(size_t position) const;
   std::string_view AttributeValue(size_t position) const;
   std::optional<std::string_view> Attribute(std::string_view name) const;
 

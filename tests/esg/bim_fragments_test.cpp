@@ -15,7 +15,7 @@ class Bim : public testing::Test {
   void Decode(EsgFragmentType type, ByteSpan body, ByteSpan strings) {
     Budget budget = Budget::ForFragment();
     BimReader reader(body, strings, session_, budget);
-    EsgBimDecodePayload(type, reader, store_);
+    EsgBimDecodePayload(type, reader, store_, StoreFolder());
   }
 
   template <typename Record>

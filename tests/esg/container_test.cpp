@@ -116,10 +116,20 @@ TEST_F(Container, FragmentsAreFoundByTheirOffsets) {
 }
 
 TEST_F(Container, HostileFragmentsCostOnlyThemselves) {
+  // Nine levels of ten references each: 3 GB of text, from under a kilobyte.
+  std::string laughs = "<!DOCTYPE Service [<!ENTITY e0 'lol'>";
+  for (int level = 1; level < 10; ++level) {
+    std::string references;
+    for (int i = 0; i < 10; ++i) references += "&e" + std::to_string(level - 1) + ';';
+    laughs += "<!ENTITY e" + std::to_string(level) + " '" + references + "'>";
+  }
+  laughs += "]><Service serviceID='laughs'><ServiceName>&e9;</ServiceName></Service>";
   EsgContainerBuilder builder(EsgEncoding::kGzip);
   builder.AddXml(EsgFragment::kService, ServiceXml("bomb") + std::string(kMaxFragmentBytes, ' '));
+  builder.AddXml(EsgFragment::kService, laughs);
   Decode(builder.AddXml(EsgFragment::kService, ServiceXml("good")));
-  EXPECT_THAT(ServiceIds(), ElementsAre("good"));
+  EXPECT_THAT(ServiceIds(), ElementsAre("laughs", "good"));
+  EXPECT_LE(store_.All<EsgServiceRecord>().front().service_name.size(), 1u);
 
   EsgContainerBuilder greedy(EsgEncoding::kBim);
   for (int i = 0; i < 1000; ++i) {
@@ -132,7 +142,7 @@ TEST_F(Container, HostileFragmentsCostOnlyThemselves) {
   const Bytes whole =
       EsgContainerBuilder().AddXml(EsgFragment::kService, ServiceXml("next")).BuildWithInitMessage();
   for (size_t size = 0; size <= whole.size(); ++size) Decode(Bytes(whole.begin(), whole.begin() + size));
-  EXPECT_THAT(ServiceIds(), ElementsAre("good", "next"));
+  EXPECT_THAT(ServiceIds(), ElementsAre("laughs", "good", "next"));
 }
 
 TEST(ContainerStructures, InitMessageFindsTheBimDecoderInit) {
@@ -195,9 +205,20 @@ TEST_F(Container, WritesSessionDescriptionsBesideTheStore) {
   DecodeAcquisition("5", "<SDPStream>nameless</SDPStream>");
   DecodeAcquisition("6", "<SDPStream>v=0</SDPStream><SDPURI>http://h:80/sdp/6.sdp</SDPURI>");
   DecodeAcquisition("urn:7", "<NSC encoding='base64' x='y'><![CDATA[W0FkZHJl\n c3NdAHg=]]></NSC>");
+  Decode(EsgContainerBuilder(EsgEncoding::kBim)
+             .AddBim(EsgFragment::kAcquisition, broadcast::BimWriter()
+                                                    .String("8")
+                                                    .String("video/H264")
+                                                    .OneOrMore(1)
+                                                    .Absent()
+                                                    .Present()
+                                                    .Bits(1, 1)  // A reference.
+                                                    .String("v=8")
+                                                    .String("sdp/8.sdp")
+                                                    .Absent(3)));
 
-  EXPECT_THAT(temp_.Files(),
-              UnorderedElementsAre("a/b/acquisition/3.sdp", "a/b/4", "a/b/h_80/sdp/6.sdp", "a/b/NSC/urn_7.nsc"));
+  EXPECT_THAT(temp_.Files(), UnorderedElementsAre("a/b/acquisition/3.sdp", "a/b/4", "a/b/h_80/sdp/6.sdp",
+                                                  "a/b/NSC/urn_7.nsc", "a/b/sdp/8.sdp"));
   EXPECT_EQ(File("acquisition/3.sdp"), test::kSampleSdp);
   EXPECT_EQ(File("NSC/urn_7.nsc"), "[Address]");
   EXPECT_EQ(store_.FindAcquisition("urn:7")->SessionDescription<EsgInlineNsc>()->encoding, "base64");
@@ -207,6 +228,7 @@ TEST_F(Container, WritesSessionDescriptionsBesideTheStore) {
   EXPECT_EQ(referenced("y/4"), broadcast::TextBytes(test::kSampleSdp));
   EXPECT_EQ(referenced("6"), broadcast::TextBytes("v=0"));
   EXPECT_EQ(referenced("5"), std::nullopt);
+  EXPECT_EQ(referenced("8"), broadcast::TextBytes("v=8"));
 }
 
 TEST_F(Container, WritesAuxiliaryDataWhole) {
@@ -216,7 +238,8 @@ TEST_F(Container, WritesAuxiliaryDataWhole) {
              .AddFile("cbms://h\\logos\\two.png", "image/png", Bytes(1))
              .AddFile("as\\it/is", "image/png", Bytes(1))
              .AddService(test::SampleService(1, "One")));
-  EXPECT_THAT(temp_.Files(), ElementsAre("a/b/as/it/is", "a/b/logos/channel1.jpg", "a/b/logos/two.png"));
+  EXPECT_THAT(temp_.Files(),
+              ElementsAre("a/b/acquisition/1.sdp", "a/b/as/it/is", "a/b/logos/channel1.jpg", "a/b/logos/two.png"));
   EXPECT_EQ(File("logos/channel1.jpg"), AsText(picture));
   EXPECT_EQ(ServiceIds().size(), 1u);
 }

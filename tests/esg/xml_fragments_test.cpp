@@ -136,6 +136,21 @@ TEST(XmlFragments, Service) {
   EXPECT_THAT(Texts(service.private_data), ElementsAre("p"));
 }
 
+TEST(XmlFragments, AServicesNamespaceIsTheLastOneWritten) {
+  const struct {
+    const char* attributes;
+    EsgNamespaceCode code;
+  } cases[] = {
+      {R"(xmlns="urn:dvb:ipdc:esg:2005" xmlns:mpeg7="urn:mpeg:mpeg7:schema:2001")", EsgNamespaceCode::kMpeg7},
+      {R"(xmlns:mpeg7="urn:mpeg:mpeg7:schema:2001" xmlns="urn:dvb:ipdc:esg:2005")", EsgNamespaceCode::kEsg},
+      {R"(xmlns:tva="urn:tva:metadata:2005")", EsgNamespaceCode{}},
+  };
+  for (const auto& [attributes, code] : cases) {
+    EXPECT_EQ(EsgParseService(Xml(std::string("<Service ") + attributes + "/>")).namespace_code, code)
+        << attributes;
+  }
+}
+
 TEST(XmlFragments, ServiceBundle) {
   const EsgServiceBundleRecord bundle = EsgParseServiceBundle(Xml(test::kRichServiceBundle));
   EXPECT_EQ(bundle.service_bundle_id + bundle.service_bundle_name.at(0).text, "bBasic");

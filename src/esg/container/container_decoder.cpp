@@ -152,7 +152,7 @@ class ContainerDecoder {
     Budget budget = Budget::ForFragment(&budget_);
     BimReader reader(in.RestSpan(), BitReader(bim_strings_).SkipBytes(strings_offset).RestSpan(), state_.bim,
                      budget);
-    EsgBimDecodePayload(type, reader, store_);
+    EsgBimDecodePayload(type, reader, store_, folder_);
   }
 
   void EsgParseXmlFragment(EsgFragmentType type, ByteSpan text) {

@@ -5,6 +5,7 @@
 #include <bit>
 #include <functional>
 
+#include "esg/fragment/side_files.h"
 #include "platform/log.h"
 
 namespace zvmp::esg {
@@ -455,7 +456,7 @@ static Record DecodeFragment(BimReader& in) {
   return record;
 }
 
-void EsgBimDecodePayload(EsgFragmentType type, BimReader& in, EsgFragmentStore& store) {
+void EsgBimDecodePayload(EsgFragmentType type, BimReader& in, EsgFragmentStore& store, const StoreFolder& folder) {
   using enum EsgFragmentType;
   switch (type) {
     case kEsgMain: return store.ESGMain() ? void() : store.Add(DecodeFragment<ESGMainRecord>(in));
@@ -463,7 +464,12 @@ void EsgBimDecodePayload(EsgFragmentType type, BimReader& in, EsgFragmentStore& 
     case kScheduleEvent: return store.Add(DecodeFragment<EsgScheduleEventRecord>(in));
     case kService: return store.Add(DecodeFragment<EsgServiceRecord>(in));
     case kServiceBundle: return store.Add(DecodeFragment<EsgServiceBundleRecord>(in));
-    case kAcquisition: return store.Add(DecodeFragment<EsgAcquisitionRecord>(in));
+    case kAcquisition: {
+      // Without its side file, a description that names its SDP file but carries the text would be lost.
+      EsgAcquisitionRecord acquisition = DecodeFragment<EsgAcquisitionRecord>(in);
+      WriteSideFiles(acquisition, folder);
+      return store.Add(std::move(acquisition));
+    }
     case kPurchase: return store.Add(DecodeFragment<EsgPurchaseRecord>(in));
     case kPurchaseChannel: return store.Add(DecodeFragment<EsgPurchaseChannelRecord>(in));
   }

@@ -240,8 +240,7 @@ EsgServiceRecord EsgParseService(const XmlDocument& document) {
     root.FromAttribute("serviceID", service.service_id);
     root.FromAttribute("freeToAir", service.free_to_air);
     root.FromAttribute("clearToAir", service.clear_to_air);
-    root.FromAttribute("xmlns", service.namespace_code);
-    root.FromAttribute("xmlns:mpeg7", service.namespace_code);
+    root.FromAttribute(XmlName("xmlns", "xmlns:mpeg7"), service.namespace_code);
   });
   in.List("ServiceName", record.service_name);
   in.Field("ServiceNumber", record.service_number);

@@ -74,9 +74,12 @@ class XmlReader : public XmlElement {
   const XmlDialect& Dialect() const { return dialect_; }
   XmlReader At(XmlElement element) const { return {element, dialect_}; }
 
+  /// Where either of two spellings may stand, the one written last holds.
   template <typename Value>
-  void FromAttribute(std::string_view name, Value& value) const {
-    if (const auto text = Attribute(name)) Convert(*text, value);
+  void FromAttribute(XmlName names, Value& value) const {
+    for (size_t i = 0; i < AttributeCount(); ++i) {
+      if (names.Matches(AttributeName(i))) Convert(AttributeValue(i), value);
+    }
   }
 
   /// A blank text is no text.

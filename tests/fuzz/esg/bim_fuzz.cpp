@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Budget budget = Budget::ForFragment();
   BimReader reader(body, body, session, budget);
   EsgFragmentStore store;
-  EsgBimDecodePayload(type, reader, store);
+  EsgBimDecodePayload(type, reader, store, StoreFolder());
   return 0;
 }
 
