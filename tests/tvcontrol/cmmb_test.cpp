@@ -293,5 +293,27 @@ TEST_F(Cmmb, ClosesRightAfterOpenAndFromASinkOnAnyOfItsThreads) {
   }
 }
 
+TEST_F(Cmmb, ClosesFromTheScanWhileASinkOnTheContextsWorkerStopsIt) {
+  Receiver tv(bench_);
+  OpenAndScan(tv);
+  platform::Event closing;
+  std::atomic<bool> closed = false;
+  tv.events->SetHandler([&](const LoggedEvent& event) {
+    if (event.code == ZVMP_EV_DTV_TuneDone) {
+      // The worker stops the tuner's scan while its thread, closing, waits for the worker.
+      if (tv.scan->ScanRange(474, 490, 8, 0, nullptr) == S_OK && closing.Wait(kPatience)) tv.scan->StopScan();
+    } else if (event.code == ZVMP_EV_DTV_ScanProgress && !closing.IsSet()) {
+      closing.Set();
+      tv.player->Close();
+      closed = true;
+    }
+  });
+  ASSERT_EQ(tv.scan->SelectService(tv.Services().at(0).Get()), S_OK);
+  EXPECT_TRUE(Eventually([&] { return closed.load(); }));
+  EXPECT_EQ(ValueOf(*tv.player, &IMediaPlayerControl::GetState), kPlayerClosed);
+  tv.control->Disconnect();
+  tv.events->SetHandler(nullptr);
+}
+
 }  // namespace
 }  // namespace zvmp::test

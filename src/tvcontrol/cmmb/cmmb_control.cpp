@@ -401,8 +401,35 @@ HRESULT CCMMBControl::StartTunerScan(ICmmbTuner& tuner, uint32_t start, uint32_t
 HRESULT CCMMBControl::StopScan() {
   StopScanThread();
   const auto tuner = Tuner();
-  const HRESULT result = tuner ? tuner->StopScan(0) : E_POINTER;
+  const HRESULT result = tuner ? StopTunerScan(tuner) : E_POINTER;
   return Failed(result) ? result : EndScan();
+}
+
+// The tuner's StopScan waits for its scan thread, and a sink on that thread may be closing the source and so waiting
+// for the calling thread: the context's worker, say. On a thread of the library or the tuner the call is therefore
+// made on a thread of its own, and a close cuts the wait for it short; the close stops the tuner in any case.
+HRESULT CCMMBControl::StopTunerScan(const ComPtr<ICmmbTuner>& tuner) {
+  struct Outcome {
+    platform::Event done;
+    std::atomic<HRESULT> result = S_OK;
+  };
+  auto alive = TryRetain(this);
+  if (!alive || !(is_tuner_thread || platform::IsLibraryThread())) return tuner->StopScan(0);
+  const auto outcome = std::make_shared<Outcome>();
+  bool started = false;
+  {
+    const std::lock_guard lock(scan_stopper_lock_);
+    // Earlier calls, if any are still waiting, go on by themselves.
+    scan_stopper_.RequestStop();
+    // It holds the control, whose destruction then never has to wait for it.
+    started = scan_stopper_.Start("zv-cmmb-stopscan", [alive = std::move(alive), tuner, outcome](platform::StopToken&) {
+      outcome->result = tuner->StopScan(0);
+      outcome->done.Set();
+    });
+  }
+  if (!started) return tuner->StopScan(0);
+  platform::WaitForAny({&outcome->done, &closing_});
+  return outcome->done.IsSet() ? outcome->result.load() : E_FAIL;
 }
 
 HRESULT CCMMBControl::ScanChannel(uint32_t mhz, uint32_t bandwidth_mhz) {

@@ -67,6 +67,8 @@ class CCMMBControl final : public ControlExtension<DigitalTVControl, ICMMBContro
   ComPtr<CCMMBTVService> FindService(uint32_t mhz, int32_t id2, int32_t number);
 
   HRESULT StartTunerScan(ICmmbTuner& tuner, uint32_t start, uint32_t end, uint32_t step);
+  /// Answers E_FAIL when a close comes first.
+  HRESULT StopTunerScan(const ComPtr<ICmmbTuner>& tuner);
   /// Waits for the scan.
   HRESULT ScanChannel(uint32_t mhz, uint32_t bandwidth_mhz);
   HRESULT StartScanThread();
@@ -96,6 +98,8 @@ class CCMMBControl final : public ControlExtension<DigitalTVControl, ICMMBContro
   Bytes sample_buffer_ = Bytes(CCmmbSegmentBuffer::kLargestFrame);  // Under the data lock.
   /// During a scan, moves the multiplex from the tuner to the demultiplexer.
   platform::Thread pump_;
+  std::mutex scan_stopper_lock_;
+  platform::Thread scan_stopper_;
 };
 
 }  // namespace zvmp
