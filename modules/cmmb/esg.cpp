@@ -25,6 +25,7 @@ class GuideDecoder final : public ComObject<ICmmbEsgCtrl> {
     return Guarded([&] {
       Reader in(*static_cast<const ByteSpan*>(data));
       const uint32_t service_id = in.Number(2);
+      if (!in.Ok()) return E_INVALIDARG;
       Schedule& schedule = schedules_[KeyOf(current_, service_id)];
       if (std::ranges::equal(schedule.coded, in.Rest())) return S_FALSE;
       schedule = {ToBytes(in.Rest())};

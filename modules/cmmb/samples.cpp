@@ -1,4 +1,4 @@
-// The media sample module: a bounded queue.
+// The media sample module: a bounded queue of media samples.
 
 #include <deque>
 #include <mutex>
@@ -18,7 +18,8 @@ class SampleQueue final : public ComObject<ICmmbMediaSampleControl> {
     return S_OK;
   }
   HRESULT Feed(ICmmbMediaSample* sample) override {
-    if (sample == nullptr) return E_INVALIDARG;
+    CmmbSampleKind kind = {};
+    if (sample == nullptr || Failed(sample->GetType(&kind)) || kind != CmmbSampleKind::kMedia) return E_INVALIDARG;
     return Guarded([&] {
       const std::lock_guard lock(mutex_);
       if (queue_.size() == kCapacity) {

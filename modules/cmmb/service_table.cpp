@@ -65,6 +65,7 @@ HRESULT ServiceTable::Load() {
     services_.clear();
     ByteSpan rest = *file;
     while (const auto record = TakeRecord(rest)) {
+      if (record->kind != kService) continue;
       Reader in(record->body);
       const uint32_t mhz = in.Number(2);
       if (const auto service = Service::Read(in)) services_[HandleOf(mhz, service->id)] = *service;

@@ -1,11 +1,15 @@
 // CMMB from our five modules, through the control and the player, to the engine.
 #include "broadcast/cmmb.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include <gmock/gmock.h>
 
 #include "guide/cmmb_service.h"
 #include "guide/enumerator.h"
 #include "receiver/receiver.h"
+#include "source/source_context.h"
 #include "tvcontrol/cmmb/emergency.h"
 #include "zvmp/media_subtypes.h"
 
@@ -18,6 +22,7 @@ using ::testing::FieldsAre;
 namespace fs = std::filesystem;
 
 constexpr uint32_t kLive = SOURCE_DELIVERY_LIVE | SOURCE_TYPE_CMMB;
+constexpr uint32_t kStored = SOURCE_DELIVERY_STORED | SOURCE_TYPE_CMMB;
 constexpr char kDemux[] = "ZvCmmbDemux_ce.dll";
 constexpr char kEsg[] = "ZvCmmbEsgDecoder_armv4i.dll";
 constexpr char kCa[] = "ZvCmmbCa_armv4i.dll";
@@ -43,6 +48,23 @@ bool EngineGets(const Receiver& tv, const Bytes& wanted, size_t from = 0) {
   });
 }
 
+/// The next sample that the engine gets; none at the end.
+std::optional<Bytes> ReadSample(IDigitalTVControl& control) {
+  const uint8_t* data = nullptr;
+  int32_t size = 0;
+  EXPECT_TRUE(Eventually([&] { return (size = control.ReadData(ToParam(&data), nullptr, nullptr)) != 0; }));
+  return size > 0 ? std::optional(Bytes(data, data + size)) : std::nullopt;
+}
+
+/// As the demultiplexer lays it out: a count, which need not be true, and the entries.
+Bytes EmergencyTable(uint32_t count, const std::vector<CmmbEmergencyEntry>& entries) {
+  Bytes table(offsetof(CmmbEmergencyTable, first));
+  std::memcpy(table.data(), &count, sizeof count);
+  for (const CmmbEmergencyEntry& entry : entries)
+    Append(table, {reinterpret_cast<const uint8_t*>(&entry), sizeof entry});
+  return table;
+}
+
 class Cmmb : public ::testing::Test {
  protected:
   Cmmb() {
@@ -61,6 +83,12 @@ class Cmmb : public ::testing::Test {
   void OpenAndScan(Receiver& tv) {
     ASSERT_EQ(tv.Open(kLive), S_OK);
     tv.Scan(474000, 490000, 8000);
+  }
+  /// Plays the first multiplex from a file.
+  void OpenRecording(Receiver& tv) {
+    WriteFile(bench_.work / "old.cmmb", first_.Encode());
+    ASSERT_EQ(tv.Open(kStored, (bench_.work.Wide() + u"old.cmmb").c_str()), S_OK);
+    ASSERT_TRUE(tv.events->Await(ZVMP_EV_DTV_TuneDone));
   }
 
   const std::vector<Bytes> frames_ = {CmmbFrame(5, 0), CmmbFrame(5, 1, 100'000), CmmbFrame(5, 2)};
@@ -229,18 +257,11 @@ TEST_F(Cmmb, ARecordingPlaysFromItsFirstFrameAndAgainAfterItsEnd) {
   std::vector<Bytes>& frames = first_.services[0].frames;
   frames.clear();
   for (uint16_t i = 0; i < 3725; ++i) frames.push_back(CmmbFrame(5, i));
-  WriteFile(bench_.work / "old.cmmb", first_.Encode());
   Receiver tv(bench_);
-  ASSERT_EQ(tv.Open(SOURCE_DELIVERY_STORED | SOURCE_TYPE_CMMB, (bench_.work.Wide() + u"old.cmmb").c_str()), S_OK);
-  ASSERT_TRUE(tv.events->Await(ZVMP_EV_DTV_TuneDone));
+  OpenRecording(tv);
   const auto control = tv.control.As<ICMMBControlEx>();
   EXPECT_EQ(ValueOf(*control, &ICMMBControlEx::GetPlayDuration), (SYSTEMTIME{.hour = 1, .minute = 2, .second = 5}));
-  const auto read = [&] {
-    const uint8_t* data = nullptr;
-    int32_t size = 0;
-    EXPECT_TRUE(Eventually([&] { return (size = tv.control->ReadData(ToParam(&data), nullptr, nullptr)) != 0; }));
-    return size > 0 ? std::optional(Bytes(data, data + size)) : std::nullopt;
-  };
+  const auto read = [&] { return ReadSample(*tv.control); };
   EXPECT_EQ(read(), frames[0]);
   for (int round = 0; round < 2; ++round) {
     ASSERT_EQ(control->SeekPlayPosition({.hour = 1, .minute = 2, .second = 3}), S_OK);
@@ -248,6 +269,113 @@ TEST_F(Cmmb, ARecordingPlaysFromItsFirstFrameAndAgainAfterItsEnd) {
     EXPECT_EQ(read(), frames[3724]);
     EXPECT_EQ(read(), std::nullopt);
   }
+}
+
+TEST_F(Cmmb, ASampleTooLargeForTheEngineIsDropped) {
+  std::vector<Bytes>& frames = first_.services[0].frames;
+  frames = {CmmbFrame(5, 0), CmmbFrame(5, 1, 204'801), CmmbFrame(5, 2, 204'800)};
+  Receiver tv(bench_);
+  OpenRecording(tv);
+  EXPECT_EQ(ReadSample(*tv.control), frames[0]);
+  EXPECT_EQ(ReadSample(*tv.control), frames[2]);
+  EXPECT_EQ(ReadSample(*tv.control), std::nullopt);
+}
+
+TEST_F(Cmmb, SamplesAreTakenAgainAfterASelectionThatFailed) {
+  Receiver tv(bench_);
+  OpenRecording(tv);
+  // A scan that a sink begins makes the selection fail after the tuner has been told of it.
+  tv.events->SetHandler([&](const LoggedEvent& event) {
+    if (event.code == ZVMP_EV_DTV_TuneBegin) tv.scan->ScanRange(0, 0, 8, 0, nullptr);
+  });
+  EXPECT_EQ(tv.scan->SelectService(tv.Services().at(0).Get()), E_ACCESSDENIED);
+  tv.events->SetHandler(nullptr);
+  ASSERT_TRUE(tv.events->Await(ZVMP_EV_DTV_ScanComplete));
+  ASSERT_EQ(tv.control.As<ICMMBControlEx>()->SeekPlayPosition({}), S_OK);
+  EXPECT_EQ(ReadSample(*tv.control), frames_[0]);
+}
+
+TEST_F(Cmmb, AContextWithoutATunerReportsTheFailure) {
+  // Without the tuner module, and with one that has no tuner of that id.
+  const std::pair<const char16_t*, source::CmmbModules> cases[] = {{u"1", {}}, {u"9", source::CmmbModules::Load()}};
+  for (const auto& [name, modules] : cases) {
+    Receiver tv(bench_);
+    const auto context = MakeObject<source::CSourceContext>(
+        source::SourceDescription{.name = name, .standard = u"CMMB", .type = kLive}, modules);
+    EXPECT_EQ(tv.Open(context.Get()), E_INVALIDARG) << ToUtf8(name);
+  }
+}
+
+TEST_F(Cmmb, ADamagedListGivesWhatIsWholeInIt) {
+  const std::u16string folder = bench_.work.Wide();
+  const fs::path list = bench_.work / ("TVCCookie" + std::to_string(kLive));
+  const fs::path services = bench_.work / "CmmbServices.dat";
+  {
+    Receiver tv(bench_);
+    OpenAndScan(tv);
+    tv.Select(tv.Services().at(1).Get());
+    ASSERT_EQ(tv.scan->SaveChannelList(folder.c_str()), S_OK);
+  }
+  const Bytes saved_list = ReadFile(list);
+  const Bytes saved_services = ReadFile(services);
+  ASSERT_EQ(saved_list.size(), 1056u);
+  Bytes shorter_payload(saved_list.begin(), saved_list.begin() + 16 + 1000);
+  shorter_payload[8] = 1000 & 0xFF;
+  shorter_payload[9] = 1000 >> 8;
+  const struct {
+    Bytes list, services;
+    HRESULT answer;
+    std::vector<std::u16string> names;
+  } cases[] = {
+      {saved_list, Bytes(saved_services.begin(), saved_services.end() - 3), S_OK, {u"News", u"Talk"}},
+      {Bytes(saved_list.begin(), saved_list.end() - 1), saved_services, E_FAIL, {}},
+      {shorter_payload, saved_services, E_INVALIDARG, {}},
+  };
+  for (const auto& [list_bytes, services_bytes, answer, names] : cases) {
+    WriteFile(list, list_bytes);
+    WriteFile(services, services_bytes);
+    Receiver tv(bench_);
+    ASSERT_EQ(tv.Open(kLive), S_OK);
+    EXPECT_EQ(tv.scan->LoadChannelList(folder.c_str()), answer);
+    EXPECT_EQ(NamesOf(tv), names);
+  }
+}
+
+TEST_F(Cmmb, AnEmergencyTableIsReadNoFurtherThanItsSize) {
+  const Bytes table = EmergencyTable(3, {{.id = 7, .text = u"One"}, {.id = 8}});
+  const struct {
+    size_t size;
+    HRESULT answer;
+    std::vector<uint32_t> posted;
+  } cases[] = {
+      {3, E_INVALIDARG, {}},
+      {table.size() - 1, E_INVALIDARG, {7}},
+      {table.size(), E_INVALIDARG, {7, 8}},
+      {offsetof(CmmbEmergencyTable, first), E_INVALIDARG, {}},
+  };
+  for (const auto& [size, answer, posted] : cases) {
+    const auto alerts = MakeObject<CEASCtrl>();
+    EXPECT_EQ(OnEmergencyBroadcast(*alerts, kLive, table.data(), static_cast<uint32_t>(size)), answer) << size;
+    for (const uint32_t id : {7u, 8u}) {
+      ComPtr<IEasAlert> alert;
+      EXPECT_EQ(alerts->FindEvent(id, alert.Put()), std::ranges::count(posted, id) != 0 ? S_OK : S_FALSE) << size;
+    }
+  }
+  EXPECT_EQ(OnEmergencyBroadcast(*MakeObject<CEASCtrl>(), kLive, table.data(), sizeof(uint32_t)), E_INVALIDARG);
+}
+
+TEST_F(Cmmb, AnAlertInTheStoreIsQueuedAsDealtWithAndNotStoredAgain) {
+  WriteFile(bench_.work / "EasEvent.dat", Hex("09000000"));
+  const Bytes table = EmergencyTable(1, {{.id = 9, .type = 0x30042, .text_length = 5, .text = u"Flood"}});
+  {
+    const auto alerts = MakeObject<CEASCtrl>();
+    for (int repeat = 0; repeat < 2; ++repeat)
+      EXPECT_EQ(OnEmergencyBroadcast(*alerts, kLive, table.data(), static_cast<uint32_t>(table.size())), S_OK);
+    ComPtr<IEasAlert> alert;
+    ASSERT_EQ(alerts->FindEvent(9, alert.Put()), S_OK);
+    EXPECT_EQ(ValueOf(*alert.As<IEasEvent>(), &IEasEvent::GetState), kEasStateDealtWith);
+  }
+  EXPECT_EQ(ReadFile(bench_.work / "EasEvent.dat"), Hex("09000000"));
 }
 
 TEST_F(Cmmb, PlaysWithoutGuideAndAccessModulesButCannotScanWithoutTheDemultiplexer) {

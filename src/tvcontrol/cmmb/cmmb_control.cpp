@@ -405,9 +405,10 @@ HRESULT CCMMBControl::StopScan() {
   return Failed(result) ? result : EndScan();
 }
 
-// The tuner's StopScan waits for its scan thread, and a sink on that thread may be closing the source and so waiting
-// for the calling thread: the context's worker, say. On a thread of the library or the tuner the call is therefore
-// made on a thread of its own, and a close cuts the wait for it short; the close stops the tuner in any case.
+// The tuner's StopScan waits for its scan thread, and a sink on that thread may be closing the source and so
+// waiting for the calling thread: the context's worker, say. On a thread of the library or the tuner the call is
+// therefore made on a thread of its own, and a close cuts the wait for it short; the close stops the tuner in any
+// case.
 HRESULT CCMMBControl::StopTunerScan(const ComPtr<ICmmbTuner>& tuner) {
   struct Outcome {
     platform::Event done;
@@ -422,10 +423,11 @@ HRESULT CCMMBControl::StopTunerScan(const ComPtr<ICmmbTuner>& tuner) {
     // Earlier calls, if any are still waiting, go on by themselves.
     scan_stopper_.RequestStop();
     // It holds the control, whose destruction then never has to wait for it.
-    started = scan_stopper_.Start("zv-cmmb-stopscan", [alive = std::move(alive), tuner, outcome](platform::StopToken&) {
-      outcome->result = tuner->StopScan(0);
-      outcome->done.Set();
-    });
+    started =
+        scan_stopper_.Start("zv-cmmb-stopscan", [alive = std::move(alive), tuner, outcome](platform::StopToken&) {
+          outcome->result = tuner->StopScan(0);
+          outcome->done.Set();
+        });
   }
   if (!started) return tuner->StopScan(0);
   platform::WaitForAny({&outcome->done, &closing_});
