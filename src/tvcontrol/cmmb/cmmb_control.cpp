@@ -419,7 +419,7 @@ HRESULT CCMMBControl::StopTunerScan(const ComPtr<ICmmbTuner>& tuner) {
   const auto outcome = std::make_shared<Outcome>();
   bool started = false;
   {
-    const std::lock_guard lock(scan_stopper_lock_);
+    const CAutoLock lock(scan_stopper_lock_);
     // Earlier calls, if any are still waiting, go on by themselves.
     scan_stopper_.RequestStop();
     // It holds the control, whose destruction then never has to wait for it.

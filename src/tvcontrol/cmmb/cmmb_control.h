@@ -98,7 +98,7 @@ class CCMMBControl final : public ControlExtension<DigitalTVControl, ICMMBContro
   Bytes sample_buffer_ = Bytes(CCmmbSegmentBuffer::kLargestFrame);  // Under the data lock.
   /// During a scan, moves the multiplex from the tuner to the demultiplexer.
   platform::Thread pump_;
-  std::mutex scan_stopper_lock_;
+  CriticalSection scan_stopper_lock_;
   platform::Thread scan_stopper_;
 };
 
