@@ -31,7 +31,8 @@ class Demux final : public ComObject<ICmmbDemux> {
       ByteSpan rest = pending_;
       while (auto record = TakeRecord(rest)) {
         if (record->kind == kMultiplex) ReportMultiplex(Reader(record->body));
-        if (record->kind == kGuide) report_(context_, kCmmbDemuxGuide, &record->body, sizeof record->body);
+        // Our guide decoder takes the span itself (see its FeedData).
+        if (record->kind == kGuide) report_(context_, kCmmbDemuxGuide, &record->body, sizeof(ByteSpan));
         if (record->kind == kAlerts) ReportAlerts(Reader(record->body));
       }
       pending_ = ToBytes(rest);

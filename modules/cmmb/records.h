@@ -67,7 +67,7 @@ inline void AppendRecord(Bytes& to, const Record& record) {
 template <typename T>
 HRESULT Give(T* out, std::type_identity_t<T> value) {
   if (out == nullptr) return E_POINTER;
-  *out = value;
+  *out = std::move(value);
   return S_OK;
 }
 

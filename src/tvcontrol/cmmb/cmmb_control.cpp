@@ -144,7 +144,7 @@ HRESULT CCMMBControl::OpenStoredSource(ICmmbTuner& tuner) {
 }
 
 HRESULT CCMMBControl::SetProperty(const GUID& id, const void* data, uint32_t size) {
-  if (id != DTVPROP_DeviceCallback) return DigitalTVControl::SetProperty(id, data, size);
+  if (id != DTVPROP_DeviceCallback) return ControlExtension::SetProperty(id, data, size);
   const auto callback = ReadValue<DeviceNameCallback>(data, size);
   if (!callback) return E_INVALIDARG;
   device_callback_.Set(*callback);
@@ -155,7 +155,7 @@ HRESULT CCMMBControl::SetProperty(const GUID& id, const void* data, uint32_t siz
 
 HRESULT CCMMBControl::GetCAInterface(ICAStatus** out) {
   const auto status = access_.Status();
-  if (!status || out == nullptr) return DigitalTVControl::GetCAInterface(out);
+  if (!status || out == nullptr) return ControlExtension::GetCAInterface(out);
   access_.UpdateCaInfo(*status);
   return StoreObject(out, status);
 }
