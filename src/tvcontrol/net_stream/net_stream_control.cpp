@@ -52,6 +52,7 @@ HRESULT CNetStreamControl::Disconnect() {
 }
 
 HRESULT CNetStreamControl::OnTunerEvent(uint32_t code, uintptr_t p1, uintptr_t p2) {
+  // The device's byte ranges are not passed on: the player hears the device itself, and would take each twice.
   switch (code) {
     case ZVMP_EV_SRC_DeviceCreated: return FinishConnecting(FromParam<IUnknown>(p1));
     case ZVMP_EV_SRC_TuneDone: return Succeeded(ResultFromParam(p1)) ? sinks_.Fire(ZVMP_EV_DTV_TuneDone) : Retune();
@@ -59,7 +60,6 @@ HRESULT CNetStreamControl::OnTunerEvent(uint32_t code, uintptr_t p1, uintptr_t p
     case ZVMP_EV_PLAYER_AudioStreams: return OnStreams<AudioStreamRecord>(p1, p2);
     case ZVMP_EV_PLAYER_SubtitleStreams: return OnStreams<SubtitleStreamRecord>(p1, p2);
     case ZVMP_EV_DTV_SubtitleListChanged: return RefreshCaptionComponents();
-    case ZVMP_EV_DTV_ByteRange: return sinks_.Fire(code, p1, p2);
     case ZVMP_EV_TUNER_EndOfStream: OnEndOfStream(); return S_OK;
     case ZVMP_EV_ENG_PlayStarting:
       // The engine learns the size as it opens, and without it cannot reach an index at the end of a file.
