@@ -304,6 +304,26 @@ TEST_F(RecordingTest, ReportsEachFailureOnceAndKeepsWhatWasWritten) {
   EXPECT_EQ(host->Count(ZVMP_EV_PLAYER_OperationRefused), 0u);
 }
 
+// A host that is killed between two writes leaves a file that ends on a packet.
+TEST_F(RecordingTest, WritesWholePacketsEachTimeAlsoWhereTheRingWraps) {
+  struct WriteSizes final : platform::DiskFaults {
+    size_t WritableBytes(const std::string& path, size_t size) override {
+      if (path.ends_with(".ts")) sizes.push_back(size);
+      return size;
+    }
+    std::vector<size_t> sizes;  // Only the recording's writer thread adds to it.
+  };
+  const auto writes = std::make_shared<WriteSizes>();
+  platform::SetDiskFaults(writes);
+  const Bytes stream = Packets(7000);  // More than the ring holds.
+  Record(stream);
+  AwaitEnd();
+  platform::SetDiskFaults(nullptr);
+  EXPECT_EQ(ReadFile(Part("000.ts")), stream);
+  EXPECT_GT(writes->sizes.size(), 1u);
+  for (const size_t size : writes->sizes) EXPECT_EQ(size % 188, 0u) << size;
+}
+
 TEST_F(RecordingTest, ASinkMayStopAndStartAgainAndThenCloseThePlayer) {
   FailingDisk disk("000.ts");
   std::atomic<bool> restarted = false;

@@ -5,8 +5,10 @@
 namespace zvmp {
 namespace {
 
-constexpr uint32_t kRingSize = 1 << 20;
-constexpr uint32_t kWriteSize = 32 << 10;
+// The ring takes whole packets, and with a cipher whole units. Its size and each write are whole units too, so that
+// a file that is cut short between two writes, as when the host is killed, ends on a packet that plays.
+constexpr uint32_t kRingSize = (1 << 20) / kCipherUnitSize * kCipherUnitSize;
+constexpr uint32_t kWriteSize = (32 << 10) / kCipherUnitSize * kCipherUnitSize;
 constexpr Milliseconds kWriteInterval = 100ms;
 // A stream that is fast enough to get here within the interval wakes the writer.
 constexpr uint32_t kWakeLevel = kRingSize / 4;
