@@ -118,7 +118,8 @@ FileStatus ReplaceFile(const NativePath& path, ByteSpan content) {
   const NativePath temporary = folder + Format(".%d-%u.tmp", getpid(), serial++);
   File file(temporary, File::kCreate);
   if (!file) return FileStatus::kNotFound;
-  if (file.Write(content) && file.Close() && MoveFile(temporary, path)) return FileStatus::kOk;
+  // Without the flush, a system that goes down soon after the rename may keep the new name with no content.
+  if (file.Write(content) && file.Flush() && file.Close() && MoveFile(temporary, path)) return FileStatus::kOk;
   DeleteFile(temporary);
   return FileStatus::kFailed;
 }

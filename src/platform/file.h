@@ -64,8 +64,9 @@ class File {
 /// Nothing when the file cannot be read or is larger than `most_bytes`.
 std::optional<Bytes> ReadWholeFile(const NativePath& path, size_t most_bytes);
 
-/// Writes a temporary file, whose name begins with a dot, and renames it, so that a crash leaves the old content or
-/// the new. Answers `kNotFound` when the file cannot be made at all and `kFailed` when it cannot be written.
+/// Writes a temporary file, whose name begins with a dot, flushes it to the disk and renames it, so that a crash,
+/// of the process or of the system, leaves the old content or the new. Answers `kNotFound` when the file cannot be
+/// made at all and `kFailed` when it cannot be written.
 FileStatus ReplaceFile(const NativePath& path, ByteSpan content);
 
 /// Stands in for a disk that fills up or fails.
