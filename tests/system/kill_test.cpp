@@ -22,11 +22,8 @@ extern "C" {
 
 #include "broadcast/demo/demo.h"
 #include "broadcast/tables.h"
-#include "support/event_log.h"
-#include "support/files.h"
+#include "system/live_host.h"
 #include "zvmp/guide.h"
-#include "zvmp/player.h"
-#include "zvmp/source.h"
 
 namespace zvmp::test {
 namespace {
@@ -102,34 +99,19 @@ void RunAndKill(const fs::path& work, int lines, int microseconds, Saves& saves)
 }
 
 /// What is on disk now is what the next run replaces.
-void ExpectChannelListLoads(const fs::path& work, Saves& saves, Tally& tally) {
-  const auto events = MakeObject<EventLog>();
-  ComPtr<ISourceDeviceManager> manager;
-  ComPtr<IEnumSourceContext> contexts;
-  ComPtr<ISourceContext> context;
-  ComPtr<IMediaPlayerControl> player;
-  ASSERT_EQ(CoCreateZVSourceDeviceManager(IID_ISourceDeviceManager, manager.PutVoid(), u""), S_OK);
-  ASSERT_EQ(manager->Start(0), S_OK);
-  ASSERT_EQ(manager->EnumSourceContexts(SOURCE_TYPE_DVBT | SOURCE_DELIVERY_LIVE, contexts.Put()), S_OK);
-  ASSERT_EQ(contexts->Next(1, context.Put(), nullptr), S_OK);
-  ASSERT_EQ(CoCreateZVMediaPlayer(IID_IMediaPlayerControl, player.PutVoid()), S_OK);
-  const std::shared_ptr<void> closer(nullptr, [&](void*) { player->Close(); });
-  ASSERT_EQ(player->Open(context.Get(), nullptr, nullptr, 0, events.Get()), S_OK);
-  ASSERT_TRUE(events->Await(ZVMP_EV_DTV_ConnectResult, 0));
-  ComPtr<IDigitalTVControl> control;
-  ASSERT_EQ(player->GetControl(control.Put()), S_OK);
-  const auto scan = control.As<IChannelScan>();
-
-  const HRESULT loaded = scan->LoadChannelList((work.u16string() + u'/').c_str());
+void ExpectChannelListLoads(const TempFolder& work_folder, Saves& saves, Tally& tally) {
+  Host host(work_folder);
+  IChannelScan& scan = host.Scan();
+  const HRESULT loaded = scan.LoadChannelList(work_folder.Wide().c_str());
   if (!saves.done && loaded == S_FALSE) return;  // Killed before its first save reached the disk.
   ASSERT_EQ(loaded, S_OK);
   ++tally.lists;
   int32_t current = -1;
-  EXPECT_EQ(scan->GetCurrentService(&current, nullptr), S_OK);
+  EXPECT_EQ(scan.GetCurrentService(&current, nullptr), S_OK);
   EXPECT_TRUE(current == saves.done || current == saves.pending) << current;
   saves = {.done = current};
   ComPtr<IEnumTVServices> services;
-  ASSERT_EQ(scan->EnumServices(services.Put()), S_OK);
+  ASSERT_EQ(scan.EnumServices(services.Put()), S_OK);
   uint32_t count = 0;
   EXPECT_EQ(services->GetCount(&count), S_OK);
   EXPECT_EQ(count, kDemoServices) << "the section cache did not replay";
@@ -220,7 +202,7 @@ TEST(Kill, WhatTheHostSavedAndRecordedSurvivesItsBeingKilled) {
       RunAndKill(work.Path(), 1 + kLinesOfAChannel * channels(random) + 2, into_save(random), saves);
     }
     tally.during_save += saves.pending.has_value();
-    ExpectChannelListLoads(work.Path(), saves, tally);
+    ExpectChannelListLoads(work, saves, tally);
     if (saves.done) ExpectCachedSectionsWhole(work / "EPG");
     if (fs::exists(work / "records")) ExpectRecordingsPlay(work / "records", tally);
     if (HasFatalFailure()) return;
