@@ -7,11 +7,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <utility>
 
 #include "platform/file_system.h"
 #include "platform/format.h"
 #include "platform/replaceable.h"
+#include "platform/text.h"
 
 namespace zvmp::platform {
 namespace {
@@ -28,6 +31,23 @@ int OpenFlags(File::Mode mode) {
     case File::kAppend: return O_WRONLY | O_CREAT | O_APPEND;
   }
   return O_RDONLY;
+}
+
+/// The temporary file of a replacement: the writer's process id and a serial number.
+constexpr char kTemporaryName[] = ".%d-%u.tmp";
+
+// A save that was cut short, as when its process was killed, leaves its temporary file behind. The next save to the
+// folder deletes those of processes that are gone; one that is still there may be writing its own.
+void DeleteLeftTemporaries(const std::string& folder) {
+  for (const FolderEntry& entry : ListFolder(folder, u".")) {
+    const std::string name = ToUtf8(entry.name);
+    int process = 0, end = 0;
+    unsigned serial = 0;
+    if (entry.is_folder || std::sscanf(name.c_str(), ".%d-%u.tmp%n", &process, &serial, &end) != 2 ||
+        static_cast<size_t>(end) != name.size())
+      continue;
+    if (process > 0 && process != getpid() && kill(process, 0) != 0 && errno == ESRCH) DeleteFile(folder + name);
+  }
 }
 
 }  // namespace
@@ -115,11 +135,14 @@ std::optional<Bytes> ReadWholeFile(const NativePath& path, size_t most_bytes) {
 FileStatus ReplaceFile(const NativePath& path, ByteSpan content) {
   static constinit std::atomic<uint32_t> serial = 0;
   const std::string folder = path.Text().substr(0, path.Text().rfind('/') + 1);
-  const NativePath temporary = folder + Format(".%d-%u.tmp", getpid(), serial++);
+  const NativePath temporary = folder + Format(kTemporaryName, getpid(), serial++);
   File file(temporary, File::kCreate);
   if (!file) return FileStatus::kNotFound;
   // Without the flush, a system that goes down soon after the rename may keep the new name with no content.
-  if (file.Write(content) && file.Flush() && file.Close() && MoveFile(temporary, path)) return FileStatus::kOk;
+  if (file.Write(content) && file.Flush() && file.Close() && MoveFile(temporary, path)) {
+    DeleteLeftTemporaries(folder);
+    return FileStatus::kOk;
+  }
   DeleteFile(temporary);
   return FileStatus::kFailed;
 }

@@ -1,6 +1,10 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 
 #include "platform/file_system.h"
+#include "platform/format.h"
 #include "support/files.h"
 
 namespace zvmp::platform {
@@ -49,6 +53,22 @@ TEST(File, KeepsItsOldContentWhenAReplacementCannotBeWritten) {
   EXPECT_EQ(ReadWholeFile(folder.Wide() + u"list", 3), ToBytes(AsBytes("old")));
   EXPECT_FALSE(ReadWholeFile(folder.Wide() + u"list", 2));
   EXPECT_THAT(folder.Files(), ElementsAre("list"));
+}
+
+TEST(File, ReplacesAndDeletesOnlyTheTemporariesOfProcessesThatAreGone) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  const test::TempFolder folder;
+  const std::vector<std::string> kept = {Format(".%d-7.tmp", getpid()), Format(".%d-7.tmp.old", gone), ".profile",
+                                         "list"};
+  for (const std::string& name : kept) test::WriteFile(folder / name, "kept");
+  test::WriteFile(folder / Format(".%d-7.tmp", gone), "left by a save that was killed");
+
+  ASSERT_EQ(ReplaceFile(folder.Wide() + u"list", AsBytes("new")), FileStatus::kOk);
+  EXPECT_THAT(folder.Files(), testing::UnorderedElementsAreArray(kept));
+  EXPECT_EQ(ReadWholeFile(folder.Wide() + u"list", 3), ToBytes(AsBytes("new")));
 }
 
 TEST(Folder, IsListedByPrefixInOrderThenMovedAndDeleted) {
