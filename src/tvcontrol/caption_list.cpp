@@ -93,13 +93,17 @@ HRESULT CaptionList::Select(ITVService* service, IComponent* entry) const {
   });
 }
 
-void CaptionList::ReplaceComponents(CTVService& service) const {
-  CComponents& components = service.ComponentList();
-  components.RemoveCategory(rules_.category);
-  for (const ComponentValues& entry : Entries(service, nullptr)) {
-    const auto component = MakeObject<CComponent>(entry);
-    int32_t position = 0;
-    if (Succeeded(components.Add(component.Get(), &position))) component->SetData(&position, sizeof position);
+void CaptionList::ReplaceComponents(CTVService& service, CriticalSection& lock) const {
+  const std::vector<ComponentValues> entries = Entries(service, nullptr);
+  {
+    const CAutoLock locked(lock);
+    CComponents& components = service.ComponentList();
+    components.RemoveCategory(rules_.category);
+    for (const ComponentValues& entry : entries) {
+      const auto component = MakeObject<CComponent>(entry);
+      int32_t position = 0;
+      if (Succeeded(components.Add(component.Get(), &position))) component->SetData(&position, sizeof position);
+    }
   }
   sinks_.Fire(rules_.refresh_request);
 }

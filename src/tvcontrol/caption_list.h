@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/event_sink_list.h"
+#include "framework/lock.h"
 #include "guide/tv_service.h"
 #include "zvmp/stream_info.h"
 
@@ -45,8 +46,9 @@ class CaptionList {
   HRESULT Select(ITVService* service, IComponent* entry) const;
 
   /// For a service that has no tables: the entries become its own components of the category, each with its
-  /// position among all components as its data block.
-  void ReplaceComponents(CTVService& service) const;
+  /// position among all components as its data block. The list is changed under `lock`, which is not held while
+  /// anything fires, so that two refreshes at once leave one set of entries.
+  void ReplaceComponents(CTVService& service, CriticalSection& lock) const;
 
  private:
   /// `stream`, which may be null, knows the host's last choice.

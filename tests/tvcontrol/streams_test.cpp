@@ -12,6 +12,7 @@ namespace {
 using namespace broadcast;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
 
 class Streams : public ::testing::Test {
  protected:
@@ -188,6 +189,50 @@ TEST_F(Streams, ALocalFileIsOneServiceWhoseComponentsOutlastAStop) {
   ASSERT_TRUE(Eventually([&] { return before[0]->Values().name == u"Audio NO0 (CH6.0)"; }));
   EXPECT_EQ(service->Components(), before);
   EXPECT_TRUE(before[0]->Values().Selected());
+}
+
+TEST_F(Streams, ALocalFilesSubtitlesAndTheEnginesCaptionsAreItsComponentsAfterEveryOpen) {
+  WriteFile(bench_.work / "clip.mkv", "media");
+  EngineStream subtitles = {.kind = EngineStreamKind::kSubtitle};
+  std::ranges::copy(std::string_view("Director"), subtitles.name);
+  tv_.engine->SetMedia(1000, {{.kind = EngineStreamKind::kVideo, .parameters = {0, 0, 640, 480}}, subtitles});
+  tv_.engine->Preset(EngineConfig::kCaptionList, EngineCaptionList{2, {{4}, {1, 0, "Closed"}}});
+  tv_.engine->Preset(EngineConfig::kCaptionIndex, 1);
+  ComPtr<ISourceContext> context;
+  ASSERT_EQ(CoCreateZVSourceContext(context.Put(), u"", u"", u"", SOURCE_DELIVERY_STORED | SOURCE_TYPE_NETWORK, 0),
+            S_OK);
+  ASSERT_EQ(tv_.Open(context.Get(), (work_ + u"clip.mkv").c_str()), S_OK);
+  const auto service = tv_.Services().at(0);
+  // The names of the components, a selected one with a star, and after a bar those of the host's subtitle list.
+  const auto listed = [&] {
+    std::vector<std::u16string> names;
+    for (const auto& component : service.As<CTVService>()->Components()) {
+      const ComponentValues values = component->Values();
+      names.push_back(values.name.value_or(u"") + (values.Selected() ? u"*" : u""));
+    }
+    std::ranges::sort(names);
+    names.push_back(u"|");
+    ComPtr<IEnumComponents> list;
+    if (Failed(tv_.control->GetSubtitleComponents(service.Get(), list.Put()))) return names;
+    for (const auto& caption : RemainingItems(list.Get()))
+      names.push_back(TextOf(*caption, &IComponent::GetName).value_or(u""));
+    return names;
+  };
+  // The player may report the streams twice at once, so each check waits for the list to settle.
+  const std::vector<std::u16string> first = {
+      u"Closed*", u"SUB NO1(jpn)", u"Subtitle NO0 (Director)", u"Video NO0 (640x480)", u"|", u"SUB NO1(jpn)",
+      u"Closed"};
+  EXPECT_TRUE(Eventually([&] { return listed() == first; })) << testing::PrintToString(listed());
+
+  // Each open of the engine replaces the captions and updates the streams in place.
+  ASSERT_EQ(tv_.player->Play(), S_OK);
+  tv_.player->Stop();
+  tv_.engine->Preset(EngineConfig::kCaptionList, EngineCaptionList{1, {{2}}});
+  tv_.engine->Preset(EngineConfig::kCaptionIndex, 0);
+  ASSERT_EQ(tv_.player->Play(), S_OK);
+  const std::vector<std::u16string> second = {u"SUB NO1(fra)*", u"Subtitle NO0 (Director)", u"Video NO0 (640x480)",
+                                              u"|", u"SUB NO1(fra)"};
+  EXPECT_TRUE(Eventually([&] { return listed() == second; })) << testing::PrintToString(listed());
 }
 
 TEST_F(Streams, ANetworkContextWithoutADriverFailsToConnect) {

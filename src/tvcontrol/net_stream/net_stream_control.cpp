@@ -243,6 +243,7 @@ template <typename Record>
 HRESULT CNetStreamControl::OnStreams(uintptr_t count, uintptr_t records) {
   const auto service = CurrentService().As<CTVService>();
   if (!service || count == 0 || records == 0) return E_POINTER;
+  const CAutoLock lock(components_lock_);
   SetStreamComponents(*service, std::span(FromParam<const Record>(records), count));
   return S_OK;
 }
@@ -250,7 +251,7 @@ HRESULT CNetStreamControl::OnStreams(uintptr_t count, uintptr_t records) {
 HRESULT CNetStreamControl::RefreshCaptionComponents() {
   const auto service = CurrentService().As<CTVService>();
   if (!service) return E_FAIL;
-  CaptionList(sinks_, kNetStreamCaptions).ReplaceComponents(*service);
+  CaptionList(sinks_, kNetStreamCaptions).ReplaceComponents(*service, components_lock_);
   return S_OK;
 }
 

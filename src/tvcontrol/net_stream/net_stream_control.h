@@ -59,6 +59,8 @@ class CNetStreamControl final : public ComExtension<DigitalTVControl, INetStream
   /// Set when the service that was last played is stopped.
   Shared<std::shared_ptr<platform::Event>> service_stopped_;
   std::atomic<bool> data_wanted_ = false;
+  /// The player may report an engine's streams from two threads at once; each report rewrites whole categories.
+  CriticalSection components_lock_;
 };
 
 }  // namespace zvmp
