@@ -136,6 +136,9 @@ TEST_F(StreamFile, PlaysEveryPacketOfItsFirstService) {
   ASSERT_TRUE(Eventually([&] { return PacketNumbersOf(tv_.engine->Received(), 0x101).size() >= expected.size(); }));
   EXPECT_EQ(PacketNumbersOf(tv_.engine->Received(), 0x101), expected);
   EXPECT_FALSE(PidsOf(tv_.engine->Received()).contains(0x201));
+
+  // Then the file's end.
+  EXPECT_TRUE(tv_.events->Await(ZVMP_EV_PLAYER_RunStateChanged));
 }
 
 TEST_F(StreamFile, ReportsAMissingFileAndOneWithoutServices) {
@@ -164,6 +167,39 @@ TEST_F(StreamFile, TheHostOrASinkMayCloseDuringTheScan) {
   });
   tv_.player->Open(context.Get(), nullptr, name_.c_str(), 0, nullptr);
   EXPECT_TRUE(tv_.events->Await(ZVMP_EV_DTV_DisconnectEnd));
+}
+
+TEST_F(StreamFile, ListsTheEnginesCaptionsOfAServiceWithoutSubtitles) {
+  DvbService news = {1, "News"};
+  Pmt pmt = news.Pmt();
+  pmt.streams.push_back(
+      {kPrivatePesStream, 0x130, Join({StreamIdentifierDescriptor(0x30), DataComponentDescriptor(8, {0x3D})})});
+  TestMultiplex multiplex = DvbMultiplex{1, {news}}.Build();
+  std::ranges::find(multiplex.tables, news.PmtPid(), &TestMultiplex::Table::pid)->sections = {Section(pmt)};
+  WriteFile(file_, multiplex.Encode());
+  tv_.engine->Preset(EngineConfig::kCaptionList, EngineCaptionList{2, {{4}, {1, 0, "Closed"}}});
+  ASSERT_EQ(tv_.Open(kType, name_.c_str()), S_OK);
+  tv_.Play();
+
+  const auto service = tv_.Service(u"News");
+  ComPtr<IEnumComponents> list;
+  ASSERT_EQ(tv_.control->GetSubtitleComponents(service.Get(), list.Put()), S_OK);
+  const auto captions = RemainingItems(list.Get());
+  ASSERT_EQ(captions.size(), 2u);
+  // The tables give no languages, and the engine's names are not used.
+  EXPECT_EQ(TextOf(*captions[0], &IComponent::GetName), u"SUB NO1(jpn)");
+  EXPECT_EQ(TextOf(*captions[1], &IComponent::GetName), u"SUB NO2(eng)");
+
+  captions[1]->SetSelection(kComponentSelected);
+  EXPECT_EQ(tv_.control->SelectSubtitleComponent(service.Get(), captions[1].Get()), S_OK);
+  EXPECT_EQ(tv_.engine->Config<int32_t>(EngineConfig::kCaptionIndex), 1);
+  captions[1]->SetSelection(kComponentNotSelected);
+  EXPECT_EQ(tv_.control->SelectSubtitleComponent(service.Get(), captions[1].Get()), S_OK);
+  EXPECT_EQ(tv_.engine->Config<int32_t>(EngineConfig::kCaptionIndex), -1);
+
+  // An entry that the list does not have is no caption of the service.
+  tv_.engine->Preset(EngineConfig::kCaptionList, EngineCaptionList{1, {{4}}});
+  EXPECT_EQ(tv_.control->SelectSubtitleComponent(service.Get(), captions[1].Get()), S_FALSE);
 }
 
 TEST_F(Streams, ALocalFileIsOneServiceWhoseComponentsOutlastAStop) {
