@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -16,7 +17,9 @@
 
 namespace zvmp::test {
 
-/// Serves one body on the loopback interface. The first word of the path says how.
+/// Serves one body on the loopback interface. The first word of the path says how: "file" with ranges, "live"
+/// without a size, "broken" cut short, "stalled" never; "once" as "file" the first time and then not at all, and
+/// "then-stalled" as "file" the first time and then never answering.
 class HttpServer {
  public:
   explicit HttpServer(Bytes body) : body_(std::move(body)) {
@@ -56,8 +59,10 @@ class HttpServer {
     while (!request.ends_with("\r\n\r\n") && recv(peer, &next, 1, 0) == 1) request += next;
     if (!request.starts_with("GET /")) return;
     const std::string path = request.substr(5, request.find(' ', 5) - 5);
+    bool again = false;
     {
       const std::lock_guard lock(mutex_);
+      again = std::ranges::count(paths_, path) > 0;
       paths_.push_back(path);
     }
     const size_t range = request.find("Range: bytes=");
@@ -65,8 +70,9 @@ class HttpServer {
                  from = range != std::string::npos ? std::stoul(request.substr(range + 13)) : 0;
     std::string head = "404 Not Found\r\nContent-Length: 0";
     ByteSpan body;
-    if (path.starts_with("stalled")) return void(recv(peer, &next, 1, 0));
-    if (path.starts_with("file")) {
+    const bool stalls = path.starts_with("stalled") || (again && path.starts_with("then-stalled"));
+    if (stalls) return void(recv(peer, &next, 1, 0));
+    if (path.starts_with("file") || (!again && (path.starts_with("once") || path.starts_with("then-stalled")))) {
       body = ByteSpan(body_).subspan(from);
       head = Format("206 Partial\r\nContent-Range: bytes %u-%u/%u\r\nContent-Length: %u", from, size - 1, size,
                     body.size());

@@ -4,6 +4,7 @@
 
 #include "receiver/receiver.h"
 #include "support/http_server.h"
+#include "support/test_clock.h"
 
 namespace zvmp::test {
 namespace {
@@ -28,6 +29,8 @@ class NetStream : public ::testing::Test {
     EXPECT_TRUE(tv_.engine->Received() == body_);
   }
 
+  /// Outlives the player, for the tests that set it going.
+  std::optional<TestClock> clock_;
   const Bytes body_ = TestMultiplex{.streams = {0x101}}.Encode(64);
   HttpServer server_{body_};
   Bench bench_;
@@ -61,8 +64,45 @@ TEST_F(NetStream, AUrlThatFailsGivesNoServiceAndForMmsAnotherToTry) {
     EXPECT_EQ(tv_.Open(context_.Get(), url.c_str()), S_FALSE);
     EXPECT_EQ(other, u"");
   }
-  EXPECT_EQ(tv_.Open(context_.Get(), (u"MMS" + refused.substr(4)).c_str()), S_FALSE);
+  // The MMS device, which cannot connect either.
+  ComPtr<ISourceContext> mms;
+  for (size_t n = 0; !mms || TextOf(*mms, &ISourceContext::GetStandard) != u"MMS"; ++n) {
+    mms = bench_.Context(SOURCE_DELIVERY_NETWORK | SOURCE_TYPE_NETWORK, n);
+    ASSERT_TRUE(mms);
+  }
+  EXPECT_EQ(tv_.Open(mms.Get(), (u"MMS" + refused.substr(4)).c_str()), S_FALSE);
   EXPECT_EQ(other, u"rtsp" + refused.substr(4));
+}
+
+TEST_F(NetStream, ATuneThatFailsIsTriedAgainAfterAPause) {
+  ASSERT_NO_FATAL_FAILURE(PlayWhole(server_.Url("once.ts")));
+  clock_.emplace();
+  // Tuned again, the device fetches the stream again, which the server now refuses.
+  ASSERT_TRUE(Succeeded(tv_.scan->SelectService(tv_.Services().at(0).Get())));
+  ASSERT_TRUE(Eventually([&] { return server_.Paths().size() == 2; }));
+  for (const size_t tries : {3u, 4u}) {
+    Milliseconds waited{0};
+    ASSERT_TRUE(Eventually([&] {
+      if (server_.Paths().size() >= tries) return true;
+      clock_->Advance(10ms);
+      waited += 10ms;
+      return false;
+    }));
+    EXPECT_GE(waited, 500ms);
+    EXPECT_EQ(server_.Paths().size(), tries);
+  }
+  EXPECT_EQ(tv_.events->Count(ZVMP_EV_DTV_TuneDone), 1u);
+}
+
+TEST_F(NetStream, CloseDoesNotWaitForATuneToASilentServer) {
+  ASSERT_NO_FATAL_FAILURE(PlayWhole(server_.Url("then-stalled.ts")));
+  ASSERT_TRUE(Succeeded(tv_.scan->SelectService(tv_.Services().at(0).Get())));
+  ASSERT_TRUE(Eventually([&] { return server_.Paths().size() == 2; }));
+  const auto begun = std::chrono::steady_clock::now();
+  tv_.player->Close();
+  // The server would have kept it waiting for as long as the device's time-out.
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, 10s);
+  EXPECT_EQ(tv_.events->Count(ZVMP_EV_DTV_TuneDone), 1u);
 }
 
 TEST_F(NetStream, CloseDoesNotWaitForASilentServer) {

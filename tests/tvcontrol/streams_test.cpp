@@ -256,8 +256,8 @@ TEST_F(Streams, ALocalFilesSubtitlesAndTheEnginesCaptionsAreItsComponentsAfterEv
   };
   // The player may report the streams twice at once, so each check waits for the list to settle.
   const std::vector<std::u16string> first = {
-      u"Closed*", u"SUB NO1(jpn)", u"Subtitle NO0 (Director)", u"Video NO0 (640x480)", u"|", u"SUB NO1(jpn)",
-      u"Closed"};
+      u"Closed*",      u"SUB NO1(jpn)", u"Subtitle NO0 (Director)", u"Video NO0 (640x480)", u"|",
+      u"SUB NO1(jpn)", u"Closed"};
   EXPECT_TRUE(Eventually([&] { return listed() == first; })) << testing::PrintToString(listed());
 
   // Each open of the engine replaces the captions and updates the streams in place.
