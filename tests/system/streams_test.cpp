@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include "broadcast/clip.h"
+#include "broadcast/demo/demo.h"
+#include "broadcast/demo/stations.h"
 #include "platform/text.h"
 #include "support/captures.h"
 #include "support/http_server.h"
@@ -43,6 +45,34 @@ TEST(AtscCaptures, TheGuideListsTheChannelsThatHaveAPmtWithTheirTitles) {
 
 TEST(AtscDemo, Plays) { ExpectPictures({"play", "atsc", "--seconds", "1"}); }
 
+TEST(AtscDemo, TheGuideListsEachVirtualChannelWithTheProgramsOfItsEits) {
+  const TempFolder air;
+  const broadcast::Time now = broadcast::MakeTime(2026, 1, 31, 20, 40);
+  broadcast::WriteDemo("atsc", air.Path(), now);
+  const Outcome guide = RunZvtv({"guide", "atsc", air.Path(), "--json"});
+  ASSERT_EQ(guide.status, 0) << guide.err;
+  const auto listed = guide.Services();
+  ASSERT_EQ(listed.size(), 4u);
+  for (const broadcast::Station& station : broadcast::Stations()) {
+    if (station.radio) continue;
+    SCOPED_TRACE(station.name);
+    const auto service = std::ranges::find(listed, Format("7.%u", station.number), &ListedService::channel);
+    ASSERT_NE(service, listed.end());
+    // transport_stream_id/0/service key, which is the transport stream id and the program number.
+    EXPECT_EQ(service->locator, Format("ATSC://CH14/?1/0/%u", 0x10000 + station.number));
+    std::vector<std::string> titles;
+    for (const auto& program : service->programs) titles.push_back(program.title);
+    // The present program and those after it, as far as the four EITs reach: they begin on the hour before.
+    std::vector<std::string> expected;
+    for (const broadcast::Program& program : broadcast::ProgramsOf(station, now)) {
+      if (program.start < now - std::chrono::hours(3) + std::chrono::hours(12)) expected.push_back(program.title);
+    }
+    EXPECT_THAT(titles, testing::IsSubsetOf(expected));
+    ASSERT_FALSE(titles.empty());
+    EXPECT_EQ(titles.front(), broadcast::ProgramsOf(station, now).front().title);
+  }
+}
+
 TEST(Open, PlaysARecordingOfTheTdmbDemo) {
   const TempFolder out;
   ExpectPictures({"play", "t-dmb", "--seconds", "1", "--record", "--out", out.Path()});
@@ -59,6 +89,36 @@ TEST(Open, PlaysAnMp4FromAFileAndFromAServer) {
   ExpectPictures({"open", ToUtf8(server.Url("file.mp4")), "--seconds", "1"});
   EXPECT_EQ(RunZvtv({"open", ToUtf8(server.Url("missing.mp4"))}).status, 1);
   EXPECT_EQ(RunZvtv({"open", folder / "missing.mp4"}).status, 1);
+}
+
+/// Puts a box of `size` bytes that a reader skips before the index at the end of an MP4 file.
+Bytes PadBeforeIndex(const Bytes& mp4, uint32_t size) {
+  for (size_t at = 0; at + 8 <= mp4.size();) {
+    const uint32_t box = static_cast<uint32_t>(mp4[at]) << 24 | mp4[at + 1] << 16 | mp4[at + 2] << 8 | mp4[at + 3];
+    if (box < 8) break;
+    if (std::string_view(reinterpret_cast<const char*>(&mp4[at + 4]), 4) == "moov") {
+      Bytes padded(mp4.begin(), mp4.begin() + static_cast<ptrdiff_t>(at));
+      const uint8_t head[] = {
+          uint8_t(size >> 24), uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size), 'f', 'r', 'e', 'e'};
+      padded.insert(padded.end(), std::begin(head), std::end(head));
+      padded.resize(padded.size() + size - sizeof head);
+      padded.insert(padded.end(), mp4.begin() + static_cast<ptrdiff_t>(at), mp4.end());
+      return padded;
+    }
+    at += box;
+  }
+  ADD_FAILURE() << "no index";
+  return mp4;
+}
+
+TEST(Open, ReachesTheIndexOfAnMp4ThatTheEngineCannotHoldOverHttp) {
+  unsetenv("http_proxy");
+  const TempFolder folder;
+  broadcast::WriteClip({}, folder / "clip.mp4");
+  // Well beyond what the engine keeps of a stream, so that it has the source moved to the index and back.
+  const HttpServer server(PadBeforeIndex(ReadFile(folder / "clip.mp4"), 6 << 20));
+  ExpectPictures({"open", ToUtf8(server.Url("file.mp4")), "--seconds", "1"});
+  EXPECT_GE(server.Paths().size(), 3u);
 }
 
 }  // namespace
