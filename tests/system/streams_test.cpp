@@ -58,6 +58,7 @@ TEST(AtscDemo, TheGuideListsEachVirtualChannelWithTheProgramsOfItsEits) {
     SCOPED_TRACE(station.name);
     const auto service = std::ranges::find(listed, Format("7.%u", station.number), &ListedService::channel);
     ASSERT_NE(service, listed.end());
+    EXPECT_EQ(std::ranges::count(listed, service->name, &ListedService::name), 1) << service->name;
     // transport_stream_id/0/service key, which is the transport stream id and the program number.
     EXPECT_EQ(service->locator, Format("ATSC://CH14/?1/0/%u", 0x10000 + station.number));
     std::vector<std::string> titles;

@@ -16,6 +16,14 @@ constexpr uint16_t kEitCount = 4;
 
 std::u16string Widen(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
 
+// A/65 gives a channel seven characters, in which "Zelvan One" and "Zelvan News" would be one name.
+std::u16string ShortNameOf(std::string_view name) {
+  constexpr std::string_view kBrand = "Zelvan ";
+  const std::string short_name =
+      name.starts_with(kBrand) ? "Z " + std::string(name.substr(kBrand.size())) : std::string(name);
+  return Widen(short_name).substr(0, kShortNameLength);
+}
+
 AtscEit EventsOf(const Station& station, Time now, uint16_t table) {
   constexpr uint16_t kEventIdMask = 0x3FFF;
   AtscEit eit = {.source_id = station.number};
@@ -46,7 +54,7 @@ DemoFiles AtscDemo(Time now) {
     clip.video = VideoCodec::kMpeg2;
     clip.audio = AudioCodec::kAc3;
     pat.programs.push_back({number, pmt_pid});
-    vct.channels.push_back({Widen(station.name).substr(0, kShortNameLength), kMajorNumber, number, number, number});
+    vct.channels.push_back({ShortNameOf(station.name), kMajorNumber, number, number, number});
     loop.AddSections(pmt_pid, {Section(AddStation(loop, station, clip, number, pmt_pid + 1))}, Loop::kOften);
     for (uint16_t table = 0; table < kEitCount; ++table)
       loop.AddSections(kFirstEitPid + table, {Section(EventsOf(station, now, table))});
