@@ -149,6 +149,14 @@ TEST_F(StreamFile, ReportsAMissingFileAndOneWithoutServices) {
   tv_.player->Close();
 }
 
+// The connection's scan cannot begin on a tuner that another player controls: that is no file without services.
+TEST_F(StreamFile, ASecondPlayerOfTheFileCannotScanItAndSaysSo) {
+  WriteFile(file_, two_services_.Encode());
+  ASSERT_EQ(tv_.Open(kType, name_.c_str()), S_OK);
+  Receiver second(bench_);
+  EXPECT_EQ(second.Open(kType, name_.c_str()), E_FAIL);
+}
+
 TEST_F(StreamFile, TheHostOrASinkMayCloseDuringTheScan) {
   const auto context = bench_.Context(kType);
   {
