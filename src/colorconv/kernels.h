@@ -60,6 +60,7 @@ void ExpandLinesToBgrx32(const Conversion& job);
 
 // vector_kernels.cpp: the conversions that playback uses. Upright and at equal size only.
 struct VectorKernels {
+  const char* name;  ///< Of the instructions that the build needs.
   Kernel yuv420_to_rgb565;
   Kernel yuv420_to_bgrx32;
   Kernel nv12_to_yuv420;
@@ -67,5 +68,8 @@ struct VectorKernels {
 /// The builds of them that this processor can run, from the narrowest vectors up. All give the same output.
 std::span<const VectorKernels> RunnableVectorKernels();
 inline const VectorKernels& FastestVectorKernels() { return RunnableVectorKernels().back(); }
+/// For the benchmarks: from now on, the builds after the first `count` count as unrunnable, as on an older
+/// processor.
+void LimitVectorKernels(size_t count);
 
 }  // namespace zvmp::colorconv

@@ -46,18 +46,20 @@ constexpr int kUPerTest = 32;
 INSTANTIATE_TEST_SUITE_P(, EveryColour, testing::Range(0, 256, kUPerTest));
 
 TEST_P(EveryColour, IsExactInTheScalarAndAllVectorKernels) {
-  // V changes along a row, and luma within a block and from one row of blocks to the next.
-  static constexpr Size kSize{512, 128};
+  // V changes along a row, and luma within a block and from one row of blocks to the next. The rows end in a
+  // remainder that fills no whole vector.
+  static constexpr Size kSize{520, 128};
   constexpr int kPixels = kSize.width * kSize.height;
   const auto luma_at = [](int x, int y) { return 2 * y + x % 2; };
+  const auto v_at = [](int x) { return x % 256; };
   Picture in(kYuv420, kSize);
   in.Paint(0, luma_at);
-  in.Paint(2, [](int x, int) { return x; });
+  in.Paint(2, [&](int x, int) { return v_at(x); });
 
   const auto check = [&]<typename Pixel>(PixelFormat format, Kernel scalar, Kernel VectorKernels::* vector, int u) {
     std::vector<Pixel> expected(kPixels), actual(kPixels);
     for (int x = 0; x < kSize.width; ++x) {
-      const ReferenceChroma chroma(u, x / 2);
+      const ReferenceChroma chroma(u, v_at(x / 2));
       for (int y = 0; y < kSize.height; ++y) {
         expected[y * kSize.width + x] = Pixel(chroma.Pixel(uint32_t(format), ReferenceChroma::Luma(luma_at(x, y))));
       }
