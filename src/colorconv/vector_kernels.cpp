@@ -189,23 +189,23 @@ struct Channels {
 
 constexpr int kLowHalves = 0x20, kHighHalves = 0x31;
 
-// As StorePixel has it, on channels of one byte in each 16-bit lane.
-[[gnu::target("avx2")]] inline Lanes PackRgb565(Lanes red, Lanes green, Lanes blue) {
-  return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_srli_epi16(red, 3), 11),
-                                         _mm256_slli_epi16(_mm256_srli_epi16(green, 2), 5)),
-                         _mm256_srli_epi16(blue, 3));
+// The bits of one channel's byte that are kept where they are, with the shift of 16-bit lanes that moves them.
+[[gnu::target("avx2")]] inline Lanes ByteBits(Lanes bytes, int shift, uint8_t kept) {
+  const Lanes moved = shift > 0 ? _mm256_slli_epi16(bytes, shift) : _mm256_srli_epi16(bytes, -shift);
+  return _mm256_and_si256(moved, _mm256_set1_epi8(char(kept)));
 }
 
 template <PixelFormat kOutput>
 [[gnu::target("avx2")]] inline void StorePixels(const Channels& in, uint8_t* out, Lanes fill) {
   Lanes* const pixels = reinterpret_cast<Lanes*>(out);
   if constexpr (kOutput == kRgb565) {
+    // As StorePixel has it, a byte at a time: the high byte holds the top bits of red and green, the low byte the
+    // rest of green and the top of blue.
+    const Lanes high_bytes = _mm256_or_si256(ByteBits(in.red, 0, 0xF8), ByteBits(in.green, -5, 0x07));
+    const Lanes low_bytes = _mm256_or_si256(ByteBits(in.green, 3, 0xE0), ByteBits(in.blue, -3, 0x1F));
     // Pixels 0-7 | 16-23, then 8-15 | 24-31.
-    const Lanes zero = _mm256_setzero_si256();
-    const Lanes low = PackRgb565(_mm256_unpacklo_epi8(in.red, zero), _mm256_unpacklo_epi8(in.green, zero),
-                                 _mm256_unpacklo_epi8(in.blue, zero));
-    const Lanes high = PackRgb565(_mm256_unpackhi_epi8(in.red, zero), _mm256_unpackhi_epi8(in.green, zero),
-                                  _mm256_unpackhi_epi8(in.blue, zero));
+    const Lanes low = _mm256_unpacklo_epi8(low_bytes, high_bytes),
+                high = _mm256_unpackhi_epi8(low_bytes, high_bytes);
     _mm256_storeu_si256(pixels, _mm256_permute2x128_si256(low, high, kLowHalves));
     _mm256_storeu_si256(pixels + 1, _mm256_permute2x128_si256(low, high, kHighHalves));
   } else {
