@@ -45,7 +45,7 @@ ModuleResult EsgAcquisition::ProcessPacket(ByteSpan datagram, const EsgAddress& 
   const EsgStreamRecord* advanced = nullptr;
   try {
     advanced = core_->ProcessPacket(datagram, ParseEsgAddress(sender));
-  } catch (const std::bad_alloc&) {
+  } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch)
     // The datagram is lost; the carousel brings it again.
   }
 
