@@ -34,6 +34,7 @@ struct YuvToRgbTables {
 
 consteval YuvToRgbTables BuildYuvToRgbTables() {
   // Truncation makes this lopsided: a negative product ends up one above the nearest integer.
+  // NOLINTNEXTLINE(bugprone-incorrect-roundings): the tables are meant to round this way, as said above.
   const auto term = [](double gain, int distance) { return static_cast<int>(gain * distance + 0.5); };
   YuvToRgbTables tables{};
   for (int i = 0; i < 256; ++i) {
