@@ -26,7 +26,7 @@ ComPtr<ITVProgram> MakeProgram(const CmmbProgramRecord& record) {
   program->SetName(name.c_str(), LengthOf(name));
   const SYSTEMTIME start = record.start.ToSystemTime();
   const ScheduleValues times = {record.id, start, GetEndTime(start, record.duration),
-                                MillisecondsToTime(uint64_t{record.duration} * 1000), kScheduleLater};
+                                SecondsToTime(record.duration), kScheduleLater};
   program->AddSchedule(MakeObject<CTVSchedule>(times).Get());
   return program;
 }
