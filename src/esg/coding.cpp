@@ -10,7 +10,11 @@
 namespace zvmp::esg {
 namespace {
 
-bool HasGzipMagic(ByteSpan data) { return data.size() >= 2 && data[0] == 0x1F && data[1] == 0x8B; }
+// RFC 1952, 2.3.1.
+constexpr uint8_t kGzipId1 = 0x1F;
+constexpr uint8_t kGzipId2 = 0x8B;
+
+bool HasGzipMagic(ByteSpan data) { return data.size() >= 2 && data[0] == kGzipId1 && data[1] == kGzipId2; }
 
 }  // namespace
 

@@ -110,7 +110,7 @@ bool EsgCore::WriteSessionObject(const FluteObject& object, ByteSpan content, co
   if (!name) return false;
   const auto owner = table_.FindEsgSessionByAddress(destination);
   if (!owner)
-    return (bootstrap_address_ ? containers_folder_ : containers_folder_.Subfolder("providers"))
+    return (bootstrap_address_ ? containers_folder_ : containers_folder_.Subfolder(kEarlyObjectsFolder))
         .Write(*name, content);
 
   if (!SessionFolder(owner->session).Write(*name, content)) return false;

@@ -9,6 +9,8 @@ namespace zvmp::esg {
 /// Below the storage folder.
 inline constexpr std::string_view kBootstrapFolder = "esg/bootstrap";
 inline constexpr std::string_view kContainersFolder = "esg/containers";
+/// Below the containers folder: the objects that came before the bootstrap was complete.
+inline constexpr std::string_view kEarlyObjectsFolder = "providers";
 
 class EsgCore {
  public:

@@ -6,6 +6,7 @@
 #include "esg/core.h"
 #include "esg/fragment/side_files.h"
 #include "platform/calendar.h"
+#include "platform/text.h"
 
 namespace zvmp::esg {
 namespace {
@@ -20,8 +21,7 @@ LangString MakeLangString(std::string_view utf8) {
   if (utf8.empty()) return {};
   std::u16string text = ToUtf16(utf8.substr(0, 4 * kMaxTextLength));
   if (text.size() > kMaxTextLength) {
-    const bool splits_a_pair = (text[kMaxTextLength] & 0xFC00) == 0xDC00;
-    text.resize(kMaxTextLength - splits_a_pair);
+    text.resize(kMaxTextLength - (IsLowSurrogate(text[kMaxTextLength]) ? 1 : 0));
   }
   return {std::move(text), kLanguageNotGiven};
 }

@@ -23,6 +23,8 @@ SYSTEMTIME MillisecondsToTime(uint64_t milliseconds) {
           .milliseconds = static_cast<uint16_t>(milliseconds % kSecond)};
 }
 
+SYSTEMTIME SecondsToTime(uint64_t seconds) { return MillisecondsToTime(seconds * kSecond); }
+
 SYSTEMTIME AddTime(const SYSTEMTIME& a, const SYSTEMTIME& b, bool add) {
   const uint64_t first = TimeToMilliseconds(a);
   const uint64_t second = TimeToMilliseconds(b);

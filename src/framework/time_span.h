@@ -13,6 +13,7 @@ uint64_t TimeToMilliseconds(const SYSTEMTIME& time);
 
 /// A time span, whose hour may pass 23.
 SYSTEMTIME MillisecondsToTime(uint64_t milliseconds);
+SYSTEMTIME SecondsToTime(uint64_t seconds);
 
 /// The time of day of `a` plus, or with `add` false minus, that of `b`.
 SYSTEMTIME AddTime(const SYSTEMTIME& a, const SYSTEMTIME& b, bool add = true);

@@ -10,6 +10,7 @@ namespace zvmp {
 namespace {
 
 constexpr uint32_t kDataServiceClass = 7;
+constexpr uint32_t kKhzPerMhz = 1000;
 
 SYSTEMTIME GetEndTime(const SYSTEMTIME& start, uint32_t seconds) {
   const auto begin = platform::SystemTimeToFileTime(start);
@@ -26,7 +27,7 @@ ComPtr<ITVProgram> MakeProgram(const CmmbProgramRecord& record) {
   program->SetName(name.c_str(), LengthOf(name));
   const SYSTEMTIME start = record.start.ToSystemTime();
   const ScheduleValues times = {record.id, start, GetEndTime(start, record.duration),
-                                MillisecondsToTime(uint64_t{record.duration} * 1000), kScheduleLater};
+                                SecondsToTime(record.duration), kScheduleLater};
   program->AddSchedule(MakeObject<CTVSchedule>(times).Get());
   return program;
 }
@@ -93,7 +94,8 @@ HRESULT CCMMBTVService::BuildPrograms(IUnknown* esg) {
   const auto decoder = Query<ICmmbEsgControl>(esg);
   if (!decoder) return E_NOINTERFACE;
   return Guarded([&] {
-    const CmmbMultiplexKey multiplex = {FrequencyKhz() / 1000, Id2() >> 16, Id2() & 0xFF};
+    const CmmbMultiplexKey multiplex = {FrequencyKhz() / kKhzPerMhz, Id2() >> kCmmbUpperIdShift,
+                                        Id2() & kCmmbMultiplexIdMask};
     uint32_t count = 0;
     HRESULT result = decoder->GetProgramCount(multiplex, ServiceId(), &count);
     if (Failed(result)) return result;

@@ -7,6 +7,12 @@
 
 namespace zvmp {
 
+// A CMMB service keeps two ids in each of the words that every service has: Id2 holds the network id above the
+// multiplex id, and the number holds the frequency in MHz above the service id.
+inline constexpr unsigned kCmmbUpperIdShift = 16;
+inline constexpr uint32_t kCmmbServiceIdMask = 0xFFFF;
+inline constexpr uint32_t kCmmbMultiplexIdMask = 0xFF;
+
 class CCMMBTVService final
     : public WithServiceSetup<WithServiceReading<CTVService, ICMMBTVService>, ICMMBTVServiceSetup> {
  public:
@@ -18,8 +24,7 @@ class CCMMBTVService final
   uint32_t Handle() const { return handle_; }
   uint32_t FrameId() const { return frame_id_; }
   uint32_t FrequencyKhz() { return ValueOf(*this, &ICMMBTVService::GetFrequency); }
-  /// The number is the frequency in MHz above this.
-  uint32_t ServiceId() const { return Number() & 0xFFFF; }
+  uint32_t ServiceId() const { return Number() & kCmmbServiceIdMask; }
 
   HRESULT GetText3(char16_t* buffer, uint32_t* length) override;
   HRESULT Clone(ITVService**) override { return E_NOTIMPL; }

@@ -11,13 +11,6 @@ namespace {
 constexpr char16_t kReplacement = u'\uFFFD';
 constexpr char32_t kFirstSupplementary = 0x10000;
 constexpr char32_t kLastCodePoint = 0x10FFFF;
-constexpr char32_t kHighSurrogates = 0xD800;
-constexpr char32_t kLowSurrogates = 0xDC00;
-constexpr unsigned kSurrogateBits = 10;
-
-constexpr bool IsHighSurrogate(char32_t c) { return c >> kSurrogateBits == kHighSurrogates >> kSurrogateBits; }
-constexpr bool IsLowSurrogate(char32_t c) { return c >> kSurrogateBits == kLowSurrogates >> kSurrogateBits; }
-
 // RFC 3629, section 3: the forms by their number of continuation bytes.
 struct Utf8Form {
   uint8_t lead_mask;

@@ -10,6 +10,14 @@
 
 namespace zvmp {
 
+// The halves of a UTF-16 pair: each carries ten bits of the code point.
+constexpr char32_t kHighSurrogates = 0xD800;
+constexpr char32_t kLowSurrogates = 0xDC00;
+constexpr unsigned kSurrogateBits = 10;
+
+constexpr bool IsHighSurrogate(char32_t c) { return c >> kSurrogateBits == kHighSurrogates >> kSurrogateBits; }
+constexpr bool IsLowSurrogate(char32_t c) { return c >> kSurrogateBits == kLowSurrogates >> kSurrogateBits; }
+
 /// Ill-formed input becomes U+FFFD.
 std::u16string ToUtf16(std::string_view utf8);
 std::string ToUtf8(std::u16string_view text);

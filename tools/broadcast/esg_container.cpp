@@ -11,6 +11,8 @@ namespace {
 
 constexpr uint8_t kXmlFragment = 0;
 constexpr uint8_t kAuxiliaryData = 1;
+/// How each entry of the fragment management information is laid out: type, offset, version and id.
+constexpr uint8_t kFragmentReferenceFormat = 0x21;
 constexpr const char* kTelevision = "urn:dvb:ipdc:esg:cs:ServiceTypeCS:1.1";
 
 std::string XmlTime(Time time) {
@@ -88,7 +90,7 @@ EsgStructure EsgInitMessage(EsgEncoding encoding) {
     out.U8(kUtf8).U8(0);
     out.U8(1).U8(3).U8(0).U16(0);  // Version and length, then neither prefixes nor fragment types.
   }
-  return {0xE2, 0, out.Take()};
+  return {kEsgInitMessage, 0, out.Take()};
 }
 
 EsgStructure EsgSessionPartition(const std::vector<UdpAddress>& streams) {
@@ -99,7 +101,7 @@ EsgStructure EsgSessionPartition(const std::vector<UdpAddress>& streams) {
     out.U8(id).U32(0).Append(stream.host).U16(stream.port).U16(1).U16(24 * id);
     ++id;
   }
-  return {0xE1, 0xFF, out.Take()};
+  return {kEsgSessionPartition, 0xFF, out.Take()};
 }
 
 EsgContainerBuilder& EsgContainerBuilder::AddXml(EsgFragment type, std::string_view text) {
@@ -175,9 +177,11 @@ EsgContainerBuilder& EsgContainerBuilder::AddService(const EsgService& service) 
 }
 
 std::vector<EsgStructure> EsgContainerBuilder::Structures() const {
-  return {{0x01, 0, BitWriter().Reserved(8).U8(0x21).Append(BitWriter(entries_).Take()).Take()},
-          {0x02, 0, strings_},
-          {0xE0, 0, BitWriter(data_).Take()}};
+  const Bytes management =
+      BitWriter().Reserved(8).U8(kFragmentReferenceFormat).Append(BitWriter(entries_).Take()).Take();
+  return {{kEsgFragmentManagementInfo, 0, management},
+          {kEsgStringRepository, 0, strings_},
+          {kEsgDataRepository, 0, BitWriter(data_).Take()}};
 }
 
 Bytes EsgContainerBuilder::BuildWithInitMessage() const {

@@ -23,6 +23,13 @@ Bytes Vluimsbf8(size_t value);
 std::string XmlEscaped(std::string_view text);
 inline Bytes TextBytes(std::string_view text) { return {text.begin(), text.end()}; }
 
+/// The types of structure that a container may hold.
+inline constexpr uint8_t kEsgFragmentManagementInfo = 0x01;
+inline constexpr uint8_t kEsgStringRepository = 0x02;
+inline constexpr uint8_t kEsgDataRepository = 0xE0;
+inline constexpr uint8_t kEsgSessionPartition = 0xE1;
+inline constexpr uint8_t kEsgInitMessage = 0xE2;
+
 struct EsgStructure {
   uint8_t type = 0;
   uint8_t id = 0;

@@ -9,6 +9,9 @@
 namespace zvtv {
 namespace {
 
+/// A CMMB service's number carries its frequency above the service id; a service id is 16 bits everywhere.
+constexpr uint32_t kServiceIdMask = 0xFFFF;
+
 const char* NameOf(ComponentCategory category) {
   constexpr const char* kNames[] = {"other",   "video",       "audio", "text", "subtitle",
                                     "caption", "superimpose", "dsmcc", "data"};
@@ -70,7 +73,7 @@ ServiceEntry ReadService(const ComPtr<ITVService>& service) {
   // Elsewhere than in CMMB, the "name" is that of the multiplex.
   const auto get_name = service.As<ICMMBTVService>() ? &ITVService::GetName : &ITVService::GetText2;
   ServiceEntry entry = {.name = TextOf(service, get_name),
-                        .service_id = number != kNoId ? number & 0xFFFF : 0,
+                        .service_id = number != kNoId ? number & kServiceIdMask : 0,
                         .channel = ChannelText(service),
                         .locator = TextOf(service, &ITVService::GetText3)};
   for (const auto& component : ItemsOf(service.As<ITVServiceSetup>(), &ITVServiceSetup::EnumComponents)) {

@@ -38,8 +38,9 @@ std::string ClockText(uint32_t minutes) { return Format("%.2u:%.2u:00", minutes 
 
 std::string DateText(uint16_t mjd) {
   using namespace std::chrono;
+  constexpr sys_days kMjdEpoch = 1858y / November / 17;
   if (mjd == 0) return "0-0-0";
-  const year_month_day date = sys_days(1858y / November / 17) + days(mjd);
+  const year_month_day date = kMjdEpoch + days(mjd);
   return Format("%u-%u-%u", int{date.year()}, unsigned{date.month()}, unsigned{date.day()});
 }
 

@@ -13,7 +13,21 @@
 namespace zvmp::si {
 
 inline constexpr uint32_t kUnknownPid = 0xFFFFFFFF;
+
+// The PIDs that ISO/IEC 13818-1, EN 300 468, ARIB STD-B10 and ATSC A/65 fix.
+inline constexpr uint32_t kPatPid = 0x00;
+inline constexpr uint32_t kCatPid = 0x01;
+/// A PAT may name another.
 inline constexpr uint32_t kDefaultNitPid = 0x10;
+inline constexpr uint32_t kSdtPid = 0x11;
+inline constexpr uint32_t kEitPid = 0x12;
+/// The TDT and the TOT.
+inline constexpr uint32_t kTimePid = 0x14;
+inline constexpr uint32_t kBitPid = 0x24;
+inline constexpr uint32_t kMobileEitPid = 0x26;
+inline constexpr uint32_t kOneSegmentEitPid = 0x27;
+inline constexpr uint32_t kCdtPid = 0x29;
+inline constexpr uint32_t kPsipBasePid = 0x1FFB;
 
 /// What `ReadCachedSection` answers unless the program's only cached section is number 0.
 inline constexpr ModuleResult kEpgMoreSections = 4097;

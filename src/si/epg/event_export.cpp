@@ -96,7 +96,7 @@ EpgEventInfo MakeEventInfo(const EpgEventRecord& event, EpgEventKind kind, const
                     .kind = kind,
                     .start = style.shift.ToLocal(event.start),
                     .end = style.shift.ToLocal(event.End()),
-                    .duration = MillisecondsToTime(uint64_t{event.duration} * 1000),
+                    .duration = SecondsToTime(event.duration),
                     .scrambled = event.free_ca_mode};
   if (event.atsc) {
     info.titles = event.atsc->titles;

@@ -1,5 +1,7 @@
 #include "si/epg/standard_rules.h"
 
+#include <array>
+
 #include "framework/containers.h"
 #include "si/epg/epg_locale.h"
 #include "si/sidecoder/section.h"
@@ -7,15 +9,28 @@
 namespace zvmp::si {
 namespace {
 
-// 0x1FC8 to 0x1FCF are the fixed PMT PIDs of one-segment services, and 0x1FFB is the PSIP base PID.
-constexpr uint32_t kAllPids[] = {0x00,   0x01,   0x10,   0x11,   0x12,   0x14,   0x24,   0x27,   0x29,
-                                 0x1FFB, 0x1FC8, 0x1FC9, 0x1FCA, 0x1FCB, 0x1FCC, 0x1FCD, 0x1FCE, 0x1FCF};
-constexpr uint32_t kDvbPids[] = {0x00, 0x01, 0x10, 0x11, 0x12, 0x14};
-constexpr uint32_t kOneSegmentPids[] = {0x10,   0x11,   0x14,   0x24,   0x27,   0x29,   0x1FC8,
-                                        0x1FC9, 0x1FCA, 0x1FCB, 0x1FCC, 0x1FCD, 0x1FCE, 0x1FCF};
-constexpr uint32_t kIsdbPids[] = {0x00,   0x01,   0x10,   0x11,   0x12,   0x14,   0x24,   0x27,  0x29,
-                                  0x1FC8, 0x1FC9, 0x1FCA, 0x1FCB, 0x1FCC, 0x1FCD, 0x1FCE, 0x1FCF};
-constexpr uint32_t kAtscPids[] = {0x00, 0x01, 0x10, 0x1FFB};
+/// The fixed PMT PIDs of one-segment services.
+constexpr std::array<uint32_t, 8> kOneSegmentPmtPids = {0x1FC8, 0x1FC9, 0x1FCA, 0x1FCB,
+                                                        0x1FCC, 0x1FCD, 0x1FCE, 0x1FCF};
+
+template <size_t... kSizes>
+constexpr auto Joined(const std::array<uint32_t, kSizes>&... lists) {
+  std::array<uint32_t, (kSizes + ...)> all{};
+  auto out = all.begin();
+  ((out = std::ranges::copy(lists, out).out), ...);
+  return all;
+}
+
+constexpr auto kAllPids = Joined(std::to_array({kPatPid, kCatPid, kDefaultNitPid, kSdtPid, kEitPid, kTimePid,
+                                                kBitPid, kOneSegmentEitPid, kCdtPid, kPsipBasePid}),
+                                 kOneSegmentPmtPids);
+constexpr uint32_t kDvbPids[] = {kPatPid, kCatPid, kDefaultNitPid, kSdtPid, kEitPid, kTimePid};
+constexpr auto kOneSegmentPids = Joined(
+    std::to_array({kDefaultNitPid, kSdtPid, kTimePid, kBitPid, kOneSegmentEitPid, kCdtPid}), kOneSegmentPmtPids);
+constexpr auto kIsdbPids = Joined(std::to_array({kPatPid, kCatPid, kDefaultNitPid, kSdtPid, kEitPid, kTimePid,
+                                                 kBitPid, kOneSegmentEitPid, kCdtPid}),
+                                  kOneSegmentPmtPids);
+constexpr uint32_t kAtscPids[] = {kPatPid, kCatPid, kDefaultNitPid, kPsipBasePid};
 
 constexpr uint32_t kDvbEitPids[] = {kEitPid};
 constexpr uint32_t kOneSegmentEitPids[] = {kOneSegmentEitPid};

@@ -17,12 +17,6 @@ enum class EpgStandard : uint32_t {
   kAtscWithoutEvents = 0x40001,
 };
 
-inline constexpr uint32_t kSdtPid = 0x11;
-inline constexpr uint32_t kEitPid = 0x12;
-inline constexpr uint32_t kMobileEitPid = 0x26;
-inline constexpr uint32_t kOneSegmentEitPid = 0x27;
-inline constexpr uint32_t kCdtPid = 0x29;
-
 enum class EitScope { kNone, kPresentFollowing, kEightDays, kByLanguage, kPsip };
 
 struct StandardRules {
