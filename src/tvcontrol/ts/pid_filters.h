@@ -5,20 +5,21 @@
 #include <span>
 #include <vector>
 
+#include "si/epg/epg_types.h"
 #include "zvmp/source_device.h"
 
 namespace zvmp {
 
-// ISO/IEC 13818-1, EN 300 468, ARIB STD-B10 and ATSC A/65.
-inline constexpr uint32_t kPatPid = 0x00;
-inline constexpr uint32_t kNitPid = 0x10;
-inline constexpr uint32_t kSdtPid = 0x11;
-inline constexpr uint32_t kEitPid = 0x12;
-inline constexpr uint32_t kTimePid = 0x14;
-inline constexpr uint32_t kBitPid = 0x24;
-inline constexpr uint32_t kOneSegmentEitPid = 0x27;
-inline constexpr uint32_t kCdtPid = 0x29;
-inline constexpr uint32_t kPsipBasePid = 0x1FFB;
+// The tables' fixed PIDs, as the SI layer names them.
+using si::kBitPid;
+using si::kCdtPid;
+using si::kEitPid;
+using si::kOneSegmentEitPid;
+using si::kPatPid;
+using si::kPsipBasePid;
+using si::kSdtPid;
+using si::kTimePid;
+inline constexpr uint32_t kNitPid = si::kDefaultNitPid;
 
 /// Why a PID is open. The numbered kinds travel as p2 of `ZVMP_EV_DTV_IdList`.
 enum class PidKind : uint32_t {
