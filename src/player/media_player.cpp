@@ -97,6 +97,11 @@ HRESULT CMediaPlayer::Connect(OpenSource& source, const char16_t* path) {
 }
 
 HRESULT CMediaPlayer::Close() {
+  // Before the wait for the operation in progress, which may be moving the source.
+  Guarded([this] {
+    if (const auto source = core_.Source()) source->BeginClose();
+    return S_OK;
+  });
   // A call that is turned away finds the player being closed already.
   core_.InTurn([this] { return CloseSession(); }, PlayerCore::IfBusy::kPutOff, true);
   return S_OK;

@@ -45,6 +45,34 @@ bool NeedsMediaBuffer(uint32_t source_type) {
   return rule != nullptr && rule->needs_buffer;
 }
 
+HRESULT OpenSource::MoveDevice(ISourceDevice& device, uint64_t offset) {
+  {
+    const std::lock_guard lock(move_mutex_);
+    if (closing_) return E_FAIL;
+    moving_ = &device;
+  }
+  const HRESULT result = device.SetValue(DEVPROP_ByteOffset, offset);
+  const std::lock_guard lock(move_mutex_);
+  moving_ = nullptr;
+  return result;
+}
+
+void OpenSource::BeginClose() {
+  ComPtr<ISourceDevice> moving;
+  {
+    const std::lock_guard lock(move_mutex_);
+    closing_ = true;
+    moving = moving_;
+  }
+  // A closed tuner refuses to connect, and its close cuts short a connection under way, so none can slip past this.
+  if (moving) moving->Close();
+}
+
+bool OpenSource::IsClosing() const {
+  const std::lock_guard lock(move_mutex_);
+  return closing_;
+}
+
 ComPtr<ISourceDevice> OpenSource::Device() const { return ObjectOf(*control, &IDigitalTVControl::GetSourceDevice); }
 
 ComPtr<ITVService> OpenSource::CurrentService() const {

@@ -45,9 +45,19 @@ class OpenSource {
   /// What the engine is opened with.
   std::u16string EngineUrl() const;
 
+  /// Moves the device's stream to a byte offset, unless a Close has begun: E_FAIL then. A server that has stopped
+  /// answering may hold such a move for as long as the tuner's time-out, and a Close behind it, so `BeginClose`,
+  /// which a Close calls before it waits for its turn, ends it by closing the device.
+  HRESULT MoveDevice(ISourceDevice& device, uint64_t offset);
+  void BeginClose();
+  bool IsClosing() const;
+
  private:
   mutable std::mutex path_mutex_;
   StreamPath path_;
+  mutable std::mutex move_mutex_;
+  bool closing_ = false;
+  ComPtr<ISourceDevice> moving_;
 };
 
 /// Whether the data of such a source reaches the engine through the player's buffer.

@@ -173,7 +173,7 @@ HRESULT Position::SeekSourceToOffset(uint64_t offset) {
   const auto device = source ? source->Device() : nullptr;
   if (!device) return E_POINTER;
   // In the other order, a block from the old place could follow the flush and be taken for the new one.
-  const HRESULT result = device->SetValue(DEVPROP_ByteOffset, offset);
+  const HRESULT result = source->MoveDevice(*device, offset);
   uint32_t taken = 0;
   core_.engine.PushData(nullptr, kPushFlush, &taken);
   ForgetEndOfStream(*source);

@@ -34,6 +34,7 @@ HRESULT Transport::StartFromTheBeginning(const OpenSource& source) {
   core_.sinks.Fire(ZVMP_EV_ENG_PlayStarting);
   // A source that cannot be rewound is tuned again.
   if (position_.Rewind() == E_ACCESSDENIED) core_.sinks.Fire(ZVMP_EV_TUNER_SelectService);
+  if (source.IsClosing()) return E_FAIL;
   if (const HRESULT opened = bridge_.OpenEngine(source); Failed(opened)) return opened;
   if (const HRESULT started = bridge_.EnginePlay(source); Failed(started)) return started;
   return core_.sinks.Fire(ZVMP_EV_ENG_PlayStarted);

@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,6 +54,8 @@ class HttpServer {
   }
 
  private:
+  static constexpr time_t kStallSeconds = 60;
+
   void Serve(int peer) {
     std::string request;
     char next = 0;
@@ -71,7 +74,12 @@ class HttpServer {
     std::string head = "404 Not Found\r\nContent-Length: 0";
     ByteSpan body;
     const bool stalls = path.starts_with("stalled") || (again && path.starts_with("then-stalled"));
-    if (stalls) return void(recv(peer, &next, 1, 0));
+    if (stalls) {
+      // Until the client goes away, or for longer than any client waits, so that the server ends by itself.
+      const timeval limit = {.tv_sec = kStallSeconds};
+      setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+      return void(recv(peer, &next, 1, 0));
+    }
     if (path.starts_with("file") || (!again && (path.starts_with("once") || path.starts_with("then-stalled")))) {
       body = ByteSpan(body_).subspan(from);
       head = Format("206 Partial\r\nContent-Range: bytes %u-%u/%u\r\nContent-Length: %u", from, size - 1, size,

@@ -1,5 +1,7 @@
 // The network control, with the network tuner and a server on loopback.
 
+#include <thread>
+
 #include <gmock/gmock.h>
 
 #include "receiver/receiver.h"
@@ -103,6 +105,21 @@ TEST_F(NetStream, CloseDoesNotWaitForATuneToASilentServer) {
   // The server would have kept it waiting for as long as the device's time-out.
   EXPECT_LT(std::chrono::steady_clock::now() - begun, 10s);
   EXPECT_EQ(tv_.events->Count(ZVMP_EV_DTV_TuneDone), 1u);
+}
+
+TEST_F(NetStream, CloseDoesNotWaitForAPlayThatRewindsToASilentServer) {
+  ASSERT_NO_FATAL_FAILURE(PlayWhole(server_.Url("then-stalled.ts")));
+  ASSERT_TRUE(Succeeded(tv_.player->Stop()));
+  // Played again, the stream is fetched again from its start, which the server no longer answers.
+  HRESULT played = S_OK;
+  std::thread play([&] { played = tv_.player->Play(); });
+  ASSERT_TRUE(Eventually([&] { return server_.Paths().size() == 2; }));
+  const auto begun = std::chrono::steady_clock::now();
+  tv_.player->Close();
+  // Nothing marks the wait; the device would have waited for as long as its time-out.
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, 5s);
+  play.join();
+  EXPECT_EQ(played, E_FAIL);
 }
 
 TEST_F(NetStream, CloseDoesNotWaitForASilentServer) {
