@@ -102,6 +102,7 @@ HRESULT CTSBroadcastControl::OnTunerEvent(uint32_t code, uintptr_t p1, uintptr_t
     case ZVMP_EV_DTV_BroadcastTime: OnBroadcastTime(FILETIME{p1} << 32 | p2); return S_OK;
     case ZVMP_EV_DTV_ServiceRemoved: return guide_->RemoveService(FromParam<ITVService>(p1));
     case ZVMP_EV_TUNER_EndOfStream: pipe_.SetEnded(true); return S_OK;
+    case ZVMP_EV_ENG_PlayStarting: return PlayWithoutSelection();
     default: return DigitalTVControl::OnTunerEvent(code, p1, p2);
   }
 }
@@ -466,6 +467,15 @@ HRESULT CTSBroadcastControl::StopService() {
   const bool stopped_one = playback_.Stop();
   reports_.EndProgramSetChange();
   return stopped_one ? S_OK : S_FALSE;
+}
+
+// A channel list sets the current service without tuning to it, and the player asks for a tune only when it moves
+// back a stream that it has played already. Without this the engine would start on a stream that never comes.
+HRESULT CTSBroadcastControl::PlayWithoutSelection() {
+  if (SourceDeliveryOf(context_type_) != SOURCE_DELIVERY_LIVE || !state_.Is(DTVState::kIdle)) return S_FALSE;
+  const ComPtr<ITVService> listed = CurrentService();
+  const ComPtr<ITVService> service = listed ? listed : guide_->ServiceAt(0);
+  return service ? SelectService(service.Get()) : S_FALSE;
 }
 
 void CTSBroadcastControl::OnTuneDone(HRESULT result) {

@@ -122,6 +122,8 @@ class CTSBroadcastControl : public DigitalTVControl {
   void InstallCallbacks(ITSBroadcastSourceDevice& device);
   std::atomic<bool>* FlagProperty(const GUID& id);
   void OnTuneDone(HRESULT result);
+  /// Play on a live broadcast that has no service playing: the one that the channel list named, or the first.
+  HRESULT PlayWithoutSelection();
   void OnBroadcastTime(FILETIME time);
   void OnScanStep(Scan& scan, int32_t value, const TuneLocator& locator);
   std::optional<TuneLocator> TunedLocator() const;
