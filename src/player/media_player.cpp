@@ -123,6 +123,7 @@ HRESULT CMediaPlayer::CloseSession() {
   core_.state.SetState(kPlayerClosed);
 
   IEventSink* control_sink = &source->control->TunerEventSink();
+  source->control->BeginClose();
   core_.notifier.Stop();
   core_.notifier.Unadvise(router_.Cookie(), &router_);
   core_.notifier.Unadvise(source->ControlCookie(), control_sink);

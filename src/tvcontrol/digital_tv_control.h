@@ -29,6 +29,7 @@ class DigitalTVControl : public ComObject<ISourceControl, IChannelScan, IScanCon
   // ISourceControl
   IControlSettings& Settings() override { return settings_; }
   IEventSink& TunerEventSink() override { return tuner_sink_; }
+  void BeginClose() override { closing_.Set(); }
   void PollStatus(bool force) override;
 
   // IDigitalTVControl

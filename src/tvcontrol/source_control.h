@@ -44,6 +44,10 @@ struct ISourceControl : IDigitalTVControl {
   /// Reads the signal status and fires `ZVMP_EV_DTV_SignalStatusChanged` when it changed, or with `force` in any
   /// case.
   virtual void PollStatus(bool force) = 0;
+
+  /// Told before the player ends its notifier thread, whose sink may be waiting in the control for a thread that is
+  /// itself closing the player: such waits end, and the control refuses to begin anything new.
+  virtual void BeginClose() = 0;
 };
 
 /// What a control is made from. It keeps the context and the buffer, which may be null, and advises the sink.
