@@ -4,7 +4,8 @@
 //
 // The environment sets the walk: ZVMP_WALK_SEED (by default one from the clock), ZVMP_WALK_OPERATIONS (300),
 // ZVMP_WALK_THREADS (2) and ZVMP_WALK_STUCK_SECONDS (30), after which an operation counts as hung. The first line
-// names them all, so that a failing walk can be run again; the threads' interleaving is not replayed.
+// names them all, so that a failing walk can be run again; the threads' interleaving is not replayed. A hang is
+// reported with the operations under way, and ZVMP_WALK_ON_HANG may name a debugger to show the threads.
 
 #include <pthread.h>
 
@@ -117,6 +118,9 @@ class Watchdog {
       }
       std::fprintf(stderr, "walk: hung\n");
       std::fflush(stderr);
+      // A debugger's command, such as "gdb -batch -ex 'thread apply all bt' -p", to which the process id is added.
+      if (const char* command = std::getenv("ZVMP_WALK_ON_HANG"); command != nullptr && *command != '\0')
+        static_cast<void>(std::system(Printed("%s %d 1>&2", command, static_cast<int>(getpid())).c_str()));
       std::abort();
     }
   }
@@ -226,8 +230,10 @@ class Walk {
     for (uint32_t index = 0; index < threads; ++index) {
       walkers.emplace_back([&, index] {
         std::mt19937_64 rng(seed + index);
-        for (uint64_t step; (step = next++) < operations;)
+        for (uint64_t step; (step = next++) < operations;) {
           Step(rng, Printed("walker %u, step %" PRIu64, index, step));
+          if (step % 1000 == 999) std::fprintf(stderr, "walk: %" PRIu64 " operations\n", step + 1);
+        }
       });
     }
     for (std::thread& walker : walkers) walker.join();
