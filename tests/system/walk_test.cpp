@@ -177,8 +177,8 @@ constexpr const char* kSourceNames[] = {"Open the scripted tuner", "Open the cap
 
 struct Figures {
   std::mutex mutex;
-  std::map<int32_t, std::pair<uint64_t, Clock::duration>> closes;  // By the state before: how many, the longest.
-  std::map<std::string, uint64_t> runs;
+  std::map<int32_t, std::pair<uint64_t, Clock::duration>> closes;    // By the state before: how many, the longest.
+  std::map<std::string, std::pair<uint64_t, Clock::duration>> runs;  // How many, and how long in all.
   std::map<uint32_t, uint64_t> events;
   std::vector<std::string> faults;
 };
@@ -283,16 +283,22 @@ class Walk {
     const Operation* chosen = kOperations;
     while (pick >= chosen->weight) pick -= chosen++->weight;
     const Watchdog::Call call(watchdog_, where + ": " + chosen->name);
+    const auto start = Clock::now();
     (this->*chosen->run)(rng);
-    Count(chosen->name);
+    Count(chosen->name, Clock::now() - start);
   }
 
-  void Count(const std::string& name) {
+  void Count(const std::string& name, Clock::duration took = {}) {
     const std::lock_guard lock(figures_.mutex);
-    ++figures_.runs[name];
+    auto& [count, time] = figures_.runs[name];
+    ++count;
+    time += took;
   }
 
-  void Note(const char* operation, HRESULT result) { Count(Printed("%s answered 0x%08X", operation, result)); }
+  void Note(const char* operation, HRESULT result) {
+    last_result = result;
+    Count(Printed("%s answered 0x%08X", operation, result));
+  }
 
   void Fault(std::string what) {
     std::fprintf(stderr, "walk: %s\n", what.c_str());
@@ -458,6 +464,7 @@ class Walk {
   }
 
   void Scan(std::mt19937_64& rng) {
+    last_result = E_NOINTERFACE;
     if (const auto scan = Scanner()) {
       Note("ScanRange", scan->ScanRange(kFirstKhz, kLastKhz, rng() % 4 == 0 ? 1000 : kBandwidthKhz, kScanCookie,
                                         scan_sink_.Get()));
@@ -467,6 +474,7 @@ class Walk {
     if (const auto scan = Scanner()) scan->StopScan();
   }
   void Select(std::mt19937_64& rng) {
+    last_result = E_NOINTERFACE;
     if (const auto scan = Scanner())
       Note("SelectServiceByIndex", scan->SelectServiceByIndex(static_cast<int32_t>(rng() % 7) - 1));
   }
@@ -503,14 +511,20 @@ class Walk {
   }
 
   void Watch(std::mt19937_64& rng) {
+    const std::initializer_list<uint32_t> tuned = {ZVMP_EV_DTV_TuneDone};
+    const std::initializer_list<uint32_t> shown = {ZVMP_EV_PLAYER_FirstVideoFrame, ZVMP_EV_PLAYER_FirstAudioFrame};
+    uint64_t seen = HeardOf(tuned);
     Select(rng);
-    AwaitAny({ZVMP_EV_DTV_TuneDone}, 2s);
+    if (last_result == S_OK) AwaitMore(tuned, seen, 2s);
+    seen = HeardOf(shown);
     Play(rng);
-    AwaitAny({ZVMP_EV_PLAYER_FirstVideoFrame, ZVMP_EV_PLAYER_FirstAudioFrame}, 2s);
+    if (last_result == S_OK) AwaitMore(shown, seen, 2s);
   }
   void ScanAndKeep(std::mt19937_64& rng) {
+    const std::initializer_list<uint32_t> ended = {ZVMP_EV_DTV_ScanComplete, ZVMP_EV_DTV_ScanFailed};
+    const uint64_t seen = HeardOf(ended);
     Scan(rng);
-    if (AwaitAny({ZVMP_EV_DTV_ScanComplete, ZVMP_EV_DTV_ScanFailed}, 6s)) SaveChannels(rng);
+    if (last_result == S_OK && AwaitMore(ended, seen, 6s)) SaveChannels(rng);
   }
   void Play(std::mt19937_64&) { Note("Play", player_->Play()); }
   void Pause(std::mt19937_64&) { player_->Pause(); }
@@ -569,18 +583,21 @@ class Walk {
   void Linger(std::mt19937_64& rng) {
     std::unique_lock lock(linger_mutex_);
     const uint64_t seen = reactive_events_;
-    linger_.wait_for(lock, std::chrono::milliseconds(rng() % 600), [&] { return reactive_events_ != seen; });
+    linger_.wait_for(lock, std::chrono::milliseconds(rng() % 300), [&] { return reactive_events_ != seen; });
   }
   // As a host waits for what it asked for, but no longer than `most`: the walk does not count on it.
-  bool AwaitAny(std::initializer_list<uint32_t> codes, std::chrono::milliseconds most) {
+  uint64_t HeardOf(std::initializer_list<uint32_t> codes) {
+    const std::lock_guard lock(linger_mutex_);
+    return CountOf(codes);
+  }
+  bool AwaitMore(std::initializer_list<uint32_t> codes, uint64_t seen, std::chrono::milliseconds most) {
     std::unique_lock lock(linger_mutex_);
-    const auto count = [&] {
-      uint64_t sum = 0;
-      for (const uint32_t code : codes) sum += heard_[code];
-      return sum;
-    };
-    const uint64_t seen = count();
-    return linger_.wait_for(lock, most, [&] { return count() != seen; });
+    return linger_.wait_for(lock, most, [&] { return CountOf(codes) != seen; });
+  }
+  uint64_t CountOf(std::initializer_list<uint32_t> codes) const {
+    uint64_t sum = 0;
+    for (const uint32_t code : codes) sum += heard_.contains(code) ? heard_.at(code) : 0;
+    return sum;
   }
 
  public:
@@ -598,6 +615,9 @@ class Walk {
   }
 
  private:
+  // What the last call that was noted on this thread answered.
+  static inline thread_local HRESULT last_result = S_OK;
+
   static constexpr Operation kOperations[] = {
       {"Open", 2, &Walk::Open},
       {"Close", 1, &Walk::Close},
@@ -700,7 +720,10 @@ TEST(Walk, KeepsEveryPromiseWhileTheHostAndTheAirMisbehave) {
       std::printf("Close in state %2d: %6" PRIu64 " times, the longest %.3f s\n", state, close.first,
                   std::chrono::duration<double>(close.second).count());
     }
-    for (const auto& [name, count] : figures->runs) std::printf("%8" PRIu64 "  %s\n", count, name.c_str());
+    for (const auto& [name, run] : figures->runs) {
+      std::printf("%8" PRIu64 " %8.1f s  %s\n", run.first, std::chrono::duration<double>(run.second).count(),
+                  name.c_str());
+    }
     for (const auto& [code, count] : figures->events) std::printf("%8" PRIu64 "  event 0x%X\n", count, code);
     EXPECT_THAT(figures->faults, testing::IsEmpty());
   }
