@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "platform/log.h"
 
@@ -143,5 +144,9 @@ void Thread::Finish(const Runs& runs, const Patience& patience) {
 uintptr_t CurrentThreadId() { return static_cast<uintptr_t>(pthread_self()); }
 
 bool IsLibraryThread() { return is_library_thread; }
+
+AsLibraryThread::AsLibraryThread() : was_(std::exchange(is_library_thread, true)) {}
+
+AsLibraryThread::~AsLibraryThread() { is_library_thread = was_; }
 
 }  // namespace zvmp::platform

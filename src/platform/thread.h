@@ -83,4 +83,16 @@ uintptr_t CurrentThreadId();
 /// Whether the calling thread is a `Thread`, and so one that the library may be waiting for.
 bool IsLibraryThread();
 
+/// While it lives, the calling thread counts as a `Thread`. A module's threads are its own, with their own copy of
+/// this layer, and the library may be waiting for one that calls it back.
+class AsLibraryThread {
+ public:
+  AsLibraryThread();
+  AsLibraryThread(const AsLibraryThread&) = delete;
+  ~AsLibraryThread();
+
+ private:
+  const bool was_;
+};
+
 }  // namespace zvmp::platform

@@ -6,6 +6,7 @@
 #include "framework/event_sink_list.h"
 #include "framework/lock.h"
 #include "framework/property_table.h"
+#include "platform/thread.h"
 #include "source/source_description.h"
 #include "source/tuner/tuner_manager.h"
 #include "zvmp/com_object.h"
@@ -111,6 +112,8 @@ class CSourceDevice : public ComObject<ISourceDevice> {
   template <typename Device, typename Result, typename... Parameters, Result (Device::*kMethod)(Parameters...)>
   struct Forwarder<kMethod> {
     static Result Call(void* context, Parameters... parameters) {
+      // The driver's thread may be one that an operation of the player's waits for.
+      const platform::AsLibraryThread driver_thread;
       const ComPtr<CSourceDevice> device = TryRetain(static_cast<CSourceDevice*>(context));
       return device ? (static_cast<Device&>(*device).*kMethod)(parameters...) : Result();
     }
