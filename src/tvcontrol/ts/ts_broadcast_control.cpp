@@ -238,8 +238,8 @@ HRESULT CTSBroadcastControl::ApplyTimeOffsetSetting() {
 // Multiplexes and their services.
 
 MultiplexPtr CTSBroadcastControl::OpenSiSession(const TuneLocator& locator, std::u16string_view cache_folder) {
-  const auto multiplex = Multiplex::Open(SiKindFromSourceType(source_type_), locator,
-                                         std::bind_front(&CTSBroadcastControl::OnSIParserEvent, this));
+  auto multiplex = Multiplex::Open(SiKindFromSourceType(source_type_), locator,
+                                   std::bind_front(&CTSBroadcastControl::OnSIParserEvent, this));
   if (!multiplex) return nullptr;
   const std::u16string folder =
       cache_folder.empty() && profile_.uses_cache ? MakeEpgFolder() : std::u16string(cache_folder);
@@ -514,7 +514,7 @@ HRESULT CTSBroadcastControl::StartServicePlayback(const TsPlayback::Abort& playb
 }
 
 MultiplexPtr CTSBroadcastControl::AcquireForPlayback(CTSTVService& service, const TsPlayback::Abort& playback) {
-  const auto multiplex = OpenSiSession(service.FirstLocator().value_or(TuneLocator{}), {});
+  auto multiplex = OpenSiSession(service.FirstLocator().value_or(TuneLocator{}), {});
   if (!multiplex || Failed(playback_.StartDataFlow(playback, multiplex, DataFlow::kTablesOnly))) return nullptr;
   uint32_t flags = 0;
   if (!AcquireTables(*multiplex, *playback) || playback->IsSet() ||
@@ -681,16 +681,16 @@ void CTSBroadcastControl::OnScanStep(Scan& scan, int32_t value, const TuneLocato
 }
 
 MultiplexPtr CTSBroadcastControl::AcquireInScan(const TuneLocator& locator, platform::Event& abort) {
-  const auto multiplex = OpenSiSession(locator, {});
+  auto multiplex = OpenSiSession(locator, {});
   if (!multiplex) return nullptr;
   playback_.multiplex.Set(multiplex);
   const bool useful = AcquireTables(*multiplex, abort);
   playback_.multiplex.Set(nullptr);
-  return useful ? multiplex : nullptr;
+  return useful ? std::move(multiplex) : nullptr;
 }
 
 MultiplexPtr CTSBroadcastControl::AddMultiplex(const TuneLocator& locator, Scan& scan) {
-  const auto multiplex = AcquireInScan(locator, scan.stop);
+  auto multiplex = AcquireInScan(locator, scan.stop);
   if (!multiplex) return nullptr;
   multiplexes_.Add(multiplex);
   const auto added = static_cast<uint32_t>(BuildServices(*multiplex));
