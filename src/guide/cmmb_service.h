@@ -13,6 +13,10 @@ inline constexpr unsigned kCmmbUpperIdShift = 16;
 inline constexpr uint32_t kCmmbServiceIdMask = 0xFFFF;
 inline constexpr uint32_t kCmmbMultiplexIdMask = 0xFF;
 
+inline constexpr uint32_t CmmbId2Of(uint32_t network_id, uint32_t multiplex_id) {
+  return network_id << kCmmbUpperIdShift | multiplex_id;
+}
+
 class CCMMBTVService final
     : public WithServiceSetup<WithServiceReading<CTVService, ICMMBTVService>, ICMMBTVServiceSetup> {
  public:

@@ -128,7 +128,7 @@ HRESULT CmmbDecoders::OnEsgEvent(uint32_t code, void* data, const uint32_t* size
 HRESULT CmmbDecoders::UpdateServicePrograms(const CmmbMultiplexKey& multiplex) {
   for (const auto& service : link_.guide.ServicesOf<CCMMBTVService>()) {
     const bool concerned = service->FrequencyKhz() == multiplex.frequency_mhz * kKhzPerMhz &&
-                           service->Id2() == (multiplex.network_id << 16 | multiplex.multiplex_id);
+                           service->Id2() == CmmbId2Of(multiplex.network_id, multiplex.multiplex_id);
     if (!concerned || Failed(LoadPrograms(*service))) continue;
     events_.emplace_back([this, service] {
       link_.sinks.Fire(ZVMP_EV_PGD_ProgramUpdate, static_cast<uintptr_t>(service->GetProgramCount()),

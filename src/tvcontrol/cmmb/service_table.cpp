@@ -53,11 +53,11 @@ HRESULT FillService(CCMMBTVService& service, ICmmbServiceTable& table, ICmmbScan
   const TuneLocator locator = TuneLocator::FromFrequency(mhz * kKhzPerMhz, kCmmbBandwidthMhz * kKhzPerMhz);
   service.SetPrimaryLocator(&locator);
   service.SetName(name.c_str(), kLongestText);
-  service.SetNumber((mhz << 16) + service_id);
+  service.SetNumber((mhz << kCmmbUpperIdShift) + service_id);
   service.SetServiceType(service_class);
   service.SetText2(provider.c_str(), kLongestText);
   service.SetAccessState(AccessStateOf(access));
-  service.SetId2(network_id << 16 | multiplex_id);
+  service.SetId2(CmmbId2Of(network_id, multiplex_id));
   service.SetHandle(handle);
   service.SetFrameId(frame_id);
   return service.BuildComponents();
