@@ -4,14 +4,13 @@
 #include "guide/values.h"
 #include "platform/format.h"
 #include "platform/path.h"
+#include "platform/text.h"
 #include "zvmp/source_type.h"
 
 namespace zvmp {
 namespace {
 
 constexpr size_t kLongestFileName = 255;  // In bytes.
-
-constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
 
 }  // namespace
 

@@ -578,7 +578,7 @@ HRESULT CCMMBControl::GetTime(HRESULT (ICmmbTuner::*getter)(int64_t*, uint32_t),
   int64_t seconds = 0;
   const HRESULT result = tuner ? ((*tuner).*getter)(&seconds, 0) : E_POINTER;
   if (Succeeded(result) && seconds > less_seconds)
-    *out = MillisecondsToTime(static_cast<uint64_t>(seconds - less_seconds) * 1000);
+    *out = SecondsToTime(static_cast<uint64_t>(seconds - less_seconds));
   return result;
 }
 
