@@ -3,7 +3,7 @@
 namespace zvmp {
 namespace {
 
-constexpr uint64_t kSecond = 1000;
+constexpr uint64_t kSecond = kMillisecondsPerSecond;
 constexpr uint64_t kMinute = 60 * kSecond;
 constexpr uint64_t kHour = 60 * kMinute;
 

@@ -5,6 +5,8 @@
 
 namespace zvmp {
 
+inline constexpr uint32_t kMillisecondsPerSecond = 1000;
+
 /// What a subtraction that goes below zero gives.
 inline constexpr SYSTEMTIME kNegativeTime = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
 

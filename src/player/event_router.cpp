@@ -46,7 +46,7 @@ std::optional<HRESULT> EventRouter::Serve(uint32_t code, uintptr_t p1, uintptr_t
     case ZVMP_EV_CMD_MediaPlayerVideoOff: return core_.outputs.SetWanted(Outputs::kVideo, false);
     case ZVMP_EV_CMD_MediaPlayerVideoOn: return core_.outputs.SetWanted(Outputs::kVideo, true);
     case ZVMP_EV_CMD_MediaPlayerFileSeek:
-      return with_.position.RelativeSeek(int64_t{static_cast<int32_t>(p1)} * 1000);
+      return with_.position.RelativeSeek(int64_t{static_cast<int32_t>(p1)} * kMillisecondsPerSecond);
     case ZVMP_EV_CMD_ResetEnginePosition: return with_.position.SetEnginePosition({});
     case ZVMP_EV_CMD_SeekSource: return with_.position.SeekSourceToOffset(JoinWords(p1, p2));
     case ZVMP_EV_CMD_SubtitleEnabled:

@@ -1,6 +1,7 @@
 #include "player/stream_records.h"
 
 #include "framework/language.h"
+#include "framework/time_span.h"
 #include "player/codecs.h"
 
 namespace zvmp {
@@ -28,7 +29,7 @@ void AddAudio(std::vector<AudioStreamRecord>& records, const EngineStream& strea
   record->channels = channels;
   record->sample_rate = sample_rate;
   record->bits_per_sample = bits_per_sample;
-  record->duration_seconds = stream.duration_ms / 1000;
+  record->duration_seconds = stream.duration_ms / kMillisecondsPerSecond;
 }
 
 void AddVideo(std::vector<VideoStreamRecord>& records, const EngineStream& stream) {
@@ -42,7 +43,7 @@ void AddVideo(std::vector<VideoStreamRecord>& records, const EngineStream& strea
   record->aspect_height = has_aspect ? aspect_height : height;
   record->frame_rate = frame_rate;
   record->frame_rate_scale = kFrameRateScale;
-  record->duration_seconds = stream.duration_ms / 1000;
+  record->duration_seconds = stream.duration_ms / kMillisecondsPerSecond;
 }
 
 void AddSubtitle(std::vector<SubtitleStreamRecord>& records, const EngineStream& stream) {

@@ -584,7 +584,7 @@ HRESULT CCMMBControl::GetTime(HRESULT (ICmmbTuner::*getter)(int64_t*, uint32_t),
 
 HRESULT CCMMBControl::GetPlayDuration(SYSTEMTIME* out) {
   const uint32_t offset = link_.samples ? ValueOf(*link_.samples, &ICmmbMediaSampleControl::GetOffset) : 0;
-  return GetTime(&ICmmbTuner::GetDuration, offset / 1000, out);
+  return GetTime(&ICmmbTuner::GetDuration, offset / kMillisecondsPerSecond, out);
 }
 
 HRESULT CCMMBControl::SeekPlayPosition(SYSTEMTIME position) {
@@ -594,7 +594,8 @@ HRESULT CCMMBControl::SeekPlayPosition(SYSTEMTIME position) {
   // Or the first samples from the new position would be dropped with the old ones.
   seeking_ = IsStored();
   const bool had_ended = ended_.exchange(false);
-  const HRESULT result = tuner->Seek(static_cast<int64_t>(TimeToMilliseconds(position) / 1000), 0);
+  const HRESULT result =
+      tuner->Seek(static_cast<int64_t>(TimeToMilliseconds(position) / kMillisecondsPerSecond), 0);
   if (Succeeded(result)) {
     StopSampleProcessing();
   } else if (had_ended) {
