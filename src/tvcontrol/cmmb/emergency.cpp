@@ -13,6 +13,9 @@ namespace {
 constexpr uint32_t kHighestLevel = 4;
 constexpr char16_t kLanguage[] = u"zho";
 
+/// A type code holds its group in the byte above its lower half.
+constexpr uint32_t GroupOf(uint32_t code) { return code >> 16 & 0xFF; }
+
 /// The codes of one group, whose types count from 1 within the category.
 struct EmergencyGroup {
   uint32_t group;
@@ -53,7 +56,7 @@ ComPtr<IEasAlert> MakeEasEvent(const CmmbEmergencyEntry& entry, uint32_t source_
 EmergencyType MapCmmbEmergencyType(uint32_t code) {
   const uint32_t unlisted = code & 1;
   for (const auto& [group, category, first_code, code_count] : kGroups) {
-    if (group != (code >> 16 & 0xFF)) continue;
+    if (group != GroupOf(code)) continue;
     return {category, code - first_code < code_count ? category + (code - first_code) + 1 : unlisted};
   }
   return {0, unlisted};
