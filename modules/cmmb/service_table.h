@@ -9,9 +9,10 @@
 namespace zvmp::cmmb {
 
 /// A handle is the frequency in MHz, which is also the channel, above the service id.
-constexpr uint32_t HandleOf(uint32_t mhz, uint32_t service_id) { return mhz << 16 | service_id; }
-constexpr uint32_t ChannelOf(uint32_t handle) { return handle >> 16; }
-constexpr uint32_t ServiceIdOf(uint32_t handle) { return handle & 0xFFFF; }
+constexpr unsigned kServiceIdBits = 16;
+constexpr uint32_t HandleOf(uint32_t mhz, uint32_t service_id) { return mhz << kServiceIdBits | service_id; }
+constexpr uint32_t ChannelOf(uint32_t handle) { return handle >> kServiceIdBits; }
+constexpr uint32_t ServiceIdOf(uint32_t handle) { return handle & ((1u << kServiceIdBits) - 1); }
 
 /// The body of a service record.
 struct Service {
