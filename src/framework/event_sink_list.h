@@ -19,6 +19,14 @@ struct EnvelopeParams {
   IUnknown* keep_alive = nullptr;
 };
 
+/// An event carries a 64-bit value in its two parameters, the upper word in the first.
+inline constexpr unsigned kParamWordBits = 32;
+constexpr uint32_t UpperWordOf(uint64_t value) { return static_cast<uint32_t>(value >> kParamWordBits); }
+constexpr uint32_t LowerWordOf(uint64_t value) { return static_cast<uint32_t>(value); }
+constexpr uint64_t JoinWords(uintptr_t upper, uintptr_t lower) {
+  return uint64_t{static_cast<uint32_t>(upper)} << kParamWordBits | static_cast<uint32_t>(lower);
+}
+
 /// Sinks with their cookies, in the order they were advised. Any thread may call any operation, also from inside a
 /// sink.
 class CEventSinkList {

@@ -1,5 +1,6 @@
 #include "player/event_router.h"
 
+#include "framework/event_sink_list.h"
 #include "framework/property_table.h"
 #include "framework/time_span.h"
 #include "platform/log.h"
@@ -11,10 +12,6 @@ namespace {
 
 // Sizes are scaled down by this before they are multiplied by a duration.
 constexpr uint64_t kRangeUnit = 1024;
-
-uint64_t JoinWords(uintptr_t high, uintptr_t low) {
-  return uint64_t{static_cast<uint32_t>(high)} << 32 | static_cast<uint32_t>(low);
-}
 
 }  // namespace
 

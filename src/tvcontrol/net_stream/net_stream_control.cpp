@@ -1,5 +1,6 @@
 #include "tvcontrol/net_stream/net_stream_control.h"
 
+#include "framework/event_sink_list.h"
 #include "framework/property_table.h"
 #include "tvcontrol/caption_list.h"
 #include "tvcontrol/net_stream/media_service.h"
@@ -207,7 +208,7 @@ void CNetStreamControl::AnnounceSize() {
   const auto device = StreamingDevice();
   uint64_t size = 0;
   if (!device || Failed(device->GetValue(DEVPROP_ByteExtent, &size)) || size == 0) return;
-  sinks_.Fire(ZVMP_EV_TUNER_StartOffset, static_cast<uint32_t>(size >> 32), static_cast<uint32_t>(size));
+  sinks_.Fire(ZVMP_EV_TUNER_StartOffset, UpperWordOf(size), LowerWordOf(size));
   sinks_.Fire(ZVMP_EV_DTV_UseDataSourceCallback, 1);
 }
 

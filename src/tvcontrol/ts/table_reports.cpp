@@ -41,7 +41,7 @@ void TableReports::OnSIParserEvent(Multiplex& multiplex, si::SiClientCode code, 
     case kLocalTimeOffsetChanged: return DeferEnvelope(ZVMP_EV_DTV_TimeBaseChanged, 1);
     case kBroadcastTime:
       if (const FILETIME time = platform::SystemTimeToFileTime(std::get<SYSTEMTIME>(data)).value_or(0)) {
-        DeferEnvelope(ZVMP_EV_DTV_BroadcastTime, static_cast<uint32_t>(time >> 32), static_cast<uint32_t>(time));
+        DeferEnvelope(ZVMP_EV_DTV_BroadcastTime, UpperWordOf(time), LowerWordOf(time));
       }
       return;
     case kEmergencyInfo:

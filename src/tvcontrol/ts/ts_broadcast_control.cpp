@@ -1,5 +1,6 @@
 #include "tvcontrol/ts/ts_broadcast_control.h"
 
+#include "framework/event_sink_list.h"
 #include "framework/locator.h"
 #include "framework/names.h"
 #include "framework/property_table.h"
@@ -99,7 +100,7 @@ HRESULT CTSBroadcastControl::OnTunerEvent(uint32_t code, uintptr_t p1, uintptr_t
     case ZVMP_EV_DTV_TimeBaseChanged:
       if (const auto multiplex = playback_.multiplex.Get()) RefreshServices(*multiplex);
       return S_OK;
-    case ZVMP_EV_DTV_BroadcastTime: OnBroadcastTime(FILETIME{p1} << 32 | p2); return S_OK;
+    case ZVMP_EV_DTV_BroadcastTime: OnBroadcastTime(JoinWords(p1, p2)); return S_OK;
     case ZVMP_EV_DTV_ServiceRemoved: return guide_->RemoveService(FromParam<ITVService>(p1));
     case ZVMP_EV_TUNER_EndOfStream: pipe_.SetEnded(true); return S_OK;
     case ZVMP_EV_ENG_PlayStarting: return PlayWithoutSelection();
