@@ -12,6 +12,9 @@ constexpr uint32_t kComponentKinds = 6;
 constexpr uint32_t kEndOfMedia = 3;
 constexpr auto kUnknownRecord = static_cast<ModuleResult>(E_FAIL);
 
+/// The size that a raw frame's event gives: the width above the height, in 16 bits each.
+constexpr uint32_t PackedSizeOf(uint32_t width, uint32_t height) { return width << 16 | (height & 0xFFFF); }
+
 /// The other half of an ISDB-T service that is broadcast in full and in one segment; null when there is none.
 ComPtr<ITVService> SegmentPartnerOf(ITVService& service) {
   const auto isdbt = Query<IISDBTTVService>(&service);
@@ -209,7 +212,7 @@ void EngineCallbacks::ReportComponentOnce(EngineComponent component) {
 ModuleResult EngineCallbacks::RawFrameCallback(const EngineRawFrame* frame, const uint32_t* size, void*) {
   if (frame == nullptr || size == nullptr || *size != sizeof *frame) return ZVMP_E_INVALIDARG;
   const int32_t mode = settings_.Number(ZVMP_PROP_RAW_FRAME_MODE);
-  const uint32_t packed_size = frame->width << 16 | (frame->height & 0xFFFF);
+  const uint32_t packed_size = PackedSizeOf(frame->width, frame->height);
 
   if (frame->kind == RawFrameKind::kFormat) {
     core_.sinks.Fire(ZVMP_EV_PLAYER_FrameFormat, ToParam(frame->planes[0]), frame->format_value);
