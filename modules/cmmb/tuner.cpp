@@ -16,6 +16,7 @@ constexpr uint32_t kLiveTuner = 1;
 constexpr uint32_t kStoredTuner = 2;
 constexpr size_t kLargestFile = 256 << 20;
 constexpr uint32_t kHighestMhz = 3000;
+constexpr uint32_t kKhzPerMhz = 1000;
 constexpr uint32_t kGoodSignal = 4;
 constexpr Milliseconds kOfferInterval = 10ms;
 constexpr Milliseconds kReaderPatience = 2s;
@@ -29,7 +30,7 @@ std::string Setting(const char* name) {
 
 Milliseconds FrameTime() {
   const long speed = std::strtol(Setting("ZVMP_AIR_SPEED").c_str(), nullptr, 10);
-  return Milliseconds(1000 / std::clamp(speed, 1L, 1000L));
+  return Milliseconds(1s) / std::clamp(speed, 1L, 1000L);
 }
 
 /// A file's content, as far as it is whole.
@@ -210,7 +211,7 @@ class Tuner final : public ComObject<ICmmbTuner, ICmmbTuneSource, ICmmbScanner> 
     const std::string air = Setting("ZVMP_AIR");
     if (!IsStored() && air.empty()) return {{}, mhz};
     const std::string path =
-        IsStored() ? ToUtf8(Request(kCmmbTunerPathWanted)) : air + "/" + std::to_string(mhz * 1000) + ".cmmb";
+        IsStored() ? ToUtf8(Request(kCmmbTunerPathWanted)) : air + "/" + std::to_string(mhz * kKhzPerMhz) + ".cmmb";
     return {platform::ReadWholeFile(path, kLargestFile).value_or(Bytes()), mhz};
   }
 
