@@ -116,6 +116,7 @@ HRESULT DigitalTVControl::Attach() {
 }
 
 HRESULT DigitalTVControl::Detach() {
+  const ClosingOnThisThread closer;
   closing_.Set();
   service_before_test_.Set(nullptr);
   StopSignalTest();

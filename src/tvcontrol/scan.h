@@ -55,6 +55,19 @@ class ScanNeedsThisThread {
   static constinit inline thread_local int depth_ = 0;
 };
 
+/// Marks the thread that is disconnecting the control. The wait for a scan's end is cut short by the closing only
+/// on other threads: one of them may be what the closer waits for, while the closer itself must see the scan's last
+/// event go by before it returns, or that event reaches a host that has closed.
+class ClosingOnThisThread {
+ public:
+  ClosingOnThisThread() { ++depth_; }
+  ~ClosingOnThisThread() { --depth_; }
+  static bool IsSo() { return depth_ > 0; }
+
+ private:
+  static constinit inline thread_local int depth_ = 0;
+};
+
 inline constexpr uint32_t kScanDonePercent = 100;
 
 /// The frequencies from `start` to `end`, in either direction.

@@ -636,7 +636,11 @@ HRESULT CTSBroadcastControl::StopScan() {
   if (state_.Is(DTVState::kScanning)) device->StopScan();
   // The scan then ends by itself, with its last event, once this thread has returned to it.
   if (ScanNeedsThisThread::IsSo()) return S_OK;
-  platform::WaitForAny({&scan->ended, &closing_});
+  if (ClosingOnThisThread::IsSo()) {
+    scan->ended.Wait();
+  } else {
+    platform::WaitForAny({&scan->ended, &closing_});
+  }
   return scan == CurrentScan() ? EndScan() : S_OK;
 }
 
