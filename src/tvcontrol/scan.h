@@ -43,30 +43,27 @@ class Scan {
   const CEventSinkList& everyone_;
 };
 
-/// Marks a thread that a scan cannot end without: the one that starts it, and the device's while they call the
-/// control.
-class ScanNeedsThisThread {
+/// While one lives, the thread is marked as `Tag` says; marks nest.
+template <typename Tag>
+class ThreadMark {
  public:
-  ScanNeedsThisThread() { ++depth_; }
-  ~ScanNeedsThisThread() { --depth_; }
+  ThreadMark() { ++depth_; }
+  ~ThreadMark() { --depth_; }
+  ThreadMark(const ThreadMark&) = delete;
+  ThreadMark& operator=(const ThreadMark&) = delete;
   static bool IsSo() { return depth_ > 0; }
 
  private:
   static constinit inline thread_local int depth_ = 0;
 };
 
-/// Marks the thread that is disconnecting the control. The wait for a scan's end is cut short by the closing only
-/// on other threads: one of them may be what the closer waits for, while the closer itself must see the scan's last
+/// A thread that a scan cannot end without: the one that starts it, and the device's while they call the control.
+using ScanNeedsThisThread = ThreadMark<struct ScanNeedsThisThreadTag>;
+
+/// The thread that is disconnecting the control. The wait for a scan's end is cut short by the closing only on
+/// other threads: one of them may be what the closer waits for, while the closer itself must see the scan's last
 /// event go by before it returns, or that event reaches a host that has closed.
-class ClosingOnThisThread {
- public:
-  ClosingOnThisThread() { ++depth_; }
-  ~ClosingOnThisThread() { --depth_; }
-  static bool IsSo() { return depth_ > 0; }
-
- private:
-  static constinit inline thread_local int depth_ = 0;
-};
+using ClosingOnThisThread = ThreadMark<struct ClosingOnThisThreadTag>;
 
 inline constexpr uint32_t kScanDonePercent = 100;
 
