@@ -6,6 +6,7 @@ set(ZVMP_TEST_TIMEOUT_SECONDS 120)
 add_library(zvmp_headers INTERFACE)
 target_include_directories(zvmp_headers INTERFACE "${PROJECT_SOURCE_DIR}/include")
 set(ZVMP_MODULES_SOURCE_DIR "${PROJECT_SOURCE_DIR}/modules")
+set(ZVMP_MODULE_EXPORTS "${CMAKE_CURRENT_LIST_DIR}/module.map")
 
 # Adds every folder below `parent` that has a CMakeLists.txt.
 function(zvmp_add_folders parent)
@@ -30,12 +31,14 @@ function(zvmp_add_module target)
   cmake_parse_arguments(ARG "" "FILE;FOLDER" "SOURCES;LINKS" ${ARGN})
   add_library(${target} MODULE ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE zvmp_headers ${ARG_LINKS})
-  target_link_options(${target} PRIVATE LINKER:--exclude-libs,ALL)
+  target_link_options(${target} PRIVATE LINKER:--exclude-libs,ALL "LINKER:--version-script=${ZVMP_MODULE_EXPORTS}")
   set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX "" OUTPUT_NAME "${ARG_FILE}"
-                                             LIBRARY_OUTPUT_DIRECTORY "${ZVMP_BIN_DIR}/${ARG_FOLDER}")
+                                             LIBRARY_OUTPUT_DIRECTORY "${ZVMP_BIN_DIR}/${ARG_FOLDER}"
+                                             LINK_DEPENDS "${ZVMP_MODULE_EXPORTS}")
   # Those of modules/ ship with the library; the tests' own stay in the build.
   cmake_path(IS_PREFIX ZVMP_MODULES_SOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE shipped)
   if(shipped)
+    set_property(GLOBAL APPEND PROPERTY ZVMP_SHIPPED_MODULES ${target})
     install(TARGETS ${target} LIBRARY DESTINATION "${ZVMP_INSTALL_DIR}/${ARG_FOLDER}")
   endif()
 endfunction()

@@ -452,6 +452,7 @@ HRESULT DigitalTVControl::EndScan() {
   if (const auto scan = scan_.Exchange(nullptr)) {
     scan->stop.Set();
     scan->ended.Set();
+    if (closing_.IsSet()) scan->Silence();
   }
   SetIdle();
   return S_OK;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 
 #include "framework/event_sink_list.h"
 #include "framework/lock.h"
@@ -18,8 +19,12 @@ class Scan {
       : cookie_(cookie), sink_(sink), everyone_(everyone) {}
 
   HRESULT Notify(uint32_t code, uintptr_t p1, uintptr_t p2) const {
+    if (silenced_) return S_OK;
     return sink_ ? Guarded([&] { return sink_->OnEvent(cookie_, code, p1, p2); }) : everyone_.Fire(code, p1, p2);
   }
+  /// For a scan that the closing of its control has ended. A sink on the scan's own thread may close the control,
+  /// which cannot wait for that thread; what the thread still reports on its way out would reach a closed host.
+  void Silence() { silenced_ = true; }
   /// Sends the device's result with a copy of the status.
   HRESULT Report(uint32_t code, HRESULT result) const {
     const ScanStatus copy = status.Get();
@@ -41,6 +46,7 @@ class Scan {
   const uintptr_t cookie_;
   const ComPtr<IEventSink> sink_;
   const CEventSinkList& everyone_;
+  std::atomic<bool> silenced_ = false;
 };
 
 /// While one lives, the thread is marked as `Tag` says; marks nest.

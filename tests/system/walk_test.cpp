@@ -416,6 +416,9 @@ class Walk {
     ++generation_;
     Note(kSourceNames[static_cast<size_t>(source)],
          player_->Open(context.Get(), nullptr, path.empty() ? nullptr : path.c_str(), kPlayerCookie, sink_.Get()));
+    // A Close on another thread may have taken its turn before this Open and returned while it waited: the player
+    // is open again, so the Close's generation is over.
+    ++generation_;
     if (const auto settings = player_.As<IPlayerSettings>()) {
       settings->SetSettingString(kSettingWorkFolder, FolderText(folder_ / "work").c_str());
       settings->SetSettingString(ZVMP_PROP_TIMESHIFT_FOLDER, FolderText(folder_ / "shift").c_str());

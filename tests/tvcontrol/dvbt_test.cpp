@@ -206,6 +206,32 @@ TEST_F(Dvbt, ASinkMayCloseThePlayerOnAnyThread) {
   }
 }
 
+// Without the fixture, so that the tuner's threads have ended when its bench has gone.
+TEST(DvbtScan, NothingOfItFollowsACloseByASinkOnItsThread) {
+  std::atomic<bool> disconnected = false;
+  std::atomic<int> late = 0;
+  {
+    Bench bench;
+    bench.Broadcast(474000, DvbMultiplex{0x1001, {{1, "News", 3}}}.Build());
+    bench.Broadcast(482000, DvbMultiplex{0x1002, {{3, "Sport", 2}}}.Build());
+    Receiver tv(bench);
+    ASSERT_EQ(tv.Open(kLiveDvbt), S_OK);
+    tv.control.Reset();
+    tv.events->SetHandler([&, player = tv.player](const LoggedEvent& event) {
+      if (event.code == ZVMP_EV_DTV_DisconnectEnd) disconnected = true;
+      const bool of_the_scan = event.code >= ZVMP_EV_DTV_ScanProgress && event.code <= ZVMP_EV_DTV_ScanComplete;
+      if (of_the_scan && disconnected) ++late;
+      // The scan reports each frequency twice, the second time with where it goes next.
+      if (event.code == ZVMP_EV_DTV_ScanStepDone && FromParam<ScanStatus>(event.p2)->steps_done == 1 && !disconnected)
+        player->Close();
+    });
+    // With a sink of its own, which the closing player cannot unadvise.
+    ComPtr(std::move(tv.scan))->ScanRange(474000, 482000, 8000, 0, tv.events.Get());
+    ASSERT_TRUE(tv.events->Await(ZVMP_EV_DTV_DisconnectEnd));
+  }
+  EXPECT_EQ(late, 0);
+}
+
 TEST_F(Dvbt, PlaysALocatorTextWithoutAScanAndLetsASecondPlayerShareTheTuner) {
   EXPECT_EQ(tv_.scan->SelectLocatorText(u"DVB-T://474000KHz/8000KHz/?4097/9018/1"), E_FAIL);
   ASSERT_EQ(tv_.scan->SelectLocatorText(u"DVB-T://474000KHz/8000KHz/?4097/9018/268500993"), S_OK);

@@ -36,6 +36,8 @@ class IpDatacastControl : public DigitalTVControl {
   HRESULT OnTunerEvent(uint32_t code, uintptr_t p1, uintptr_t p2) override;
   HRESULT PlayService(ITVService* service) override;
   HRESULT StopService() override;
+  /// The guide's times do not follow the setting; it need only be readable.
+  HRESULT ApplyTimeOffsetSetting() override { return settings_.Number(kSettingLocalTimeOffset) ? S_OK : E_FAIL; }
   /// The last step of `Disconnect`, when the scan has ended and the device is closed.
   virtual void OnDisconnected() = 0;
 
