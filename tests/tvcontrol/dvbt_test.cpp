@@ -222,7 +222,8 @@ TEST(DvbtScan, NothingOfItFollowsACloseByASinkOnItsThread) {
       const bool of_the_scan = event.code >= ZVMP_EV_DTV_ScanProgress && event.code <= ZVMP_EV_DTV_ScanComplete;
       if (of_the_scan && disconnected) ++late;
       // The scan reports each frequency twice, the second time with where it goes next.
-      if (event.code == ZVMP_EV_DTV_ScanStepDone && FromParam<ScanStatus>(event.p2)->steps_done == 1 && !disconnected)
+      if (event.code == ZVMP_EV_DTV_ScanStepDone && FromParam<ScanStatus>(event.p2)->steps_done == 1 &&
+          !disconnected)
         player->Close();
     });
     // With a sink of its own, which the closing player cannot unadvise.
