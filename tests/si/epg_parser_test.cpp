@@ -263,6 +263,42 @@ TEST_F(EpgParser, ReportsThe65thProgramAndKeepsTheRest) {
   EXPECT_EQ(parser_->GetServiceList().services.size(), 64u);
 }
 
+TEST_F(EpgParser, OrdersTheServicesAsAsked) {
+  using enum EpgServiceOrder;
+  const DvbMultiplex three{.services = 3};  // Channels 99, 98 and 97.
+  const struct {
+    EpgServiceOrder order;
+    bool numbered;
+    std::vector<uint32_t> programs;
+  } cases[] = {
+      {kDefault, true, {1, 2, 3}},
+      {kByProgramDescending, true, {3, 2, 1}},
+      {kByChannel, true, {3, 2, 1}},
+      {kByChannelDescending, true, {1, 2, 3}},
+      {kByChannelDescending, false, {1, 2, 3}},  // Equal channels keep the order of their programs.
+      {EpgServiceOrder{9}, true, {1, 2, 3}},
+  };
+  for (const auto& c : cases) {
+    StartDvb(three.Pat() + three.Pmts() + three.Sdt() + (c.numbered ? three.Nit() : Sections{}));
+    parser_->Settings().service_order = c.order;
+    std::vector<uint32_t> programs;
+    for (const EpgServiceNode& node : parser_->GetServiceList().services)
+      programs.push_back(node.info.program_number);
+    EXPECT_EQ(programs, c.programs) << &c - cases;
+  }
+}
+
+TEST_F(EpgParser, TakesTheLogosAndBroadcastersOfItsOwnNetworkOnce) {
+  Start(EpgStandard::kIsdb);
+  Feed({{air::kSdtPid, Section(air::Sdt{kTsid, kOnid})}});
+  const auto cdt = [](uint16_t network) {
+    return OnAir{air::kCdtPid, Section(air::Cdt{0x22, network, 5, 7, 1, air::Hex("00000000 49444154")}, {0, 5, 5})};
+  };
+  const auto bit = [](uint16_t network) { return OnAir{air::kBitPid, Section(air::Bit{network, {}, {{1}}})}; };
+  EXPECT_EQ(Feed({cdt(kOnid + 1), bit(kOnid + 1), cdt(kOnid), cdt(kOnid), bit(kOnid), bit(kOnid)}), 2u);
+  EXPECT_THAT(TakeReports(ZVMP_EV_EPG_LogoReceived), ElementsAre("5"));
+}
+
 // Programs.
 
 TEST_F(EpgParser, DescribesStreamsAndReplacesThemWithANewPmt) {
