@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "allocation_limit.h"
 #include "colorconv/kernels.h"
 #include "colorconv/whole_frame.h"
 #include "picture.h"
@@ -274,6 +275,30 @@ TEST(WholeFrame, EqualsAPaddedFrameCropped) {
       SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << ", code " << std::hex << code);
       ExpectSame(out, ConvertAtSize(code, kPadded, padded));
     }
+  }
+}
+
+TEST(WholeFrame, WritesNothingWhenMemoryRunsOutAtAnyStep) {
+  constexpr Size kSize{13, 11};  // Whole blocks, a right edge and a bottom edge.
+  const Picture in = RandomInput(0x003, kSize);
+  const Picture untouched(kRgb565, kSize);
+  for (size_t allowed = 0;; ++allowed) {
+    SCOPED_TRACE(testing::Message() << allowed << " allocations allowed");
+    Picture out(kRgb565, kSize);
+    HRESULT result = S_OK;
+    bool ran_out = false;
+    {
+      const AllocationLimit limit(allowed);
+      result = ConvertWholeFrame(ColorFormatCode::kYuv420ToRgb565, kSize.width, kSize.height, in.source(),
+                                 in.strides, out.destination(), out.strides);
+      ran_out = limit.Reached();
+    }
+    if (!ran_out) {
+      EXPECT_EQ(result, S_OK);
+      break;
+    }
+    EXPECT_EQ(result, E_OUTOFMEMORY);
+    ExpectSame(out, untouched);
   }
 }
 
