@@ -19,8 +19,6 @@ struct Region {
 };
 
 struct Frames {
-  ColorFormatCode code;
-  uint8_t fill;
   SourcePlanes source;
   Strides source_strides;
   DestinationPlanes destination;
@@ -34,14 +32,6 @@ ColorConverterSettings SettingsFor(ColorFormatCode code, Size size, uint8_t fill
           .destination_width = size.width,
           .destination_height = size.height,
           .fill = fill};
-}
-
-HRESULT ConvertBlocks(const Frames& frames, Size size) {
-  ColorConverterHandle converter;
-  const HRESULT result = CreateColorConverter(&converter, SettingsFor(frames.code, size, frames.fill));
-  if (Failed(result)) return result;
-  return ConvertVideoFrame(converter, frames.source, frames.source_strides, frames.destination,
-                           frames.destination_strides);
 }
 
 // One region of a frame, padded to whole blocks.
@@ -104,16 +94,31 @@ class PaddedCopy {
   std::array<std::vector<uint8_t>, 3> bytes_;
 };
 
-HRESULT ConvertEdge(const Frames& frames, Region region) {
-  PaddedCopy in(InputOf(frames.code), region);
-  PaddedCopy out(OutputOf(frames.code), region);
-  in.FillFrom(frames.source, frames.source_strides);
-  const HRESULT result = ConvertBlocks({frames.code, frames.fill, in.planes<SourcePlanes>(), in.strides(),
-                                        out.planes<DestinationPlanes>(), out.strides()},
-                                       in.size());
-  if (Succeeded(result)) out.CropInto(frames.destination, frames.destination_strides);
-  return result;
-}
+// A region at the ragged edge, converted through copies padded to whole blocks. Everything it needs is allocated
+// when it is made, so that converting it cannot fail.
+class EdgeConversion {
+ public:
+  EdgeConversion(ColorFormatCode code, uint8_t fill, Region region)
+      : in_(InputOf(code), region), out_(OutputOf(code), region) {
+    result_ = CreateColorConverter(&converter_, SettingsFor(code, in_.size(), fill));
+  }
+
+  HRESULT Prepared() const { return result_; }
+
+  HRESULT Convert(const Frames& frames) {
+    in_.FillFrom(frames.source, frames.source_strides);
+    const HRESULT result = ConvertVideoFrame(converter_, in_.planes<SourcePlanes>(), in_.strides(),
+                                             out_.planes<DestinationPlanes>(), out_.strides());
+    if (Succeeded(result)) out_.CropInto(frames.destination, frames.destination_strides);
+    return result;
+  }
+
+ private:
+  PaddedCopy in_;
+  PaddedCopy out_;
+  ColorConverterHandle converter_;
+  HRESULT result_;
+};
 
 }  // namespace
 
@@ -127,15 +132,30 @@ HRESULT ConvertWholeFrame(ColorFormatCode code, int32_t width, int32_t height, c
     return E_INVALIDARG;
   }
 
-  const Frames frames{code, fill, source, source_strides, destination, destination_strides};
+  const Frames frames{source, source_strides, destination, destination_strides};
   const Size blocks{RoundDownToBlock(width), RoundDownToBlock(height)};
   const Region right{blocks.width, 0, {width - blocks.width, blocks.height}};
   const Region bottom{0, blocks.height, {width, height - blocks.height}};
   const auto has_pixels = [](Size size) { return size.width > 0 && size.height > 0; };
 
-  HRESULT result = has_pixels(blocks) ? ConvertBlocks(frames, blocks) : S_OK;
+  // Everything is made before anything is written, so that a failure leaves the destination as it was.
+  ColorConverterHandle interior;
+  if (has_pixels(blocks)) {
+    if (const HRESULT result = CreateColorConverter(&interior, SettingsFor(code, blocks, fill)); Failed(result)) {
+      return result;
+    }
+  }
+  std::vector<EdgeConversion> edges;
+  edges.reserve(2);
   for (const Region& edge : {right, bottom}) {
-    if (Succeeded(result) && has_pixels(edge.size)) result = ConvertEdge(frames, edge);
+    if (!has_pixels(edge.size)) continue;
+    if (const HRESULT result = edges.emplace_back(code, fill, edge).Prepared(); Failed(result)) return result;
+  }
+
+  HRESULT result =
+      interior ? ConvertVideoFrame(interior, source, source_strides, destination, destination_strides) : S_OK;
+  for (EdgeConversion& edge : edges) {
+    if (Succeeded(result)) result = edge.Convert(frames);
   }
   return result;
 } catch (const std::bad_alloc&) {

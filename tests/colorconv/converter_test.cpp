@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "allocation_limit.h"
 #include "colorconv/kernels.h"
 #include "colorconv/whole_frame.h"
 #include "picture.h"
@@ -232,6 +233,30 @@ TEST(ColorConverter, RefusesWhatItCannotDo) {
   }
 }
 
+TEST(ColorConverter, LeavesNoHandleAndWritesNothingWhenMemoryRunsOut) {
+  // Enlarging needs line buffers, and deinterlacing work planes at the first frame.
+  const Picture in = Picture::Random(kYuv420, {8, 8});
+  const Picture untouched(kBgrx32, {16, 16});
+  Picture out = untouched;
+  ColorConverterHandle converter;
+  HRESULT created = S_OK;
+  HRESULT converted = S_OK;
+  RunOutOfMemoryAtEachStep(
+      [&] {
+        created = CreateColorConverter(&converter, Settings(0x005, {8, 8}, {16, 16}));
+        converted = Failed(created) ? created
+                                    : ConvertVideoFrame(converter, in.source(), in.strides, out.destination(),
+                                                        out.strides, {.deinterlace = DeinterlaceMode::kAdaptive});
+      },
+      [&](bool ran_out) {
+        EXPECT_EQ(converted, ran_out ? E_OUTOFMEMORY : S_OK);
+        if (!ran_out) return;
+        EXPECT_EQ(converter == nullptr, Failed(created));
+        ExpectSame(out, untouched);
+        converter.reset();
+      });
+}
+
 TEST(ColorConverter, ChecksHandlesAndPlanesBeforeWriting) {
   const ColorConverterSettings settings = Settings(0x800, {4, 4}, {4, 4});
   const Picture in = Picture::Random(kNv12, {4, 4});
@@ -275,6 +300,24 @@ TEST(WholeFrame, EqualsAPaddedFrameCropped) {
       ExpectSame(out, ConvertAtSize(code, kPadded, padded));
     }
   }
+}
+
+TEST(WholeFrame, WritesNothingWhenMemoryRunsOutAtAnyStep) {
+  constexpr Size kSize{13, 11};  // Whole blocks, a right edge and a bottom edge.
+  const Picture in = RandomInput(0x003, kSize);
+  const Picture untouched(kRgb565, kSize);
+  Picture out = untouched;
+  HRESULT result = S_OK;
+  RunOutOfMemoryAtEachStep(
+      [&] {
+        result = ConvertWholeFrame(ColorFormatCode::kYuv420ToRgb565, kSize.width, kSize.height, in.source(),
+                                   in.strides, out.destination(), out.strides);
+      },
+      [&](bool ran_out) {
+        EXPECT_EQ(result, ran_out ? E_OUTOFMEMORY : S_OK);
+        if (ran_out) ExpectSame(out, untouched);
+        out = untouched;
+      });
 }
 
 TEST(WholeFrame, RefusesBadArgumentsEvenWithoutAWholeBlock) {
