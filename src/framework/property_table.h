@@ -20,6 +20,15 @@ std::optional<T> ReadValue(const void* data, uint32_t size) {
   return value;
 }
 
+/// Puts a value into a caller's buffer, which need not be aligned; E_INVALIDARG unless it has room for a `T`.
+template <typename T>
+HRESULT WriteValue(const T& value, void* buffer, uint32_t size) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  if (buffer == nullptr || size < sizeof(T)) return E_INVALIDARG;
+  std::memcpy(buffer, &value, sizeof value);
+  return S_OK;
+}
+
 /// One row of an owner's table:
 ///
 ///   static constexpr Property<Device> kProperties[] = {

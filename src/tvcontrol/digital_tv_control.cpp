@@ -19,6 +19,7 @@ constexpr uint32_t kLowestSignalTestValue = 1000;
 constexpr uint32_t kDefaultTimeShiftSeconds = 600;
 constexpr uint32_t kLargestRead = 1 << 20;
 
+constexpr uint32_t kDeviceReady = 1;
 constexpr uintptr_t kStatusOfStoredSource = 2;
 constexpr uintptr_t kFolderNotFound = 2;
 
@@ -30,10 +31,7 @@ uint32_t TypeOf(ISourceContext& context) {
 
 template <typename T>
 HRESULT GetShared(const Shared<T>& field, void* buffer, uint32_t size) {
-  if (size < sizeof(T)) return E_INVALIDARG;
-  const T value = field.Get();
-  std::memcpy(buffer, &value, sizeof value);
-  return S_OK;
+  return WriteValue(field.Get(), buffer, size);
 }
 
 template <typename T>
@@ -187,7 +185,7 @@ HRESULT DigitalTVControl::GetProperty(const GUID& id, void* buffer, uint32_t* si
     return S_OK;
   }
   const auto device = Device();
-  if (id == DTVPROP_DeviceReady) return device ? StoreOut(static_cast<uint32_t*>(buffer), 1) : E_FAIL;
+  if (id == DTVPROP_DeviceReady) return device ? WriteValue(kDeviceReady, buffer, *size) : E_FAIL;
   uint32_t room = *size;
   return id == DTVPROP_DeviceProperty && device ? device->GetProperty(id, buffer, &room) : E_NOTIMPL;
 }

@@ -424,6 +424,36 @@ TEST_F(Dvbt, KeepsItsWorkFolderWhenTheNewOneIsMissing) {
   EXPECT_EQ(folder, bench_.work.Wide());
 }
 
+TEST_F(Dvbt, APropertyIsReadAndWrittenOnlyInABufferOfItsSize) {
+  IDigitalTVControl& control = *tv_.control;
+  const auto get = [&](const GUID& id, uint32_t size) {
+    std::array<uint8_t, 16> buffer = {};
+    return control.GetProperty(id, buffer.data(), &size);
+  };
+  const struct {
+    const GUID& id;
+    uint32_t size;
+    HRESULT result;
+  } gets[] = {
+      {DTVPROP_DeviceReady, 4, S_OK},
+      {DTVPROP_DeviceReady, 1, E_INVALIDARG},
+      {DTVPROP_TimeShiftLength, 2, E_INVALIDARG},
+      {DTVPROP_SiLanguage, 8, E_INVALIDARG},
+      {DTVPROP_StrictTableWait, 2, E_INVALIDARG},
+      {DTVPROP_ResetFlag, 4, E_NOTIMPL},
+  };
+  for (const auto& [id, size, result] : gets) EXPECT_EQ(get(id, size), result) << size;
+
+  const std::array<uint8_t, sizeof(DeviceNameCallback) / 2> half = {};
+  EXPECT_EQ(control.SetProperty(DTVPROP_DeviceCallback, half.data(), half.size()), E_INVALIDARG);
+  EXPECT_EQ(control.SetProperty(DTVPROP_DataSourceCallback, half.data(), half.size()), E_INVALIDARG);
+  const std::u16string folder(kMaxPath, u'a');
+  EXPECT_EQ(control.SetProperty(DTVPROP_TimeShiftFolder, folder.c_str(), kMaxPath + 1), E_INVALIDARG);
+  EXPECT_EQ(control.SetProperty(DTVPROP_TimeShiftFolder, u"abc", 4), S_OK);
+  EXPECT_EQ(get(DTVPROP_TimeShiftFolder, 3), E_FAIL);
+  EXPECT_EQ(get(DTVPROP_TimeShiftFolder, 4), S_OK);
+}
+
 TEST_F(Dvbt, CttbPassesForDvbtAndRaisesTheEmergencyInAPmt) {
   WriteFile(bench_.folder / "Area_CHN.xml", "<Areas><Area area_code='291' area_name='Coast'/></Areas>");
   first_.country = "CHN";

@@ -285,6 +285,10 @@ TEST_F(Streams, ANetworkContextWithoutADriverFailsToConnect) {
             S_OK);
   EXPECT_EQ(tv_.Open(context.Get(), u"http://127.0.0.1/a.mp4"), E_FAIL);
   EXPECT_THAT(tv_.Names(), IsEmpty());
+
+  // The device's name callback is taken whole or not at all.
+  const std::array<uint8_t, sizeof(DeviceNameCallback) / 2> half = {};
+  EXPECT_EQ(tv_.control->SetProperty(DTVPROP_DeviceCallback, half.data(), half.size()), E_INVALIDARG);
 }
 
 }  // namespace

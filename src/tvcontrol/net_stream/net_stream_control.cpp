@@ -109,7 +109,7 @@ HRESULT CNetStreamControl::OnDeviceCreated(IUnknown* device) {
 
 HRESULT CNetStreamControl::SetProperty(const GUID& id, const void* data, uint32_t size) {
   if (id != DTVPROP_DeviceCallback) return DigitalTVControl::SetProperty(id, data, size);
-  const auto callback = ReadValue<DeviceNameCallback>(data, sizeof(DeviceNameCallback));
+  const auto callback = ReadValue<DeviceNameCallback>(data, size);
   if (!callback) return E_INVALIDARG;
   if (const auto device = Device()) device->SetValue(id, *callback);
   return S_OK;

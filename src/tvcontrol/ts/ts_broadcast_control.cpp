@@ -192,7 +192,8 @@ std::atomic<bool>* CTSBroadcastControl::FlagProperty(const GUID& id) {
 HRESULT CTSBroadcastControl::GetProperty(const GUID& id, void* buffer, uint32_t* size) {
   if (buffer == nullptr || size == nullptr) return E_INVALIDARG;
   auto* word = static_cast<uint32_t*>(buffer);
-  if (id == DTVPROP_DeviceReady && Device()) return StoreOut(word, AccessToDevice() != DeviceState::kShared);
+  if (id == DTVPROP_DeviceReady && Device())
+    return WriteValue(static_cast<uint32_t>(AccessToDevice() != DeviceState::kShared), buffer, *size);
   const std::atomic<bool>* flag = FlagProperty(id);
   if (flag == nullptr && id != DTVPROP_SiLanguage) return DigitalTVControl::GetProperty(id, buffer, size);
 
@@ -209,7 +210,7 @@ HRESULT CTSBroadcastControl::SetProperty(const GUID& id, const void* data, uint3
     return value ? S_OK : E_INVALIDARG;
   }
   if (id != DTVPROP_DeviceCallback) return DigitalTVControl::SetProperty(id, data, size);
-  const auto callback = ReadValue<DeviceNameCallback>(data, sizeof(DeviceNameCallback));
+  const auto callback = ReadValue<DeviceNameCallback>(data, size);
   if (!callback) return E_INVALIDARG;
   device_callback_.Set(*callback);
   if (const auto device = Device()) device->SetValue(id, *callback);
