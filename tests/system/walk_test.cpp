@@ -392,7 +392,10 @@ class Walk {
     constexpr std::array kOdds = {Source::kScriptedTuner, Source::kScriptedTuner, Source::kScriptedTuner,
                                   Source::kCaptures,      Source::kCaptures,      Source::kStoredStream,
                                   Source::kMediaFile,     Source::kHttpStream};
-    const Source source = kOdds[rng() % kOdds.size()];
+    OpenFrom(kOdds[rng() % kOdds.size()], rng);
+  }
+
+  void OpenFrom(Source source, std::mt19937_64& rng) {
     ComPtr<ISourceContext> context;
     std::u16string path;
     switch (source) {
@@ -523,6 +526,20 @@ class Walk {
     Play(rng);
     if (last_result == S_OK) AwaitMore(shown, seen, 2s);
   }
+  // A recording needs live television on the screen, which a walk of single steps seldom reaches.
+  void RecordLive(std::mt19937_64& rng) {
+    const std::initializer_list<uint32_t> opened = {ZVMP_EV_RECORD_FileOpened};
+    const std::initializer_list<uint32_t> connected = {ZVMP_EV_DTV_ConnectResult};
+    uint64_t seen = HeardOf(connected);
+    OpenFrom(rng() % 2 == 0 ? Source::kScriptedTuner : Source::kCaptures, rng);
+    AwaitMore(connected, seen, 2s);
+    LoadChannels(rng);
+    if (last_result != S_OK) ScanAndKeep(rng);
+    Watch(rng);
+    seen = HeardOf(opened);
+    Record(rng);
+    if (last_result == S_OK) AwaitMore(opened, seen, 2s);
+  }
   void ScanAndKeep(std::mt19937_64& rng) {
     const std::initializer_list<uint32_t> ended = {ZVMP_EV_DTV_ScanComplete, ZVMP_EV_DTV_ScanFailed};
     const uint64_t seen = HeardOf(ended);
@@ -644,6 +661,7 @@ class Walk {
       {"GetThumbnail", 1, &Walk::Thumbnail},
       {"trick play", 1, &Walk::Trick},
       {"StartRecording", 4, &Walk::Record},
+      {"record live television", 1, &Walk::RecordLive},
       {"StopRecording", 2, &Walk::StopRecord},
       {"StartTimeShift", 4, &Walk::TimeShift},
       {"StopTimeShift", 2, &Walk::StopTimeShift},
