@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 #include "zvmp/cmmb_service.h"
 
@@ -129,7 +130,9 @@ void PrintJson(const std::vector<ServiceEntry>& services) {
                 comma, Quoted(service.name).c_str(), service.service_id, Quoted(service.channel).c_str(),
                 Quoted(service.locator).c_str());
     PrintList(service.components, [](const char* comma, const ComponentEntry& component) {
-      std::printf("%s\n   {\"pid\": %u, \"category\": \"%s\"}", comma, component.pid, NameOf(component.category));
+      // A CMMB component has no PID.
+      const std::string pid = component.pid == kNoId ? "null" : std::to_string(component.pid);
+      std::printf("%s\n   {\"pid\": %s, \"category\": \"%s\"}", comma, pid.c_str(), NameOf(component.category));
     });
     std::printf("],\n  \"programs\": [");
     PrintList(service.programs, [](const char* comma, const ProgramEntry& program) {
