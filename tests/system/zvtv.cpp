@@ -11,6 +11,8 @@
 #include <ranges>
 #include <utility>
 
+#include "zvmp/components.h"
+
 namespace zvmp::test {
 
 std::vector<ListedService> Outcome::Services() const {
@@ -18,7 +20,8 @@ std::vector<ListedService> Outcome::Services() const {
   for (const auto& item : nlohmann::json::parse(out)) {
     ListedService service = {item.at("name"), item.at("service_id"), item.at("channel"), item.at("locator")};
     for (const auto& component : item.at("components")) {
-      service.components.emplace_back(component.at("pid"), component.at("category"));
+      const auto& pid = component.at("pid");
+      service.components.emplace_back(pid.is_null() ? kNoId : pid.get<uint32_t>(), component.at("category"));
     }
     for (const auto& program : item.at("programs")) {
       const auto& start = program.at("start");

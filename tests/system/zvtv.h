@@ -22,7 +22,7 @@ struct ListedService {
   uint32_t service_id = 0;
   std::string channel;
   std::string locator;
-  std::vector<std::pair<uint32_t, std::string>> components;  ///< PID and category.
+  std::vector<std::pair<uint32_t, std::string>> components;  ///< PID (`kNoId` for none) and category.
   std::vector<Program> programs;
 };
 
