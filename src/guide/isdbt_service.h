@@ -38,6 +38,7 @@ class CIsdbtTVService final : public TsStandardService<IISDBTTVService, IISDBTTV
   }
   void OnFilled(const si::CSiTableSession& session, const si::EpgServiceInfo& info,
                 const std::optional<TuneLocator>& locator) override;
+  bool HasOwnChannelNumber() const override { return three_digit_number_ != kNotSet || numbered_in_brazil_; }
   std::vector<ComponentValues> ComponentsOf(const si::EpgServiceInfo& info) const override;
   void ExtendProgram(CTVProgram& program, const si::EpgEventInfo& event) const override;
   std::u16string_view VideoFormatName(uint32_t code) const override;

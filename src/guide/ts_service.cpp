@@ -184,7 +184,8 @@ uint32_t CTSTVService::RefreshNameAndNumber(const si::EpgServiceInfo& info) {
     SetText2(name.data(), LengthOf(name));
     flags = kRefreshedService;
   }
-  if (info.channel_number != 0 && channel_number_.exchange(info.channel_number) != info.channel_number) {
+  if (info.channel_number != 0 && !HasOwnChannelNumber() &&
+      channel_number_.exchange(info.channel_number) != info.channel_number) {
     OnChannelNumberRefreshed();
     flags = kRefreshedService;
   }

@@ -71,6 +71,9 @@ class CTSTVService : public WithTsServiceSetup<CTVService, ITSTVService> {
   virtual void OnFilled(const si::CSiTableSession& /*session*/, const si::EpgServiceInfo& /*info*/,
                         const std::optional<TuneLocator>& /*locator*/) {}
   virtual void OnChannelNumberRefreshed() {}
+  /// True when the standard's own rule has numbered the service, so that the broadcast's number does not replace
+  /// it at a refresh.
+  virtual bool HasOwnChannelNumber() const { return false; }
   virtual std::vector<ComponentValues> ComponentsOf(const si::EpgServiceInfo& info) const;
   virtual void ExtendProgram(CTVProgram& /*program*/, const si::EpgEventInfo& /*event*/) const {}
   virtual std::u16string_view VideoFormatName(uint32_t code) const;

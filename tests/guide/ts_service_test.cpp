@@ -389,6 +389,11 @@ TEST_F(Isdb, NumbersBrazilianServicesAndPairsNone) {
   EXPECT_EQ(full_->ChannelText(), u"05.01");
   EXPECT_EQ(one_->ChannelText(), u"05.31");
   EXPECT_EQ(Relation(full_, one_), kRelationNone);
+
+  // A logical channel number beside the rule's renumbers nothing, as a new fill would not.
+  SendNit(Join({TsInformationDescriptor(5, Text("Station")), LogicalChannelDescriptor({{0x0400, 12}})}));
+  EXPECT_EQ(Refresh(*full_), kRefreshedPrograms);
+  EXPECT_EQ(full_->ChannelText(), u"05.01");
 }
 
 TEST_F(Isdb, KeepsCarouselsInStepAndTheCaptionChoice) {
