@@ -13,6 +13,26 @@ namespace {
 // Sizes are scaled down by this before they are multiplied by a duration.
 constexpr uint64_t kRangeUnit = 1024;
 
+// The packed power-status word of the source, read into the three words that the host is given: a 7-bit value
+// in bits 24-30, a flag in bit 31 and a 2-bit state in bits 22-23. The source alone knows what they mean.
+struct PowerStatusFields {
+  static constexpr uint32_t kValueShift = 24;
+  static constexpr uint32_t kValueMask = 0x7F;
+  static constexpr uint32_t kFlagShift = 31;
+  static constexpr uint32_t kStateShift = 22;
+  static constexpr uint32_t kStateMask = 0x3;
+
+  explicit PowerStatusFields(uint32_t word)
+      : value(word >> kValueShift & kValueMask),
+        flag(word >> kFlagShift),
+        state(word >> kStateShift & kStateMask) {}
+
+  uint32_t value;
+  uint32_t flag;
+  uint32_t state;
+};
+static_assert(sizeof(PowerStatusFields) == 3 * sizeof(uint32_t), "the host reads three words");
+
 }  // namespace
 
 HRESULT EventRouter::OnEvent(uintptr_t cookie, uint32_t code, uintptr_t p1, uintptr_t p2) {
@@ -171,8 +191,8 @@ void EventRouter::FireStreams() {
 
 void EventRouter::FirePowerStatus(uint32_t status) {
   if (power_status_.exchange(status) == status) return;
-  const uint32_t fields[] = {status >> 24 & 0x7F, status >> 31, status >> 22 & 3};
-  core_.sinks.Fire(ZVMP_EV_SYS_PowerStatus, ToParam(fields), fields[2]);
+  const PowerStatusFields fields(status);
+  core_.sinks.Fire(ZVMP_EV_SYS_PowerStatus, ToParam(&fields), fields.state);
 }
 
 void EventRouter::BlockOutputs(bool blocked) {
