@@ -43,8 +43,8 @@ EngineCallbackTable EngineCallbacks::Table() {
           .audio_frame = Entry<&EngineCallbacks::AudioFrameCallback, E_FAIL>(),
           .service_info = Entry<&EngineCallbacks::ServiceInfoCallback, ZVMP_E_FAIL>(),
           .event = Entry<&EngineCallbacks::OnEngineEvent, ZVMP_OK>(),
-          .audio_sample = Entry<&EngineCallbacks::SampleCallback<CMediaRecorder::SampleKind::kAudio>, E_FAIL>(),
-          .video_sample = Entry<&EngineCallbacks::SampleCallback<CMediaRecorder::SampleKind::kVideo>, E_FAIL>(),
+          .audio_sample = Entry<&EngineCallbacks::AudioSampleCallback, E_FAIL>(),
+          .video_sample = Entry<&EngineCallbacks::VideoSampleCallback, E_FAIL>(),
           .raw_frame = Entry<&EngineCallbacks::RawFrameCallback, ZVMP_OK>(),
           .context = this};
 }
@@ -74,9 +74,9 @@ HRESULT EngineCallbacks::TsDataCallback(const uint32_t* size, const uint8_t* con
   return S_OK;
 }
 
-template <CMediaRecorder::SampleKind kKind>
-HRESULT EngineCallbacks::SampleCallback(uint32_t size, const uint8_t* const* data, const uint32_t* time_ms) {
-  if (data != nullptr && *data != nullptr) recorder_.Feed(kKind, {*data, size}, time_ms != nullptr ? *time_ms : 0);
+HRESULT EngineCallbacks::FeedRecorder(CMediaRecorder::SampleKind kind, uint32_t size, const uint8_t* const* data,
+                                      const uint32_t* time_ms) {
+  if (data != nullptr && *data != nullptr) recorder_.Feed(kind, {*data, size}, time_ms != nullptr ? *time_ms : 0);
   return S_OK;
 }
 

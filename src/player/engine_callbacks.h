@@ -42,8 +42,14 @@ class EngineCallbacks {
 
   int32_t EngineReadData(uintptr_t first, uint32_t* size, const uint8_t** data);
   HRESULT TsDataCallback(const uint32_t* size, const uint8_t* const* data);
-  template <CMediaRecorder::SampleKind kKind>
-  HRESULT SampleCallback(uint32_t size, const uint8_t* const* data, const uint32_t* time_ms);
+  HRESULT AudioSampleCallback(uint32_t size, const uint8_t* const* data, const uint32_t* time_ms) {
+    return FeedRecorder(CMediaRecorder::SampleKind::kAudio, size, data, time_ms);
+  }
+  HRESULT VideoSampleCallback(uint32_t size, const uint8_t* const* data, const uint32_t* time_ms) {
+    return FeedRecorder(CMediaRecorder::SampleKind::kVideo, size, data, time_ms);
+  }
+  HRESULT FeedRecorder(CMediaRecorder::SampleKind kind, uint32_t size, const uint8_t* const* data,
+                       const uint32_t* time_ms);
   HRESULT VideoFrameCallback(const EngineVideoFrame* frame, const uint32_t* size, void* extra);
   HRESULT AudioFrameCallback(const EngineAudioFrame* frame, const uint32_t* count, void* extra);
   ModuleResult ServiceInfoCallback(void* record, const uint32_t* size, const ServiceInfoKind* kind);

@@ -1,5 +1,7 @@
 #include "player/trick_play.h"
 
+#include <cstdlib>
+
 namespace zvmp {
 
 HRESULT TrickPlay::Scan(uint32_t operation, uint32_t speed, bool forward) {
@@ -29,14 +31,27 @@ HRESULT TrickPlay::SetPlaySpeed(uint32_t magnitude, bool forward) {
 HRESULT TrickPlay::ApplyPlaySpeed(bool forward) {
   const Engine& engine = core_.engine;
   const int32_t speed = core_.speed;
-  const auto state = engine.State();
-  if (!state || (speed > 0) != forward) return S_OK;
-  if (speed == kNormalSpeed) return state == EngineState::kPlaying ? S_OK : engine.Play();
+  const uint32_t in_direction = (speed > 0) == forward ? static_cast<uint32_t>(std::abs(speed)) : 0;
+  switch (ChooseSpeedAction(in_direction, Threshold(forward), forward)) {
+    case SpeedAction::kRatePlay: return engine.FastForward();
+    case SpeedAction::kScan: return engine.FastScan(forward);
+    case SpeedAction::kNormalPlay: return engine.Play();
+    case SpeedAction::kNothing:
+    case SpeedAction::kAlreadySo: return S_OK;
+  }
+  return S_OK;
+}
 
-  const bool scans = !forward || static_cast<uint32_t>(speed) > forward_threshold_;
-  const EngineState wanted = scans ? EngineState::kFastScan : EngineState::kFastForward;
-  if (state == wanted && EngineRunsBackward() != forward) return S_OK;
-  return scans ? engine.FastScan(forward) : engine.FastForward();
+TrickPlay::SpeedAction TrickPlay::ChooseSpeedAction(uint32_t speed, uint32_t threshold, bool forward) const {
+  const auto state = core_.engine.State();
+  if (speed == 0 || !state) return SpeedAction::kNothing;
+  if (forward && speed == kNormalSpeed)
+    return state == EngineState::kPlaying ? SpeedAction::kAlreadySo : SpeedAction::kNormalPlay;
+  // The engine can go backward only by scanning.
+  const bool scans = !forward || speed > threshold;
+  if (state == (scans ? EngineState::kFastScan : EngineState::kFastForward) && EngineRunsBackward() != forward)
+    return SpeedAction::kAlreadySo;
+  return scans ? SpeedAction::kScan : SpeedAction::kRatePlay;
 }
 
 HRESULT TrickPlay::SetThreshold(bool forward, uint32_t threshold) {

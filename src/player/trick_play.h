@@ -24,7 +24,11 @@ class TrickPlay final : public PlayerPart<ITrickPlay> {
   HRESULT GetPlaySpeed(int32_t* speed) const;
 
  private:
+  enum class SpeedAction { kNothing, kRatePlay, kScan, kNormalPlay, kAlreadySo };
+
   HRESULT Scan(uint32_t operation, uint32_t speed, bool forward);
+  /// `speed` is 0 when the kept speed has the other direction.
+  SpeedAction ChooseSpeedAction(uint32_t speed, uint32_t threshold, bool forward) const;
   bool EngineRunsBackward() const;
 
   /// Above it the engine shows key frames only. It can go backward in no other way, whatever that threshold is.
