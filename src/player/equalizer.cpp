@@ -38,7 +38,7 @@ HRESULT Equalizer::Update(Change change) {
   return core_.sinks.Fire(ZVMP_EV_PLAYER_EqualizerChanged, enabled, preset);
 }
 
-HRESULT Equalizer::ReadBands(uint32_t first, uint32_t count, const char16_t** names, int32_t* gains) {
+HRESULT Equalizer::ReadEqualizer(uint32_t first, uint32_t count, const char16_t** names, int32_t* gains) {
   if (names == nullptr || gains == nullptr || first >= kBands || count > kBands - first) return E_INVALIDARG;
   const CAutoLock lock(lock_);
   if (values_.enabled != 0) {
@@ -61,11 +61,11 @@ HRESULT Equalizer::GetGainRange(int32_t* minimum, int32_t* maximum, int32_t* neu
 }
 
 HRESULT Equalizer::GetBands(uint32_t count, const char16_t** names, int32_t* gains) {
-  return ReadBands(0, count, names, gains);
+  return ReadEqualizer(0, count, names, gains);
 }
 
 HRESULT Equalizer::GetBand(uint32_t index, const char16_t** name, int32_t* gain) {
-  return ReadBands(index, 1, name, gain);
+  return ReadEqualizer(index, 1, name, gain);
 }
 
 HRESULT Equalizer::SetBands(uint32_t count, const int32_t* gains) {

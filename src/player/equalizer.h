@@ -25,7 +25,7 @@ class Equalizer final : public PlayerPart<IEqualizer> {
   /// Makes the change, tells the engine and then the sinks.
   template <typename Change>
   HRESULT Update(Change change);
-  HRESULT ReadBands(uint32_t first, uint32_t count, const char16_t** names, int32_t* gains);
+  HRESULT ReadEqualizer(uint32_t first, uint32_t count, const char16_t** names, int32_t* gains);
 
   CriticalSection lock_;
   EngineEqualizer values_;

@@ -33,12 +33,17 @@ HRESULT CNotifier::Start() {
     customer_messages_.RegisterCustomerMessages();
   }
   run_.Set(std::make_shared<Run>());
+  if (Succeeded(CreateNotifyWindow())) return S_OK;
+  run_.Set(nullptr);
+  return E_FAIL;
+}
+
+HRESULT CNotifier::CreateNotifyWindow() {
   for (int index = 0; index < kMostNotifiers; ++index) {
     if (window_.Open(Format(u"Notifier%d", index), [this](const auto& message) { OnCustomerMessage(message); })) {
       return S_OK;
     }
   }
-  run_.Set(nullptr);
   return E_FAIL;
 }
 

@@ -45,6 +45,8 @@ class CNotifier {
  private:
   struct Run;
 
+  /// Under the first of the 16 names that no other player has taken.
+  HRESULT CreateNotifyWindow();
   void OnCustomerMessage(const platform::WindowMessage& message);
   void ReportFreeMemory();
 

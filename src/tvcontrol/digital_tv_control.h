@@ -174,7 +174,7 @@ class DigitalTVControl : public ComObject<ISourceControl, IChannelScan, IScanCon
 
   /// The live stream, as a `PullFunction` gives it. During time shift its writer thread calls this, without the
   /// data lock, which it must not take.
-  virtual int32_t ReadStream(MutableByteSpan destination) { return pipe_.Read(destination); }
+  virtual int32_t ReadStream(MutableByteSpan destination) { return pipe_.ReadFromStream(destination); }
   /// Adds what only the standard knows. A failure keeps time shift from starting.
   virtual HRESULT PrepareTimeShiftParams(TimeShiftParams&) { return S_OK; }
 

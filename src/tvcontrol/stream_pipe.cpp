@@ -32,7 +32,7 @@ int32_t StreamPipe::Deliver(ByteSpan block) {
   return 0;
 }
 
-int32_t StreamPipe::Read(MutableByteSpan destination) {
+int32_t StreamPipe::ReadFromStream(MutableByteSpan destination) {
   if (!buffer_) return 0;
   // The end is marked after the last write, so it is looked at first.
   const bool ended = ended_;

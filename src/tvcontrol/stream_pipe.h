@@ -25,7 +25,7 @@ class StreamPipe {
   /// Answers the bytes taken.
   int32_t Deliver(ByteSpan block);
   /// Moves as much as there is and as fits, so that the reader holds nothing that a reset could take away.
-  int32_t Read(MutableByteSpan destination);
+  int32_t ReadFromStream(MutableByteSpan destination);
 
   void SetEnded(bool ended) { ended_ = ended; }
 

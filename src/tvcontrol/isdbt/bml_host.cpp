@@ -36,8 +36,18 @@ IBmlEngine* BmlHost::LoadBmlEngine() {
 void BmlHost::StartBmlPresentation(CTSTVService& service, const platform::Event& abort) {
   const auto carousels = service.Components(ComponentCategory::kDsmcc);
   IBmlEngine* const engine = carousels.empty() ? nullptr : LoadBmlEngine();
-  if (engine == nullptr) return;
+  if (engine == nullptr || Failed(StartBmlEngine(*engine, service, carousels, abort))) return;
+  idle_.Reset();
 
+  uint32_t section_number = 0;
+  Bytes pmt;
+  if (const auto session = service.Session()) session->ReadCachedSection(service.Number(), section_number, pmt);
+  if (!pmt.empty()) engine->PushData(pmt.data(), static_cast<uint32_t>(pmt.size()), BmlData::kPmtSection);
+  engine->SetMode(kBmlModePresent);
+}
+
+HRESULT BmlHost::StartBmlEngine(IBmlEngine& engine, CTSTVService& service,
+                                const std::vector<ComPtr<CComponent>>& carousels, const platform::Event& abort) {
   BmlEngineInit init;
   sinks_.Fire(ZVMP_EV_DTV_BmlEngineStart, ToParam(&init));
   const std::u16string folder = ModuleFolder();
@@ -52,14 +62,8 @@ void BmlHost::StartBmlPresentation(CTSTVService& service, const platform::Event&
     init.component_count = std::min(init.component_count + 1, BmlEngineInit::kMaxComponents);
     init.component_pids[init.component_count - 1] = carousel->Values().pid;
   }
-  if (abort.IsSet() || Failed(engine->Start(&init))) return;
-  idle_.Reset();
-
-  uint32_t section_number = 0;
-  Bytes pmt;
-  if (const auto session = service.Session()) session->ReadCachedSection(service.Number(), section_number, pmt);
-  if (!pmt.empty()) engine->PushData(pmt.data(), static_cast<uint32_t>(pmt.size()), BmlData::kPmtSection);
-  engine->SetMode(kBmlModePresent);
+  // The player may have stopped while it looked for its window.
+  return abort.IsSet() ? E_FAIL : engine.Start(&init);
 }
 
 void BmlHost::PushStream(ByteSpan block) const {

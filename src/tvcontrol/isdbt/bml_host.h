@@ -29,6 +29,10 @@ class BmlHost {
  private:
   /// Null when there is none; the next call tries again.
   IBmlEngine* LoadBmlEngine();
+  /// Tells the engine of the service and its carousels, once the player has given its window. E_FAIL once `abort`
+  /// is set.
+  HRESULT StartBmlEngine(IBmlEngine& engine, CTSTVService& service,
+                         const std::vector<ComPtr<CComponent>>& carousels, const platform::Event& abort);
 
   const CEventSinkList& sinks_;
   std::mutex loading_;

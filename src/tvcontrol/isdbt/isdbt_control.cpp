@@ -57,7 +57,7 @@ HRESULT CIsdbtControl::Connect(const char16_t* text) {
 
 HRESULT CIsdbtControl::Disconnect() {
   closing_.Set();
-  relocation_.Stop();
+  StopRelocationSearch();
   relocation_.Join();
   const HRESULT result = TableScanControl::Disconnect();
   // Only now can the context's worker no longer start it again.
@@ -199,9 +199,7 @@ HRESULT CIsdbtControl::AppendScan(const std::function<HRESULT()>& scan) {
 }
 
 HRESULT CIsdbtControl::StopScan() {
-  if (!state_.Is(DTVState::kRelocating)) return CTSBroadcastControl::StopScan();
-  relocation_.Stop();
-  return S_OK;
+  return state_.Is(DTVState::kRelocating) ? StopRelocationSearch() : CTSBroadcastControl::StopScan();
 }
 
 void CIsdbtControl::OnScanEvent(DeviceScanEvent event, int32_t value, const TuneLocator* locator) {
@@ -265,7 +263,7 @@ HRESULT CIsdbtControl::LoadChannelPresets(int32_t country, uint32_t region) {
 // Playing, and moving between a service's two forms.
 
 HRESULT CIsdbtControl::SelectService(ITVService* service) {
-  relocation_.Stop();
+  StopRelocationSearch();
   if (!IsSegmentSwitchEnabled() || reports_.IsProgramSetChanging())
     return CTSBroadcastControl::SelectService(service);
   return Guarded([&] {
@@ -353,6 +351,11 @@ HRESULT CIsdbtControl::StartRelocationSearch() {
   StopService();
   if (const HRESULT entered = Interrupt(DTVState::kRelocating); entered != S_OK) return entered;
   return relocation_.Start(target, MultiplexOf(*target));
+}
+
+HRESULT CIsdbtControl::StopRelocationSearch() {
+  relocation_.Stop();
+  return S_OK;
 }
 
 ComPtr<ITSBroadcastSourceDevice> CIsdbtControl::TunerToSearchWith() {

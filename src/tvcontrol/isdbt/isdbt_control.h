@@ -76,6 +76,8 @@ class CIsdbtControl final : public TableScanControl<IIsdbtControlEx>, private Re
 
   // The relocation search.
   HRESULT StartRelocationSearch();
+  /// Does nothing when no search runs.
+  HRESULT StopRelocationSearch();
   ComPtr<ITSBroadcastSourceDevice> TunerToSearchWith() override;
   MultiplexPtr AcquireMovedMultiplex(const TuneLocator& place, platform::Event& abort) override {
     return AcquireInScan(place, abort);

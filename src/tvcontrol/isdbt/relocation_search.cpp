@@ -30,6 +30,10 @@ bool IsKnownAt(const CTVService& service, const TuneLocator& place) {
                              [&](const auto& known) { return LocatorPathEquals(known, place); });
 }
 
+bool IsSameSegmentKind(const CIsdbtTVService& a, const CIsdbtTVService& b) {
+  return a.SegmentKind() == b.SegmentKind();
+}
+
 /// `multiplex` is null for a frequency that keeps whatever tables it has.
 void MoveTo(CTVService& service, const TuneLocator& place, const MultiplexPtr& multiplex) {
   service.SetPrimaryLocator(&place);
@@ -164,8 +168,7 @@ ComPtr<CIsdbtTVService> RelocationSearch::Relocate(const Run& run, const Step& s
   if (step.acquired && !IsKnownAt(*run.target, step.place)) {
     const auto services = with_.guide.ServicesOf<CIsdbtTVService>();
     const auto successor = std::find_if(services.rbegin(), services.rend(), [&](const auto& service) {
-      return service->Session().get() == &step.acquired->Session() &&
-             service->SegmentKind() == run.target->SegmentKind();
+      return service->Session().get() == &step.acquired->Session() && IsSameSegmentKind(*service, *run.target);
     });
     if (successor != services.rend()) return *successor;
   }

@@ -13,7 +13,7 @@ std::optional<Extent> CPositionIndex::AddIndexEntry(Extent chunk) {
   return dropped;
 }
 
-std::optional<Extent> CPositionIndex::NextPiece(size_t most) {
+std::optional<Extent> CPositionIndex::GetNextChunk(size_t most) {
   if (reading_ < oldest_ || delivered_ == At(reading_).size) {
     const int64_t next = std::max(reading_ + 1, oldest_);
     if (next > Newest()) return std::nullopt;

@@ -25,7 +25,7 @@ class CPositionIndex {
   std::optional<Extent> AddIndexEntry(Extent chunk);
   /// What follows the last piece: at most `most` bytes, and all from one chunk. A reader whose chunk has expired
   /// goes on with the oldest. Nothing when all has been read.
-  std::optional<Extent> NextPiece(size_t most);
+  std::optional<Extent> GetNextChunk(size_t most);
   /// To the start of the chunk that far behind the newest. False when fewer are held.
   bool SeekBack(uint32_t chunks);
 

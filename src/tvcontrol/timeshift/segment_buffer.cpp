@@ -92,7 +92,7 @@ int32_t CSegmentBuffer::Read(MutableByteSpan destination) {
   {
     const std::lock_guard lock(mutex_);
     if (paused_) return 0;
-    piece = index_.NextPiece(kind_.divisible ? destination.size() : SIZE_MAX);
+    piece = index_.GetNextChunk(kind_.divisible ? destination.size() : SIZE_MAX);
     if (!piece) return complete_ && !std::exchange(end_reported_, true) ? kEndOfStream : 0;
   }
   const bool read =
