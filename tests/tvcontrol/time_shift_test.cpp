@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include "guide/values.h"
 #include "support/event_log.h"
 #include "support/failing_disk.h"
 #include "support/files.h"
@@ -222,6 +223,49 @@ TEST_F(Session, ReadsLiveAfterAStartThatFailed) {
   EXPECT_EQ(session_.Seek(nullptr, -1), E_INVALIDARG);
   EXPECT_EQ(session_.SetPaused(true), E_FAIL);
   EXPECT_EQ(session_.Stop(), E_FAIL);
+}
+
+TEST(TimeShiftBuffer, RunsOnceAtATimeAndOnlyWithSomewhereToStore) {
+  void* made = nullptr;
+  ASSERT_EQ(CreateTimeShiftBuffer(ITimeShiftBuffer::kIid, &made), S_OK);
+  const auto buffer = ComPtr<ITimeShiftBuffer>::Adopt(static_cast<ITimeShiftBuffer*>(made));
+  const auto params = buffer.As<ITimeShiftParams>();
+  const auto control = buffer.As<ITimeShiftControl>();
+  const auto seek = buffer.As<ITimeShiftSeek>();
+  const auto state = [&] { return ValueOf(*control, &ITimeShiftControl::GetState); };
+  PullFunction reader;
+  uint32_t chunks = 0;
+
+  EXPECT_EQ(params->GetParam(TimeShiftParam::kReader, &reader, sizeof reader), E_FAIL);
+  EXPECT_EQ(buffer->Init({.type = TimeShiftBufferType{3}}), E_FAIL);
+  EXPECT_EQ(buffer->Init({.size = 27, .type = TimeShiftBufferType::kTransportStream}), E_INVALIDARG);
+  EXPECT_EQ(control->Run(), E_FAIL);
+  ASSERT_EQ(buffer->Init({.type = TimeShiftBufferType::kTransportStream}), S_OK);
+  EXPECT_EQ(buffer->Init({.type = TimeShiftBufferType::kTransportStream}), E_FAIL);
+  EXPECT_EQ(params->GetParam(TimeShiftParam::kReader, &reader, sizeof reader), S_OK);
+  // Without a length nothing could ever be read.
+  EXPECT_EQ(control->Run(), E_FAIL);
+  EXPECT_EQ(state(), TimeShiftState::kNone);
+
+  test::TempFolder folder;
+  const TimeShiftParams config = {.folder = folder.Wide(), .length = 10};
+  EXPECT_EQ(params->SetParam(TimeShiftParam{4}, &config, sizeof config), E_INVALIDARG);
+  EXPECT_EQ(params->SetParam(TimeShiftParam::kConfiguration, &config, sizeof config), S_OK);
+  EXPECT_EQ(seek->GetDuration(&chunks), E_FAIL);
+  ASSERT_EQ(control->Run(), S_OK);
+  EXPECT_EQ(control->Run(), E_FAIL);
+  EXPECT_EQ(control->Pause(), S_OK);
+  EXPECT_EQ(state(), TimeShiftState::kPaused);
+  EXPECT_EQ(control->Run(), S_OK);
+  EXPECT_EQ(state(), TimeShiftState::kRunning);
+  EXPECT_EQ(seek->GetDuration(&chunks), S_OK);
+  EXPECT_EQ(seek->Seek(chunks + 1), E_FAIL);
+  EXPECT_EQ(control->Stop(), S_OK);
+  EXPECT_EQ(control->Stop(), S_OK);
+  EXPECT_EQ(state(), TimeShiftState::kStopped);
+  EXPECT_EQ(seek->GetPosition(&chunks), E_FAIL);
+  EXPECT_EQ(buffer->Uninit(), S_OK);
+  EXPECT_EQ(state(), TimeShiftState::kNone);
 }
 
 }  // namespace
