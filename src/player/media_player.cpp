@@ -110,10 +110,16 @@ HRESULT CMediaPlayer::Close() {
 HRESULT CMediaPlayer::CloseSession() {
   if (core_.state.State() == kPlayerRecording) recording_.StopRecording();
   if (core_.state.State() >= kPlayerTimeShift) time_shift_.StopTimeShift();
-  if (!core_.Source()) return S_OK;
   // The phase also covers the release of the control, which waits for its threads.
   const Turnstile::PhaseScope closing(core_.turnstile, Turnstile::Phase::kClosing);
   const auto source = core_.Source();
+  if (!source) {
+    // A Close from a sink on the recorder's or the snapshot writer's thread could not wait for that thread, which
+    // may still report the end of its file. This one waits, so that nothing follows it to the host.
+    recorder_.Stop();
+    core_.snapshot_writer.Stop();
+    return S_OK;
+  }
 
   subtitles_.RemoveAll();
   bridge_.CloseEngine(EngineBridge::kForced);

@@ -359,6 +359,24 @@ TEST_F(RecordingTest, ASinkMayStopAndStartAgainAndThenCloseThePlayer) {
   host->SetHandler(nullptr);
 }
 
+TEST_F(RecordingTest, TheHostsCloseWaitsForTheWriterThatASinkOnItClosed) {
+  std::atomic<bool> closed = false;
+  std::atomic<int> late = 0;
+  host->SetHandler([&](const LoggedEvent& event) {
+    if (closed) ++late;
+    // On the writer's thread, which the Close cannot wait for.
+    if (event.code == ZVMP_EV_RECORD_FileOpened) player->Close();
+  });
+  ASSERT_EQ(As<IRecording>()->StartRecording(), S_OK);
+  Feed(Packets(1400));
+  ASSERT_TRUE(host->Await(ZVMP_EV_RECORD_FileOpened));
+  player->Close();
+  closed = true;
+  ASSERT_TRUE(host->Await(ZVMP_EV_RECORD_FileClosed));
+  EXPECT_EQ(late, 0);
+  host->SetHandler(nullptr);
+}
+
 TEST_F(RecordingTest, AStartThatFailsLeavesNothingRunning) {
   const auto recording = As<IRecording>();
   uint32_t format = 9;
