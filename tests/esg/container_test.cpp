@@ -115,6 +115,20 @@ TEST_F(Container, FragmentsAreFoundByTheirOffsets) {
   EXPECT_THAT(ServiceIds(), ElementsAre("D", "B"));
 }
 
+TEST_F(Container, AFileIsNamedByItsPlaceAmongTheFiles) {
+  // A file whose bytes lie outside the repository still has its names; an entry of an unknown type has none.
+  const Bytes entries = Hex("0000  01 000100 01 000001  03 000101 01 000002  01 000000 01 000003");
+  Bytes strings = {0};
+  for (const char* location : {"cbms://h/a/first", "cbms://h/a/second", "cbms://h/a/third"}) {
+    strings = Join({strings, {0}, broadcast::TextBytes(location), {0}, broadcast::TextBytes("image/png"), {0}});
+  }
+  Decode(broadcast::EsgContainer({{0xE0, 0, Hex("0000 00 01 AB")},
+                                  {0x01, 0, entries},
+                                  {0x02, 0, strings},
+                                  broadcast::EsgInitMessage(EsgEncoding::kPlainXml)}));
+  EXPECT_THAT(temp_.Files(), ElementsAre("a/b/a/second.png"));
+}
+
 TEST_F(Container, HostileFragmentsCostOnlyThemselves) {
   // Nine levels of ten references each: 3 GB of text, from under a kilobyte.
   std::string laughs = "<!DOCTYPE Service [<!ENTITY e0 'lol'>";

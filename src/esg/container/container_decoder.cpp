@@ -105,13 +105,14 @@ class ContainerDecoder {
     const std::vector<ByteSpan> fragments = CutIntoFragments(repository, entries_);
     size_t files = 0;
     for (size_t i = 0; i < fragments.size(); ++i) {
+      const EsgFmiType type = entries_[i].fragment_type;
+      const bool is_file = type == EsgFmiType::kAuxiliaryData || type == EsgFmiType::kPrivateAuxiliaryData;
+      // A file's strings go by its place among the files, whether or not it has bytes of its own.
+      const size_t file_index = is_file ? files++ : 0;
       if (fragments[i].empty()) continue;
       if (!budget_.TakeNode()) return;
-      switch (entries_[i].fragment_type) {
-        case EsgFmiType::kXmlFragment: EsgDecodeFragmentByEncoding(BitReader(fragments[i])); break;
-        case EsgFmiType::kAuxiliaryData:
-        case EsgFmiType::kPrivateAuxiliaryData: WriteFile(BitReader(fragments[i]), files++); break;
-      }
+      if (type == EsgFmiType::kXmlFragment) EsgDecodeFragmentByEncoding(BitReader(fragments[i]));
+      if (is_file) WriteFile(BitReader(fragments[i]), file_index);
     }
   }
 
