@@ -20,6 +20,14 @@ class Budget {
 
   bool TakeNode() { return Take(1, 0); }
   bool TakeBytes(size_t count) { return Take(0, count); }
+  /// For bytes that were already read through: when this budget refuses them, `whole` pays for them all the same,
+  /// so that many parts cannot each do the same refused work for free.
+  bool TakeScannedBytes(size_t count) {
+    if (spent_ || count <= bytes_) return TakeBytes(count);
+    if (whole_) whole_->TakeBytes(count);
+    spent_ = true;
+    return false;
+  }
   bool Spent() const { return spent_; }
 
  private:

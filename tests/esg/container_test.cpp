@@ -153,6 +153,20 @@ TEST_F(Container, HostileFragmentsCostOnlyThemselves) {
   Decode(greedy);
   EXPECT_THAT(store_.All<EsgPurchaseChannelRecord>().size(), testing::AllOf(testing::Gt(0u), testing::Lt(20u)));
 
+  // Every fragment looks for the end of a string that has none within the limit: the container pays for each look.
+  Bytes entries(2), fragments;
+  for (uint32_t i = 0; i < 1000; ++i) {
+    entries = Join(
+        {entries,
+         {0, 0, static_cast<uint8_t>(fragments.size() >> 8), static_cast<uint8_t>(fragments.size()), 1, 0, 0, 0}});
+    fragments = Join({fragments, Hex("0000 04 0021 00 00")});
+  }
+  Decode(broadcast::EsgContainer({{0xE0, 0, fragments},
+                                  {0x01, 0, entries},
+                                  {0x02, 2, Bytes(kMaxFragmentBytes + 1, 'x')},
+                                  broadcast::EsgInitMessage(EsgEncoding::kBim)}));
+  EXPECT_LT(store_.All<EsgContentRecord>().size(), 40u);
+
   const Bytes whole =
       EsgContainerBuilder().AddXml(EsgFragment::kService, ServiceXml("next")).BuildWithInitMessage();
   for (size_t size = 0; size <= whole.size(); ++size) Decode(Bytes(whole.begin(), whole.begin() + size));

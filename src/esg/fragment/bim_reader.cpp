@@ -59,7 +59,7 @@ uint32_t BimReader::Choice(uint32_t alternatives) {
 
 void BimReader::String(std::string& value) {
   const std::string_view text = UpTo(strings_.substr(0, kMaxFragmentBytes), '\0');
-  if (!budget_.TakeBytes(text.size() + 1) || text.size() == strings_.size()) {
+  if (!budget_.TakeScannedBytes(text.size() + 1) || text.size() == strings_.size()) {
     strings_ = {};
     return;
   }
