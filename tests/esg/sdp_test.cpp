@@ -114,6 +114,19 @@ TEST(SdpStreams, CodecsAndTheirConfigurations) {
   }
 }
 
+TEST(SdpStreams, FormatParametersNeedTheirPayloadTypeAndASpace) {
+  const struct {
+    const char* line;
+    Bytes config;
+  } cases[] = {{"a=fmtp: 97 config=1190", Hex("1190")}, {"a=fmtp:x config=1190", {}}, {"a=fmtp:97config=1190", {}}};
+  for (const auto& [line, config] : cases) {
+    const auto streams =
+        ParseSdpStreams("m=audio 1 RTP/AVP 97\na=rtpmap:97 mpeg4-generic/48000\n" + std::string(line));
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0].blobs, std::vector<Bytes>{config}) << line;
+  }
+}
+
 TEST(SdpStreams, TakesSixteenOfAKind) {
   std::string text = "m=data 1 udp 2\n";
   for (int i = 0; i < 20; ++i) text += "m=audio 1 udp 258\n";

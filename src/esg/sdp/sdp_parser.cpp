@@ -170,6 +170,14 @@ bool SdpParse(std::string_view text, SdpSession& session) {
   return true;
 }
 
+SdpAttribute SdpAttributeCode(std::string_view name) {
+  constexpr std::string_view kNames[] = {"fmtp", "rtpmap", "control", "maxprate", "mid", "tias", "pgmpu"};
+  const auto found =
+      std::ranges::find_if(kNames, [&](std::string_view known) { return EqualsNoCase(name, known); });
+  return found == std::end(kNames) ? SdpAttribute::kOther
+                                   : static_cast<SdpAttribute>(found - std::begin(kNames) + 1);
+}
+
 std::optional<SdpDataUrl> ParseDataUrl(std::string_view url) {
   constexpr std::string_view kScheme = "data:";
   constexpr std::string_view kBase64 = "base64,";

@@ -101,6 +101,12 @@ struct SdpSession : SdpSection {
 /// bad line within a media description is passed over.
 bool SdpParse(std::string_view text, SdpSession& session);
 
+/// The attributes whose values are read, by their codes.
+enum class SdpAttribute { kOther, kFmtp, kRtpmap, kControl, kMaxprate, kMid, kTias, kPgmpu };
+
+/// Names are compared case-blind.
+SdpAttribute SdpAttributeCode(std::string_view name);
+
 /// RFC 2397. The views are into the URL.
 struct SdpDataUrl {
   std::string_view media_type;

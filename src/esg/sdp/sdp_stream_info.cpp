@@ -109,7 +109,8 @@ std::optional<SdpRtpmap> ParseRtpmap(std::string_view value) {
 }
 
 // <payload type> <name>=<value>; ...
-SdpFmtp ParseFmtp(std::string_view value) {
+std::optional<SdpFmtp> ParseFmtp(std::string_view value) {
+  if (!Contains(value, " ") || !TakeNumber(value)) return std::nullopt;
   SdpFmtp fmtp;
   TakeField(value, ' ');
   while (!value.empty()) {
@@ -160,12 +161,12 @@ void ReadAvcConfiguration(ByteSpan record, SdpVideoStream& video) {
   }
 }
 
-void ApplyFmtp(const SdpFmtp& fmtp, SdpAudioStream& audio) {
+void SdpDecodeCodecConfig(const SdpFmtp& fmtp, SdpAudioStream& audio) {
   if (!fmtp.config.empty()) audio.config_bytes = SdpHexDecode(fmtp.config);
   if (!fmtp.other_param.empty()) audio.other_param = fmtp.other_param;
 }
 
-void ApplyFmtp(SdpFmtp fmtp, SdpVideoStream& video) {
+void SdpDecodeCodecConfig(SdpFmtp fmtp, SdpVideoStream& video) {
   if (video.codec == kMpeg4Visual && !fmtp.config.empty()) video.parameter_set1 = SdpHexDecode(fmtp.config);
   if (video.codec != kH264 && video.codec != kUnknown) return;
   if (!fmtp.sprop_parameter_sets.empty()) {
@@ -190,23 +191,40 @@ void ApplyRtpmap(const SdpRtpmap& map, bool is_video, SdpStream& stream) {
   }
 }
 
-template <typename Stream>
-void AddStream(const MediaDescriptionStruct& media, uint32_t index, std::vector<Stream>& streams) {
-  if (streams.size() == SdpStreamInfo::kMaxStreamsOfAKind) return;
-  Stream& stream = streams.emplace_back();
+/// Where the stream is, and its first payload type.
+void SdpFillStreamBase(const MediaDescriptionStruct& media, uint32_t index, SdpStream& stream) {
   stream.media_index = index;
   stream.address_type = media.connection.address_type_code;
   stream.address = media.connection.address;
   stream.port = NumberIn<uint32_t>(media.port);
   stream.payload_type = NumberIn<uint8_t>(media.formats);
+}
+
+/// Audio and video differ only in how they read their configuration.
+template <typename Stream>
+void SdpFillStream(const MediaDescriptionStruct& media, uint32_t index, std::vector<Stream>& streams) {
+  if (streams.size() == SdpStreamInfo::kMaxStreamsOfAKind) return;
+  Stream& stream = streams.emplace_back();
+  SdpFillStreamBase(media, index, stream);
   // The codec first, wherever its line stands: it decides how the parameters are read.
   for (const auto& [name, value] : media.attributes) {
-    const auto map = EqualsNoCase(name, "rtpmap") ? ParseRtpmap(value) : std::nullopt;
+    const auto map = SdpAttributeCode(name) == SdpAttribute::kRtpmap ? ParseRtpmap(value) : std::nullopt;
     if (map) ApplyRtpmap(*map, media.media_code == SdpMediaCode::kVideo, stream);
   }
   for (const auto& [name, value] : media.attributes) {
-    if (EqualsNoCase(name, "fmtp")) ApplyFmtp(ParseFmtp(value), stream);
+    const auto fmtp = SdpAttributeCode(name) == SdpAttribute::kFmtp ? ParseFmtp(value) : std::nullopt;
+    if (fmtp) SdpDecodeCodecConfig(*fmtp, stream);
   }
+}
+
+/// The last header that the session carries, decoded; nothing when it has none.
+std::optional<Bytes> SdpFindAsfHeader(const SdpSession& session) {
+  std::optional<Bytes> header;
+  for (const auto& [name, value] : session.attributes) {
+    auto url = SdpAttributeCode(name) == SdpAttribute::kPgmpu ? ParseDataUrl(value) : std::nullopt;
+    if (url && StartsWithNoCase(url->media_type, kAsfHeaderType)) header = SdpBase64Decode(url->rest);
+  }
+  return header;
 }
 
 }  // namespace
@@ -214,14 +232,11 @@ void AddStream(const MediaDescriptionStruct& media, uint32_t index, std::vector<
 SdpStreamInfo SdpFillStreamInfo(const SdpSession& session) {
   SdpStreamInfo info{.address_type = session.connection.address_type_code, .address = session.connection.address};
   for (uint32_t index = 0; const MediaDescriptionStruct& media : session.media) {
-    if (media.media_code == SdpMediaCode::kAudio) AddStream(media, index, info.audio);
-    if (media.media_code == SdpMediaCode::kVideo) AddStream(media, index, info.video);
+    if (media.media_code == SdpMediaCode::kAudio) SdpFillStream(media, index, info.audio);
+    if (media.media_code == SdpMediaCode::kVideo) SdpFillStream(media, index, info.video);
     ++index;
   }
-  for (const auto& [name, value] : session.attributes) {
-    auto url = EqualsNoCase(name, "pgmpu") ? ParseDataUrl(value) : std::nullopt;
-    if (url && StartsWithNoCase(url->media_type, kAsfHeaderType)) info.asf_header = SdpBase64Decode(url->rest);
-  }
+  info.asf_header = SdpFindAsfHeader(session);
   return info;
 }
 
