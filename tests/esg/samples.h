@@ -142,7 +142,8 @@ inline constexpr char kRichAcquisition[] = R"(<Acquisition acquisitionID="a" con
   <ComponentDescription>
     <ComponentCharacteristic purpose="main" xsi:type="VideoComponentType">
       <Bandwidth variable="true" average="384"/>
-      <CodecCharacteristic><Codec><href v="h264"/><Definition contenter="AVC"/></Codec></CodecCharacteristic>
+      <CodecCharacteristic><Codec><href v="h264"/><Definition contenter="AVC"/></Codec>
+        <ProfileLevelIndication><href v="old"/><href/></ProfileLevelIndication></CodecCharacteristic>
       <FrameRate value="25"/><OpenCaptionLanguage value="en"/><SignLanguage primary="true" translation="1"/>
     </ComponentCharacteristic>
     <SessionDescription xsi:type="SDPRefType"><SDP>m=video 1 udp 2</SDP></SessionDescription>

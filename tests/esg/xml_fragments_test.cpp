@@ -184,6 +184,7 @@ TEST(XmlFragments, Acquisition) {
   EXPECT_EQ(components[0].bandwidth->average, 384);
   const EsgControlledTerm& codec = components[0].codec_characteristic.value().codec.value();
   EXPECT_EQ(codec.href + codec.definition.at(0).text, "h264AVC");
+  EXPECT_EQ(components[0].codec_characteristic->profile_level_indication.value().href, "") << "each href is new";
   EXPECT_EQ(components[0].frame_rate.value() + components[0].open_caption_language, "25en");
   EXPECT_TRUE(components[0].sign_language.value().primary && components[0].sign_language->translation);
   EXPECT_TRUE(components[1].language.at(0).supplemental);

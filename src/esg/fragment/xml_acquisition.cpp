@@ -29,7 +29,10 @@ static void ReadTerm(const XmlReader& in, EsgControlledTerm& term) {
     child.FromAttribute("contenter", definitions.front().text);
     child.FromAttribute("xml:lang", definitions.front().lang);
   });
-  in.Field("href", term.href, FromLastAttribute);
+  in.Field("href", term.href, [](const XmlReader& child, std::string& href) {
+    href.clear();
+    FromLastAttribute(child, href);
+  });
 }
 
 static void Read(const XmlReader& in, EsgBandwidth& bandwidth) {
