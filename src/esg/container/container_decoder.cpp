@@ -168,11 +168,8 @@ class ContainerDecoder {
       case EsgFragmentType::kServiceBundle: return store_.Add(EsgParseServiceBundle(document()));
       case EsgFragmentType::kPurchase: return store_.Add(EsgParsePurchase(document()));
       case EsgFragmentType::kPurchaseChannel: return store_.Add(EsgParsePurchaseChannel(document()));
-      case EsgFragmentType::kAcquisition: {
-        EsgAcquisitionRecord acquisition = EsgParseAcquisition(document());
-        WriteSideFiles(acquisition, folder_);
-        return store_.Add(std::move(acquisition));
-      }
+      case EsgFragmentType::kAcquisition:
+        return EsgStoreAcquisition(EsgParseAcquisition(document()), store_, folder_);
     }
   }
 

@@ -464,12 +464,7 @@ void EsgBimDecodePayload(EsgFragmentType type, BimReader& in, EsgFragmentStore& 
     case kScheduleEvent: return store.Add(DecodeFragment<EsgScheduleEventRecord>(in));
     case kService: return store.Add(DecodeFragment<EsgServiceRecord>(in));
     case kServiceBundle: return store.Add(DecodeFragment<EsgServiceBundleRecord>(in));
-    case kAcquisition: {
-      // Without its side file, a description that names its SDP file but carries the text would be lost.
-      EsgAcquisitionRecord acquisition = DecodeFragment<EsgAcquisitionRecord>(in);
-      WriteSideFiles(acquisition, folder);
-      return store.Add(std::move(acquisition));
-    }
+    case kAcquisition: return EsgStoreAcquisition(DecodeFragment<EsgAcquisitionRecord>(in), store, folder);
     case kPurchase: return store.Add(DecodeFragment<EsgPurchaseRecord>(in));
     case kPurchaseChannel: return store.Add(DecodeFragment<EsgPurchaseChannelRecord>(in));
   }

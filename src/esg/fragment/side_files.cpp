@@ -44,8 +44,6 @@ void WriteInlineNscFile(const EsgInlineNsc& body, const std::string& id, const S
   WriteIfAbsent(folder.Subfolder("NSC"), Replaced(id, ':', '_') + ".nsc", AsBytes(UpTo(AsText(decoded), '\0')));
 }
 
-}  // namespace
-
 void WriteSideFiles(EsgAcquisitionRecord& acquisition, const StoreFolder& folder) {
   auto& components = acquisition.component_description;
   if (components.empty() || !components.front().session_description) return;
@@ -53,6 +51,13 @@ void WriteSideFiles(EsgAcquisitionRecord& acquisition, const StoreFolder& folder
   if (auto* sdp = std::get_if<EsgInlineSdp>(body)) WriteSdpFile(*sdp, acquisition.acquisition_id, folder);
   if (auto* reference = std::get_if<EsgSdpRef>(body)) WriteSdpFile(*reference, acquisition.acquisition_id, folder);
   if (auto* nsc = std::get_if<EsgInlineNsc>(body)) WriteInlineNscFile(*nsc, acquisition.acquisition_id, folder);
+}
+
+}  // namespace
+
+void EsgStoreAcquisition(EsgAcquisitionRecord acquisition, EsgFragmentStore& store, const StoreFolder& folder) {
+  WriteSideFiles(acquisition, folder);
+  store.Add(std::move(acquisition));
 }
 
 std::optional<Bytes> ReadSdpFile(const EsgSdpRef& reference, const StoreFolder& folder) {
