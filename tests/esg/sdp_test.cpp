@@ -49,6 +49,16 @@ TEST(SdpParser, ABadValueEmptiesTheSessionAndABadLineOnlyEndsIt) {
   EXPECT_FALSE(SdpParse("\r\n\n", session));
 }
 
+TEST(SdpParser, ReadsNoMoreLinesThanARealDescriptionCouldHave) {
+  std::string text;
+  for (size_t i = 0; i < kMaxSdpLines; ++i) text += "a=x\n";
+  SdpSession session;
+  EXPECT_TRUE(SdpParse(text, session));
+  EXPECT_FALSE(SdpParse(text + "m=audio 1 udp 2", session));
+  EXPECT_EQ(session.attributes.size(), kMaxSdpLines);
+  EXPECT_TRUE(session.media.empty());
+}
+
 TEST(SdpParser, DataUrls) {
   const SdpDataUrl coded = ParseDataUrl("data:application/x;BASE64,QQ==").value();
   EXPECT_THAT((std::array{coded.type, coded.subtype, coded.rest}), ElementsAre("application", "x", "QQ=="));

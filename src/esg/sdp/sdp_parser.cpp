@@ -155,7 +155,8 @@ bool SdpParse(std::string_view text, SdpSession& session) {
   session = {};
   text = SkipLineBreaks(UpTo(text, '\0'));
   if (text.empty()) return false;
-  while (!text.empty()) {
+  for (size_t lines = 0; !text.empty(); ++lines) {
+    if (lines == kMaxSdpLines) return false;
     const std::string_view line = text.substr(0, text.find_first_of(kLineBreaks));
     const bool well_formed = line.size() >= 2 && line[1] == '=';
     if (!session.media.empty() && line[0] != 'm') {

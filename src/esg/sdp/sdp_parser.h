@@ -1,6 +1,7 @@
 // Session descriptions (RFC 4566) as records.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -96,9 +97,12 @@ struct SdpSession : SdpSection {
   std::vector<MediaDescriptionStruct> media;
 };
 
+/// Far more than any real description has. Each line costs a record, which is many times the bytes of a short line.
+inline constexpr size_t kMaxSdpLines = 1 << 12;
+
 /// Parses `text`, up to a zero byte, in place of what `session` held. On failure the session is empty if a session
-/// line or a media line was malformed, and holds the lines before it if a line was not of the form "x=". Any other
-/// bad line within a media description is passed over.
+/// line or a media line was malformed, and holds the lines before it if a line was not of the form "x=" or came
+/// after the first `kMaxSdpLines`. Any other bad line within a media description is passed over.
 bool SdpParse(std::string_view text, SdpSession& session);
 
 /// The attributes whose values are read, by their codes.
