@@ -20,6 +20,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -75,8 +76,16 @@ std::string Printed(const char* format, Words... words) {
 
 std::u16string FolderText(const std::filesystem::path& folder) { return (folder / "").u16string(); }
 
-// Reports the operations that have run for too long, and aborts: a hang has no other way out.
+// Reports the operations that have run for too long, and aborts: a hang has no other way out. An operation with a
+// promise of its own, a Close, is reported with what else is under way when it outlasts that promise.
 class Watchdog {
+  struct Running {
+    std::string what;
+    Clock::time_point since;
+    std::optional<Clock::duration> promise;
+    bool reported = false;
+  };
+
  public:
   explicit Watchdog(std::chrono::seconds limit) : limit_(limit), thread_([this] { Watch(); }) {}
   ~Watchdog() {
@@ -90,9 +99,9 @@ class Watchdog {
 
   class Call {
    public:
-    Call(Watchdog& watchdog, std::string what) : watchdog_(watchdog) {
+    Call(Watchdog& watchdog, std::string what, std::optional<Clock::duration> promise = {}) : watchdog_(watchdog) {
       const std::lock_guard lock(watchdog_.mutex_);
-      entry_ = watchdog_.calls_.insert(watchdog_.calls_.end(), {std::move(what), Clock::now()});
+      entry_ = watchdog_.calls_.insert(watchdog_.calls_.end(), {std::move(what), Clock::now(), promise});
     }
     ~Call() {
       const std::lock_guard lock(watchdog_.mutex_);
@@ -103,7 +112,7 @@ class Watchdog {
 
    private:
     Watchdog& watchdog_;
-    std::list<std::pair<std::string, Clock::time_point>>::iterator entry_;
+    std::list<Running>::iterator entry_;
   };
 
  private:
@@ -111,25 +120,40 @@ class Watchdog {
     std::unique_lock lock(mutex_);
     while (!wake_.wait_for(lock, 250ms, [&] { return stopping_; })) {
       const auto now = Clock::now();
-      if (std::ranges::none_of(calls_, [&](const auto& call) { return now - call.second > limit_; })) continue;
-      for (const auto& [what, since] : calls_) {
-        std::fprintf(stderr, "walk: %s has run for %.1f s\n", what.c_str(),
-                     std::chrono::duration<double>(now - since).count());
+      for (Running& call : calls_) {
+        if (call.reported || !call.promise || now - call.since <= *call.promise) continue;
+        call.reported = true;
+        std::fprintf(stderr, "walk: %s is slower than promised, beside:\n", call.what.c_str());
+        PrintCalls(now);
+        ShowThreads();
       }
+      if (std::ranges::none_of(calls_, [&](const Running& call) { return now - call.since > limit_; })) continue;
+      PrintCalls(now);
       std::fprintf(stderr, "walk: hung\n");
-      std::fflush(stderr);
-      // A debugger's command, such as "gdb -batch -ex 'thread apply all bt' -p", to which the process id is added.
-      if (const char* command = std::getenv("ZVMP_WALK_ON_HANG"); command != nullptr && *command != '\0')
-        static_cast<void>(std::system(Printed("%s %d 1>&2", command, static_cast<int>(getpid())).c_str()));
+      ShowThreads();
       std::abort();
     }
+  }
+
+  void PrintCalls(Clock::time_point now) const {
+    for (const Running& call : calls_) {
+      std::fprintf(stderr, "walk: %s has run for %.1f s\n", call.what.c_str(),
+                   std::chrono::duration<double>(now - call.since).count());
+    }
+    std::fflush(stderr);
+  }
+
+  // A debugger's command, such as "gdb -batch -ex 'thread apply all bt' -p", to which the process id is added.
+  static void ShowThreads() {
+    if (const char* command = std::getenv("ZVMP_WALK_ON_HANG"); command != nullptr && *command != '\0')
+      static_cast<void>(std::system(Printed("%s %d 1>&2", command, static_cast<int>(getpid())).c_str()));
   }
 
   const std::chrono::seconds limit_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
-  std::list<std::pair<std::string, Clock::time_point>> calls_;
+  std::list<Running> calls_;
   std::thread thread_;
 };
 
@@ -257,7 +281,8 @@ class Walk {
     reacting = true;
     std::mt19937_64 rng(draw);
     const auto& reaction = kReactions[(draw / kReactionOdds) % std::size(kReactions)];
-    const Watchdog::Call call(watchdog_, Printed("a sink, at event 0x%X, calling %s", code, reaction.name));
+    const Watchdog::Call call(watchdog_, Printed("a sink, at event 0x%X, calling %s", code, reaction.name),
+                              PromiseOf(reaction));
     (this->*reaction.run)(rng);
     Count(std::string("sink: ") + reaction.name);
     reacting = false;
@@ -282,10 +307,16 @@ class Walk {
     uint32_t pick = static_cast<uint32_t>(rng() % total);
     const Operation* chosen = kOperations;
     while (pick >= chosen->weight) pick -= chosen++->weight;
-    const Watchdog::Call call(watchdog_, where + ": " + chosen->name);
+    const Watchdog::Call call(watchdog_, where + ": " + chosen->name, PromiseOf(*chosen));
     const auto start = Clock::now();
     (this->*chosen->run)(rng);
     Count(chosen->name, Clock::now() - start);
+  }
+
+  static std::optional<Clock::duration> PromiseOf(const Operation& operation) {
+    if (operation.run == static_cast<Action>(&Walk::Close) || operation.run == &Walk::CloseFromSink)
+      return kCloseLimit;
+    return std::nullopt;
   }
 
   void Count(const std::string& name, Clock::duration took = {}) {
