@@ -2,6 +2,7 @@
 
 #include "platform/calendar.h"
 #include "platform/format.h"
+#include "platform/log.h"
 #include "support/test_clock.h"
 
 namespace zvmp::platform {
@@ -15,6 +16,18 @@ TEST(Text, ConvertsBetweenUtf8AndUtf16AndReplacesWhatIsIllFormed) {
     EXPECT_EQ(ToUtf16(std::string(bad) + "x"), u"\uFFFDx");
   }
   EXPECT_EQ(ToUtf8(std::u16string{0xD83D, u'x'}), "\xEF\xBF\xBDx");
+}
+
+TEST(Log, CutsALongLineBetweenTwoCharacters) {
+  EXPECT_EQ(LoggedText("[Sdp] Invalid SDP line: m=video\n"), "[Sdp] Invalid SDP line: m=video\n");
+  const std::string exact(kMostLoggedBytes, 'x');
+  EXPECT_EQ(LoggedText(exact), exact);
+  std::string flood = "x";
+  for (int i = 0; i < 1 << 20; ++i) flood += "\xE4\xB8\xAD";
+  const std::string logged = LoggedText(flood);
+  EXPECT_LE(logged.size(), kMostLoggedBytes);
+  EXPECT_GT(logged.size(), kMostLoggedBytes - 6);
+  EXPECT_TRUE(logged.ends_with("\xE4\xB8\xAD..."));
 }
 
 TEST(Text, ConvertsTheChineseCodePages) {
