@@ -193,6 +193,66 @@ TEST(AtscMhEngineMode, AScanThatTheEngineRefusesFailsAndEnds) {
   AwaitRelease(tv);
 }
 
+/// Has one service, "One", which it describes by an SDP file of this name.
+class DescribingEngine final : public ComObject<IServiceGuideEngine> {
+ public:
+  explicit DescribingEngine(std::string_view sdp_path) { CopyText(sdp_path, description_.sdp_path); }
+
+  ModuleResult Start(const EngineStartRecord* record) override {
+    on_event_ = record->on_event;
+    return ZVMP_OK;
+  }
+  ModuleResult Stop(uint32_t) override { return ZVMP_OK; }
+  ModuleResult Prepare(uint32_t) override { return ZVMP_OK; }
+  ModuleResult SetParameter(ServiceGuideParameter, const void*, uint32_t) override { return ZVMP_E_FAIL; }
+  ModuleResult StartScan() override { return Report(ServiceGuideEvent::kScanComplete, nullptr); }
+  ModuleResult GetRecordCount(uint32_t, uint32_t* count) override {
+    *count = 1;
+    return ZVMP_OK;
+  }
+  ModuleResult GetRecords(uint32_t, uint32_t* count, ServiceGuideRecord* records) override {
+    records[0] = {.first_id = 1, .second_id = 2};
+    CopyText("One", records[0].name);
+    *count = 1;
+    return ZVMP_OK;
+  }
+  ModuleResult GetRecordBody(uint32_t, uint32_t, uint32_t*, uint32_t, uint32_t,
+                             ServiceGuideScheduleEntry*) override {
+    return ZVMP_E_FAIL;
+  }
+  ModuleResult SelectService(uint32_t, uint32_t, uint32_t) override {
+    return Report(ServiceGuideEvent::kServiceDescribed, &description_);
+  }
+  ModuleResult StopService(uint32_t, uint32_t) override { return ZVMP_OK; }
+  ModuleResult OpenPlatform(uint32_t) override { return ZVMP_E_FAIL; }
+
+ private:
+  ModuleResult Report(ServiceGuideEvent event, const void* data) {
+    on_event_.function(on_event_.context, event, 0, data);
+    return ZVMP_OK;
+  }
+
+  Callback<int32_t(void*, ServiceGuideEvent, uint32_t, const void*)> on_event_;
+  ServiceDescriptionEvent description_;
+};
+
+TEST(AtscMhEngineMode, TunesToTheNameOfAnSdpFileThatItCannotRead) {
+  constexpr char kUnreadable[] = "/nonexistent/zv.sdp";
+  const auto engine = MakeObject<DescribingEngine>(kUnreadable);
+  const std::filesystem::path file = BinFolder() / "test_modules/ScriptedGuide.dll";
+  const auto module = platform::Module::Load(file.string());
+  module.Find<void(IServiceGuideEngine*)>("AttachServiceGuideEngine")(engine.Get());
+  IpRig rig("atsc-mh", kCapAtscMh | kCapLive);
+  std::filesystem::create_symlink(file, rig.bench.folder / kGuideModule);
+  // The tuner knows the name.
+  rig.driver->Edit([&](TunerScript& script) { script.named[ToUtf16(kUnreadable)] = {0}; });
+  ASSERT_EQ(rig.tv.Open(kType, u""), S_OK);
+  rig.tv.Select(rig.tv.Service(u"One").Get());
+  EXPECT_THAT(rig.driver->Calls("TuneFrequency"), ElementsAre(Format("TuneFrequency %s", kUnreadable)));
+  rig.tv.player->Close();
+  AwaitRelease(rig.tv);
+}
+
 TEST(AtscMh, ARecordsStreamsStayWithinTheirFields) {
   ServiceGuideRecord record = {.stream_count = 9};
   record.streams[0] = {.codec = ServiceGuideCodec::kAac, .configuration_size = 100000};

@@ -88,9 +88,10 @@ void EngineModeControl::PlaySdpService(const std::string& sdp_path) {
   // A service that is described again starts again, and stays selected at the engine.
   // Only the streams: the engine keeps the service selected.
   if (CurrentService()) IpDatacastControl::StopService();  // NOLINT(bugprone-parent-virtual-call)
+  // The tuner is given the file's name even when the control cannot read the file: the tuner may know it.
+  const TuneLocator locator = TuneLocator::FromName(ToUtf16(sdp_path));
+  service->SetPrimaryLocator(&locator);
   if (const auto text = ReadSdpFile(sdp_path)) {
-    const TuneLocator locator = TuneLocator::FromName(ToUtf16(sdp_path));
-    service->SetPrimaryLocator(&locator);
     if (const auto streams = esg::ParseSdpStreams(AsText(*text)); !streams.empty())
       SetSdpStreamComponents(*service, streams, SdpDialect::kAtscMh);
   }
