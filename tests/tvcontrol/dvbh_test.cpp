@@ -75,6 +75,8 @@ TEST(Dvbh, ConnectingAcquiresTheGuideOfEveryPlatform) {
 
   EXPECT_THAT(rig.tv.events->Codes(ZVMP_EV_DTV_ConnectBegin, ZVMP_EV_DTV_ScanComplete),
               ElementsAre(ZVMP_EV_DTV_ConnectBegin, ZVMP_EV_DTV_ConnectResult));
+  // The player, which was opening, was asked to stop nothing.
+  EXPECT_EQ(rig.tv.events->Count(ZVMP_EV_PLAYER_OperationRefused), 0u);
   ASSERT_THAT(rig.tv.Names(), ElementsAre(u"One", u"CHANNEL 0", u"Three", u"Four"));
   EXPECT_THAT(rig.driver->IpStreams(), IsEmpty());
   EXPECT_TRUE(std::filesystem::is_directory(rig.bench.folder / "esg"));

@@ -10,17 +10,6 @@ namespace {
 constexpr Milliseconds kRetunePause = 500ms;
 constexpr uint32_t kScanModeOff = 0;
 
-/// Keeps the outcome of a scan whose events the host is not to see.
-class ScanOutcome final : public ComObject<IEventSink> {
- public:
-  HRESULT OnEvent(uintptr_t, uint32_t code, uintptr_t p1, uintptr_t) override {
-    if (code == ZVMP_EV_DTV_ScanFailed || code == ZVMP_EV_DTV_ScanComplete) result = ResultFromParam(p1);
-    return S_OK;
-  }
-
-  std::atomic<HRESULT> result = E_FAIL;
-};
-
 /// Runs a callback of the device's, keeping the control alive through it.
 template <typename Work>
 HRESULT WithControl(void* context, Work work) {
@@ -61,6 +50,9 @@ HRESULT IpDatacastControl::OnTunerEvent(uint32_t code, uintptr_t p1, uintptr_t p
       return sinks_.Fire(ZVMP_EV_DTV_ConnectResult, ResultToParam(Succeeded(bound) ? ConnectScan() : bound));
     }
     case ZVMP_EV_SRC_TuneDone: OnTuneDone(ResultFromParam(p1)); return S_OK;
+    // Only the scan to connect reports to this sink.
+    case ZVMP_EV_DTV_ScanFailed:
+    case ZVMP_EV_DTV_ScanComplete: connect_scan_result_ = ResultFromParam(p1); return S_OK;
     case ZVMP_EV_TUNER_EndOfStream: playback_.EndStreams(); return S_OK;
     case ZVMP_EV_ENG_PlayStarting: return CloseServiceStreams();
     case ZVMP_EV_ENG_PlayStarted: return OpenServiceStreams();
@@ -104,13 +96,15 @@ HRESULT IpDatacastControl::ConnectScan() {
   };
   device->SetValue(DTVPROP_DeviceCallback, DeviceNameCallback{get_connect_text, this});
 
-  const auto outcome = MakeObject<ScanOutcome>();
+  connect_scan_result_ = E_FAIL;
   ScanPtr scan;
-  if (const HRESULT started = StartScan({}, Cookie(), outcome.Get(), scan); Failed(started)) return started;
+  // Reported to the tuner's sink, which makes it a scan to connect: the host hears nothing of it, and the player,
+  // which is still opening, is not stopped.
+  if (const HRESULT started = StartScan({}, Cookie(), &TunerEventSink(), scan); Failed(started)) return started;
   // `Disconnect` waits for this thread, and may have been called by the very one that runs the scan.
   if (platform::WaitForAny({&closing_, &scan->ended}) == 0u) return E_FAIL;
   if (scan == CurrentScan()) FinishScan(scan);
-  if (Failed(outcome->result)) return outcome->result;
+  if (const HRESULT result = connect_scan_result_; Failed(result)) return result;
   return guide_->GetCount() > 0 ? S_OK : S_FALSE;
 }
 

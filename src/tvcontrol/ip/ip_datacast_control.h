@@ -77,6 +77,8 @@ class IpDatacastControl : public DigitalTVControl {
 
   Shared<std::optional<std::u16string>> connect_text_;
   Shared<DeviceNameCallback> device_callback_;
+  /// How the last scan to connect ended.
+  std::atomic<HRESULT> connect_scan_result_ = E_FAIL;
   /// Until the device reports the end of its scan.
   std::atomic<bool> device_scans_ = false;
   /// Keeps the end of one scan from ending the next.
