@@ -431,9 +431,7 @@ bool DigitalTVControl::StartPeriodic(platform::Thread& thread, const char* name,
 // Scanning.
 
 HRESULT DigitalTVControl::BeginScan(uintptr_t cookie, IEventSink* sink) {
-  // Nothing plays yet while the control scans to connect. A player that is still opening would put the stop off,
-  // perhaps until after the host's Play.
-  if (sink != &tuner_sink_) StopPlayer();
+  if (!ConnectingOnThisThread::IsSo()) StopPlayer();
   if (const HRESULT result = Interrupt(DTVState::kScanning); result != S_OK) return result;
   OpenScan(cookie, sink);
   guide_->RemoveAllServices();
@@ -457,6 +455,7 @@ HRESULT DigitalTVControl::EndScan() {
 }
 
 HRESULT DigitalTVControl::ScanNamedStream() {
+  const ConnectingOnThisThread connecting;
   if (const HRESULT started = ScanRange(0, 0, 0, Cookie(), &tuner_sink_); Failed(started)) return started;
   if (const auto scan = CurrentScan()) platform::WaitForAny({&scan->ended, &closing_});
   // Whoever closes ends the scan, and may be the scan's own thread, waiting for this one.

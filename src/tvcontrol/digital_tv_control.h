@@ -144,7 +144,7 @@ class DigitalTVControl : public ComObject<ISourceControl, IChannelScan, IScanCon
 
   // Scanning.
 
-  /// Stops playback and empties the guide. Anything but S_OK is a refusal.
+  /// Stops playback, unless the control is connecting, and empties the guide. Anything but S_OK is a refusal.
   virtual HRESULT BeginScan(uintptr_t cookie, IEventSink* sink);
   HRESULT EndScan();
   /// On the context's worker: scans the one stream that the device has been told of, and waits for the end. The

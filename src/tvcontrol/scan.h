@@ -71,6 +71,10 @@ using ScanNeedsThisThread = ThreadMark<struct ScanNeedsThisThreadTag>;
 /// event go by before it returns, or that event reaches a host that has closed.
 using ClosingOnThisThread = ThreadMark<struct ClosingOnThisThreadTag>;
 
+/// The thread on which the control scans to connect. Nothing of the source plays yet, and a stop asked of a player
+/// that is busy is put off, perhaps until after the host's Play, which it would then end.
+using ConnectingOnThisThread = ThreadMark<struct ConnectingOnThisThreadTag>;
+
 inline constexpr uint32_t kScanDonePercent = 100;
 
 /// The frequencies from `start` to `end`, in either direction.

@@ -271,6 +271,28 @@ TEST_F(Cmmb, ARecordingPlaysFromItsFirstFrameAndAgainAfterItsEnd) {
   }
 }
 
+TEST_F(Cmmb, ALocatorThatNamesARecordingPlaysIt) {
+  Receiver tv(bench_);
+  OpenRecording(tv);
+  WriteFile(bench_.work / "other.cmmb", second_.Encode());
+  const std::u16string named = u"CMMB://\"" + bench_.work.Wide() + u"other.cmmb\"/?-1/-1/-1";
+  tv.events->Clear();
+  ASSERT_EQ(tv.scan->SelectLocatorText(named.c_str()), S_OK);
+  ASSERT_TRUE(tv.events->Await(ZVMP_EV_DTV_TuneDone));
+  EXPECT_EQ(ReadSample(*tv.control), CmmbFrame(7, 0));
+  EXPECT_EQ(tv.scan->SelectLocatorText(u"DVB://474000KHz/8000KHz/?-1/-1/-1"), E_INVALIDARG);
+}
+
+TEST_F(Cmmb, ARecordingPlaysWhenTheHostPlaysItBeforeItIsConnected) {
+  WriteFile(bench_.work / "old.cmmb", first_.Encode());
+  Receiver tv(bench_);
+  const std::u16string path = bench_.work.Wide() + u"old.cmmb";
+  ASSERT_TRUE(Succeeded(tv.player->Open(bench_.Context(kStored).Get(), nullptr, path.c_str(), 0, nullptr)));
+  // The scan that connects the recording comes after this, and must not stop it.
+  ASSERT_EQ(tv.player->Play(), S_OK);
+  EXPECT_TRUE(EngineGets(tv, frames_[0]));
+}
+
 TEST_F(Cmmb, ASampleTooLargeForTheEngineIsDropped) {
   std::vector<Bytes>& frames = first_.services[0].frames;
   frames = {CmmbFrame(5, 0), CmmbFrame(5, 1, 204'801), CmmbFrame(5, 2, 204'800)};

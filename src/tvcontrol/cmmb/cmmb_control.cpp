@@ -137,7 +137,11 @@ HRESULT CCMMBControl::OpenStoredSource(ICmmbTuner& tuner) {
   }
   AskForPath(tuner);
   if (connect_text_.Get().empty()) return S_OK;
-  if (const HRESULT result = ScanChannel(kStoredSourceMhz, kCmmbBandwidthMhz); Failed(result)) return result;
+  const HRESULT scanned = [this] {
+    const ConnectingOnThisThread connecting;
+    return ScanChannel(kStoredSourceMhz, kCmmbBandwidthMhz);
+  }();
+  if (Failed(scanned)) return scanned;
   if (guide_->GetCount() == 0) return E_FAIL;
   SelectServiceByIndex(0);
   return S_OK;
