@@ -98,9 +98,12 @@ HRESULT IpDatacastControl::ConnectScan() {
 
   connect_scan_result_ = E_FAIL;
   ScanPtr scan;
-  // Reported to the tuner's sink, which makes it a scan to connect: the host hears nothing of it, and the player,
-  // which is still opening, is not stopped.
-  if (const HRESULT started = StartScan({}, Cookie(), &TunerEventSink(), scan); Failed(started)) return started;
+  // Reported to the tuner's sink, so that the host hears nothing of it; as a scan to connect, it leaves the player,
+  // which is still opening, alone.
+  {
+    const ConnectingOnThisThread connecting;
+    if (const HRESULT started = StartScan({}, Cookie(), &TunerEventSink(), scan); Failed(started)) return started;
+  }
   // `Disconnect` waits for this thread, and may have been called by the very one that runs the scan.
   if (platform::WaitForAny({&closing_, &scan->ended}) == 0u) return E_FAIL;
   if (scan == CurrentScan()) FinishScan(scan);
