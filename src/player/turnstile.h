@@ -22,8 +22,9 @@ class Turnstile {
   /// What the operation in progress may be waiting for.
   enum class Phase { kWorking, kJoiningWorkers, kClosing };
 
-  /// How long a worker waits. The operation may be held up by that very worker, through the control.
-  static constexpr Milliseconds kWorkerPatience = 2s;
+  /// How long a worker waits. The operation may be held up by that very worker, through the control. A Close from a
+  /// worker's sink may wait this long before it is put off, and a Close returns within 2 s.
+  static constexpr Milliseconds kWorkerPatience = 1500ms;
 
   class Turn {
    public:
