@@ -83,6 +83,10 @@ uintptr_t CurrentThreadId();
 /// Whether the calling thread is a `Thread`, and so one that the library may be waiting for.
 bool IsLibraryThread();
 
+/// How long one of the library's threads waits for another before it gives up: in a sink, the other may be waiting
+/// for it. Below the 2 s within which a Close returns.
+inline constexpr Milliseconds kLibraryThreadPatience = 1500ms;
+
 /// While it lives, the calling thread counts as a `Thread`. A module's threads are its own, with their own copy of
 /// this layer, and the library may be waiting for one that calls it back.
 class AsLibraryThread {

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/sync.h"
+#include "platform/thread.h"
 
 namespace zvmp {
 
@@ -22,9 +23,8 @@ class Turnstile {
   /// What the operation in progress may be waiting for.
   enum class Phase { kWorking, kJoiningWorkers, kClosing };
 
-  /// How long a worker waits. The operation may be held up by that very worker, through the control. A Close from a
-  /// worker's sink may wait this long before it is put off, and a Close returns within 2 s.
-  static constexpr Milliseconds kWorkerPatience = 1500ms;
+  /// How long a worker waits. The operation may be held up by that very worker, through the control.
+  static constexpr Milliseconds kWorkerPatience = platform::kLibraryThreadPatience;
 
   class Turn {
    public:

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "broadcast/multiplex.h"
+#include "platform/thread.h"
 #include "receiver/receiver.h"
 #include "support/test_clock.h"
 #include "zvmp/alert.h"
@@ -231,6 +232,33 @@ TEST(DvbtScan, NothingOfItFollowsACloseByASinkOnItsThread) {
     ASSERT_TRUE(tv.events->Await(ZVMP_EV_DTV_DisconnectEnd));
   }
   EXPECT_EQ(late, 0);
+}
+
+TEST_F(Dvbt, AStopScanOnAThreadOfTheLibraryGivesUpOnAScanThatWaitsForIt) {
+  // The scan's thread waits in a sink for what the stopping thread does next, as when it joins a recorder's writer
+  // whose own sink is stopping the scan.
+  platform::Event waiting;
+  platform::Event stopped;
+  std::atomic<bool> first = true;
+  tv_.events->SetHandler([&](const LoggedEvent& event) {
+    if (event.code != ZVMP_EV_DTV_ScanStepDone || !first.exchange(false)) return;
+    waiting.Set();
+    EXPECT_TRUE(stopped.Wait(10s)) << "the stop waited for the scan";
+  });
+  ASSERT_EQ(tv_.scan->ScanRange(474000, 490000, 8000, 0, nullptr), S_OK);
+  ASSERT_TRUE(waiting.Wait(10s));
+  HRESULT result = E_FAIL;
+  platform::Thread stopper;
+  stopper.Start("stopper", [&](platform::StopToken&) {
+    result = tv_.scan->StopScan();
+    stopped.Set();
+  });
+  EXPECT_TRUE(stopped.Wait(10s));
+  stopper.Join();
+  EXPECT_EQ(result, S_OK);
+  // The scan ends by itself, with its last event.
+  EXPECT_TRUE(tv_.events->Await(ZVMP_EV_DTV_ScanFailed));
+  tv_.events->SetHandler(nullptr);
 }
 
 TEST_F(Dvbt, PlaysALocatorTextWithoutAScanAndLetsASecondPlayerShareTheTuner) {

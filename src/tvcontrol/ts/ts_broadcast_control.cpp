@@ -7,6 +7,7 @@
 #include "platform/calendar.h"
 #include "platform/format.h"
 #include "platform/path.h"
+#include "platform/thread.h"
 
 namespace zvmp {
 namespace {
@@ -639,6 +640,10 @@ HRESULT CTSBroadcastControl::StopScan() {
   if (ScanNeedsThisThread::IsSo()) return S_OK;
   if (ClosingOnThisThread::IsSo()) {
     scan->ended.Wait();
+  } else if (platform::IsLibraryThread()) {
+    // A sink on another of the library's threads, for which the scan's thread may be waiting in a sink of its own
+    // (to join a recorder's writer, say): the scan then ends by itself, with its last event.
+    if (!platform::WaitForAny({&scan->ended, &closing_}, platform::kLibraryThreadPatience)) return S_OK;
   } else {
     platform::WaitForAny({&scan->ended, &closing_});
   }
