@@ -42,7 +42,9 @@ std::optional<ChannelList> ChannelListFile::Load() const {
   return list;
 }
 
-void ChannelListFile::Delete() const { platform::DeleteFile(path_); }
+HRESULT ChannelListFile::Delete() const {
+  return platform::DeleteFile(path_) || !platform::PathExists(path_) ? S_OK : E_FAIL;
+}
 
 void WriteLocator(ByteWriter& out, const TuneLocator& locator) {
   out.U32Le(static_cast<uint32_t>(locator.kind));

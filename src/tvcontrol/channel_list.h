@@ -28,7 +28,8 @@ class ChannelListFile {
   HRESULT Save(const ChannelList& list) const;
   /// An empty list when there is no file; nothing when it is cut short or was written for another source type.
   std::optional<ChannelList> Load() const;
-  void Delete() const;
+  /// S_OK also when there was no file; E_FAIL when it is still there.
+  HRESULT Delete() const;
 
  private:
   uint32_t source_type_;

@@ -483,7 +483,9 @@ HRESULT DigitalTVControl::SaveChannelList(const char16_t* folder) {
   return Guarded([&] {
     const ChannelListFile file(folder, context_type_);
     if (file.Status() != S_OK) return file.Status();
-    return file.Save({guide_->FindServiceIndex(CurrentService().Get()), SerializeServices()});
+    std::optional<Bytes> payload = SerializeServices();
+    if (!payload) return E_FAIL;
+    return file.Save({guide_->FindServiceIndex(CurrentService().Get()), std::move(*payload)});
   });
 }
 
@@ -510,7 +512,7 @@ HRESULT DigitalTVControl::DeleteChannelList(const char16_t* folder) {
   return Guarded([&] {
     const ChannelListFile file(folder, context_type_);
     if (file.Status() != S_OK) return file.Status();
-    file.Delete();
+    if (const HRESULT result = file.Delete(); Failed(result)) return result;
     guide_->RemoveAllServices();
     return S_OK;
   });

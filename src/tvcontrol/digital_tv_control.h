@@ -166,7 +166,9 @@ class DigitalTVControl : public ComObject<ISourceControl, IChannelScan, IScanCon
   std::u16string WorkFolder() { return settings_.Text(kSettingWorkFolder).value_or(u""); }
   /// Where this source's guides are kept. Empty without a work folder.
   std::u16string MakeEpgFolder();
-  virtual Bytes SerializeServices() { return {}; }
+  /// Nothing when the list would lose services that the guide holds, so that no save answers S_OK for a list
+  /// that its load cannot read back.
+  virtual std::optional<Bytes> SerializeServices() { return Bytes(); }
   /// Fills the empty guide.
   virtual HRESULT DeserializeServices(ByteSpan) { return E_NOTIMPL; }
 

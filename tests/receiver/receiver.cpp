@@ -71,7 +71,9 @@ HRESULT Receiver::Open(ISourceContext* context, const char16_t* path) {
   if (const HRESULT result = player->Open(context, nullptr, path, 0, nullptr); Failed(result)) return result;
   player->GetControl(control.Put());
   scan = control.As<IChannelScan>();
-  EXPECT_EQ(settings->SetSettingString(kSettingWorkFolder, bench_.work.Wide().c_str()), S_OK);
+  if (sets_work_folder) {
+    EXPECT_EQ(settings->SetSettingString(kSettingWorkFolder, bench_.work.Wide().c_str()), S_OK);
+  }
   const auto connected = events->Await(ZVMP_EV_DTV_ConnectResult);
   return connected ? ResultFromParam(connected->p1) : E_PENDING;
 }

@@ -53,7 +53,8 @@ class Receiver {
   explicit Receiver(Bench& bench);
   ~Receiver();
 
-  /// Opens, sets the work folder once the control is there, and answers the result that the connection reports.
+  /// Opens, sets the work folder once the control is there (unless told not to), and answers the result that the
+  /// connection reports.
   HRESULT Open(ISourceContext* context, const char16_t* path = nullptr);
   HRESULT Open(uint32_t type, const char16_t* path = nullptr) { return Open(bench_.Context(type).Get(), path); }
   /// Each waits for its end: the scan's last event, a successful tune, the engine's first data.
@@ -73,6 +74,7 @@ class Receiver {
   ComPtr<IDigitalTVControl> control;
   ComPtr<IChannelScan> scan;
   ScriptedEngine* engine = nullptr;
+  bool sets_work_folder = true;
 
  private:
   Bench& bench_;

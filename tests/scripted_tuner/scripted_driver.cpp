@@ -289,8 +289,9 @@ class ScriptedDriver::Tuner final : public BasicTuner {
       parameters.callback.function(parameters.callback.context, event, result, &info);
     };
     const bool by_name = parameters.kind == TuneParameters::kName;
-    const TuneRequest request = by_name ? TuneRequest{0, 0, ToParam(parameters.name), TuneExtraKind::kName}
-                                        : TuneRequest{parameters.ranges.items[0].start_hz};
+    const TuneRequest request =
+        by_name ? TuneRequest{0, 0, ToParam(parameters.name), TuneExtraKind::kName}
+                : TuneRequest{parameters.ranges.items[0].start_hz, parameters.ranges.items[0].bandwidth_hz};
     report(TunerScanEvent::kStarted, kOk, 0);
     const TunerResult result = TuneFrequency(&request);
     by_name ? report(TunerScanEvent::kProgress, kOk, 100)

@@ -122,6 +122,31 @@ TEST_F(Dvbt, ASavedListComesBackWithoutTheAirAndADamagedOneChangesNothing) {
   EXPECT_EQ(again.scan->LoadChannelList(folder.c_str()), S_FALSE);
 }
 
+TEST(DvbtChannelList, IsNotSavedWithoutTheWorkFolderThatItsLoadNeedsAndADeleteThatLeavesTheFileFails) {
+  Bench bench;
+  bench.Broadcast(474000, DvbMultiplex{0x1001, {{1, "News", 3}}}.Build());
+  Receiver tv(bench);
+  tv.sets_work_folder = false;
+  ASSERT_EQ(tv.Open(kLiveDvbt), S_OK);
+  tv.Scan(474000, 474000, 8000);
+  ASSERT_THAT(tv.Names(), ElementsAre(u"News"));
+
+  const std::u16string folder = bench.work.Path().u16string();
+  const auto file = bench.work / "TVCCookie1073872897";
+  const std::string_view earlier = "an earlier list";
+  WriteFile(file, earlier);
+  EXPECT_EQ(tv.scan->SaveChannelList(folder.c_str()), E_FAIL);
+  EXPECT_EQ(ReadFile(file), Bytes(earlier.begin(), earlier.end()));
+
+  std::filesystem::remove(file);
+  std::filesystem::create_directory(file);
+  EXPECT_EQ(tv.scan->DeleteChannelList(folder.c_str()), E_FAIL);
+  EXPECT_THAT(tv.Names(), ElementsAre(u"News"));
+  std::filesystem::remove(file);
+  EXPECT_EQ(tv.scan->DeleteChannelList(folder.c_str()), S_OK);
+  EXPECT_THAT(tv.Names(), IsEmpty());
+}
+
 TEST_F(Dvbt, ScansTheRangesOfARegionAndKeepsTheGuideForAnUnknownOne) {
   WriteFile(bench_.folder / "ScanConfigDVBT.ini",
             "[r]\nCountryCode=1\nDTVType=1\nCountryName=C\nRegionName=R\nNumOfRange=2\n"

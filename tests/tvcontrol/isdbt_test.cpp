@@ -552,7 +552,8 @@ TEST_F(Relocation, SweepsPastAnotherBroadcasterToWhereTheMultiplexHasMoved) {
   EXPECT_THAT(SearchEvents(), ElementsAreArray(expected));
   EXPECT_THAT(Guide(), ElementsAre("011 TV1 485143 473143 +1seg1", "611 1seg1 485143 473143 +TV1"));
 
-  EXPECT_EQ(SavedSessions(), 2u);
+  // The multiplex left behind is no service's first, and so gives a load nothing.
+  EXPECT_EQ(SavedSessions(), 1u);
   ASSERT_EQ(tv_->scan->LoadChannelList(lists_.Wide().c_str()), S_OK);
   EXPECT_THAT(Guide(), ElementsAre("011 TV1 485143 +1seg1", "611 1seg1 485143 +TV1"));
 }

@@ -346,7 +346,7 @@ HRESULT CCMMBControl::SaveChannelList(const char16_t* folder) {
   return table ? table->Save() : result;
 }
 
-Bytes CCMMBControl::SerializeServices() {
+std::optional<Bytes> CCMMBControl::SerializeServices() {
   const CAutoLock lock(folders_lock_);
   char16_t path[kMaxPath] = {};
   if (const auto table = ServiceTableOf(Tuner()); table && Succeeded(table->GetPath(path, kMaxPath)))

@@ -39,7 +39,7 @@ class CCMMBControl final : public ControlExtension<DigitalTVControl, ICMMBContro
   HRESULT StopService() override;
   HRESULT GetSignalStatus(TunerReport* out) override { return StoreOut(out, signal_.Get()); }
   HRESULT CheckWorkFolder() override;
-  Bytes SerializeServices() override;
+  std::optional<Bytes> SerializeServices() override;
   HRESULT DeserializeServices(ByteSpan payload) override;
   int32_t ReadStream(MutableByteSpan destination) override { return TakeSample(destination, false); }
   HRESULT PrepareTimeShiftParams(TimeShiftParams& params) override;

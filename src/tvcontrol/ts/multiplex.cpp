@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "framework/containers.h"
+#include "framework/locator.h"
 
 namespace zvmp {
 
@@ -52,6 +53,8 @@ std::vector<MultiplexPtr> MultiplexList::TakeAll() {
   const std::lock_guard lock(mutex_);
   return std::exchange(multiplexes_, {});
 }
+
+bool TSSessionRecord::CanRestore() const { return IsLocatorValid(locator) && !cache_folder.empty(); }
 
 void TSSessionRecord::Write(ByteWriter& out) const {
   // A session id means nothing to another process.

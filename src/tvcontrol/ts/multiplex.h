@@ -65,6 +65,8 @@ struct TSSessionRecord {
   TuneLocator locator;                   ///< Of its first service; zero when it has none.
   std::optional<LanguageCode> language;  ///< ISDB-T only.
 
+  /// Whether a load can open its session again: it needs its section cache, and a service to tune to.
+  bool CanRestore() const;
   void Write(ByteWriter& out) const;
   static TSSessionRecord Read(BitReader& in, bool with_language);
 };

@@ -6,6 +6,7 @@
 #include "framework/property_table.h"
 #include "platform/calendar.h"
 #include "platform/format.h"
+#include "platform/log.h"
 #include "platform/path.h"
 #include "platform/thread.h"
 
@@ -369,7 +370,7 @@ HRESULT CTSBroadcastControl::LoadChannelList(const char16_t* folder) {
   return AccessToDevice() == DeviceState::kControl ? DigitalTVControl::LoadChannelList(folder) : E_FAIL;
 }
 
-Bytes CTSBroadcastControl::SerializeServices() {
+std::optional<Bytes> CTSBroadcastControl::SerializeServices() {
   const auto services = guide_->ServicesOf<CTVService>();
   ByteWriter out;
   for (const auto& multiplex : multiplexes_.All()) {
@@ -377,8 +378,16 @@ Bytes CTSBroadcastControl::SerializeServices() {
     TSSessionRecord record = {session.MultiplexKey().value_or(u""), session.CacheFolder()};
     const auto first =
         std::ranges::find(services, multiplex, [this](const auto& service) { return MultiplexOf(*service); });
-    if (first != services.end()) record.locator = (*first)->FirstLocator().value_or(TuneLocator{});
+    // A multiplex that is no service's first gives the guide nothing when it is read back.
+    if (first == services.end()) continue;
+    record.locator = (*first)->FirstLocator().value_or(TuneLocator{});
     if (profile_.saves_language) record.language = session.Language();
+    // Without a work folder, a multiplex has no section cache to rebuild its services from.
+    if (!record.CanRestore()) {
+      DebugLog(u"The channel list is not saved: the services of multiplex %ls could not be read back",
+               record.key.c_str());
+      return std::nullopt;
+    }
     record.Write(out);
   }
   return out.Take();
@@ -399,7 +408,7 @@ HRESULT CTSBroadcastControl::DeserializeServices(ByteSpan payload) {
 }
 
 MultiplexPtr CTSBroadcastControl::OpenSessionFromRecord(const TSSessionRecord& record) {
-  if (!IsLocatorValid(record.locator) || record.cache_folder.empty()) return nullptr;
+  if (!record.CanRestore()) return nullptr;
   const auto multiplex = OpenSiSession(record.locator, record.cache_folder);
   if (!multiplex) return nullptr;
   si::CSiTableSession& session = multiplex->Session();

@@ -77,7 +77,7 @@ class CTSBroadcastControl : public DigitalTVControl {
   /// The one that the service was read from; null when that is gone.
   MultiplexPtr MultiplexOf(CTVService& service) const;
   void UpdateService(uint32_t flags, ITVService& service) override;
-  Bytes SerializeServices() override;
+  std::optional<Bytes> SerializeServices() override;
   HRESULT DeserializeServices(ByteSpan payload) override;
 
   // Playing.
