@@ -341,6 +341,14 @@ TEST_F(Isdbt, WithoutThePluginOnlyThePlayingFormIsOpenAndEverySelectionTunes) {
   EXPECT_EQ(tv_->events->Count(ZVMP_EV_CMD_PartnerSelect), 0u);
 }
 
+TEST_F(Isdbt, ASecondConnectIsRefusedAndNamesNoRecordingExtension) {
+  Open();
+  const std::vector<uint32_t> connected = {ZVMP_EV_DTV_Connected, ZVMP_EV_DTV_Connected};
+  ASSERT_EQ(tv_->events->Codes(ZVMP_EV_DTV_Connected, ZVMP_EV_DTV_Connected), connected);
+  EXPECT_EQ(tv_->control->Connect(nullptr), S_FALSE);
+  EXPECT_EQ(tv_->events->Codes(ZVMP_EV_DTV_Connected, ZVMP_EV_DTV_Connected), connected);
+}
+
 TEST_F(Isdbt, RecordsTheServiceToATrpFile) {
   const TempFolder out;
   Watch();

@@ -50,8 +50,8 @@ void CIsdbtControl::CreateSettings() {
 
 HRESULT CIsdbtControl::Connect(const char16_t* text) {
   const HRESULT result = TableScanControl::Connect(text);
-  // The player names its recordings by the last of these.
-  if (Succeeded(result)) sinks_.Fire(ZVMP_EV_DTV_Connected, ToParam(u"trp"));
+  // The player names its recordings by the last of these. A refused connect (S_FALSE: one is made) adds nothing.
+  if (result == S_OK) sinks_.Fire(ZVMP_EV_DTV_Connected, ToParam(u"trp"));
   return result;
 }
 
