@@ -1,3 +1,5 @@
+#include <isa-l/crc.h>
+
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -108,9 +110,33 @@ void CheckSections(benchmark::State& state) {
   }
 }
 
+// ISA-L's CRC starts from the complement of its seed and complements its result.
+uint32_t IsalCrc32(ByteSpan bytes) { return ~crc32_ieee(0, bytes.data(), bytes.size()); }
+
+// Sections of one size laid end to end over 64 KB, as a busy multiplex brings them.
+template <auto kCrc, size_t kSectionSize>
+void CheckSectionsOf(benchmark::State& state) {
+  constexpr size_t kSpan = 64 << 10;
+  Bytes sections(kSpan);
+  for (size_t i = 0; i < sections.size(); ++i) sections[i] = static_cast<uint8_t>(i * i / 7);
+  if (kCrc(ByteSpan(sections).first(kSectionSize)) != SiCrc32(ByteSpan(sections).first(kSectionSize))) {
+    return state.SkipWithError("not the CRC of MPEG-2");
+  }
+  for (auto _ : state) {
+    for (size_t start = 0; start + kSectionSize <= sections.size(); start += kSectionSize) {
+      benchmark::DoNotOptimize(sections.data());
+      benchmark::DoNotOptimize(kCrc(ByteSpan(sections).subspan(start, kSectionSize)));
+    }
+  }
+}
+
 ZVMP_RATIO("Demultiplexing 64 MB with the SI filters / memcpy", Demultiplex, Copy, 1.25);
 ZVMP_FIGURE("Allocations while demultiplexing 64 MB", AllocationsWhilePushing, 0);
 ZVMP_RATIO("CRC-32 / byte-wise table", CheckSections<SiCrc32>, CheckSections<BytewiseCrc32>, 0.25);
+ZVMP_RATIO("CRC-32 of 188-byte sections / ISA-L", CheckSectionsOf<SiCrc32, 188>, CheckSectionsOf<IsalCrc32, 188>,
+           1.25);
+ZVMP_RATIO("CRC-32 of 4 KB sections / ISA-L", CheckSectionsOf<SiCrc32, 4096>, CheckSectionsOf<IsalCrc32, 4096>,
+           1.25);
 
 }  // namespace
 }  // namespace zvmp::si

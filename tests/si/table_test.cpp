@@ -27,6 +27,23 @@ TEST(Crc32, IsThatOfMpeg2) {
   }
 }
 
+TEST(Crc32, EveryMethodGivesTheTablesValue) {
+  const std::span<const SiCrc32Method> methods = RunnableSiCrc32Methods();
+  const ByteSpan text = AsBytes("a section of more than sixteen bytes");
+  EXPECT_EQ(SiCrc32(text), methods.back()(text));
+  Bytes pattern(4096 + 16);
+  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i * i / 7 + i);
+  for (const SiCrc32Method method : methods.subspan(1)) {
+    for (const size_t offset : {0, 1, 3, 8, 15}) {
+      for (size_t size = 0; size <= 4096; ++size) {
+        // In a block of its own size, so that a read beyond its ends shows.
+        const Bytes bytes(pattern.begin() + offset, pattern.begin() + offset + size);
+        ASSERT_EQ(method(bytes), methods.front()(bytes)) << size << " from " << offset;
+      }
+    }
+  }
+}
+
 TEST(SectionHeader, HasAsManyExtensionsAsTheBytesReach) {
   const Bytes section = Hex("4E F123 0401 CB 02 03 0004 20FA");
   SiSectionHeader header;

@@ -1,7 +1,15 @@
-#include "si/sidecoder/crc32.h"
+// Sections are checked as they arrive, every repeat of them, so the CRC is reckoned by carry-less multiplication
+// where the processor has it (the folding of Intel's "Fast CRC Computation for Generic Polynomials Using PCLMULQDQ
+// Instruction", 2009), and from tables elsewhere.
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
 
 #include <array>
-#include <utility>
+#include <iterator>
+
+#include "si/sidecoder/crc32.h"
 
 namespace zvmp::si {
 namespace {
@@ -9,8 +17,8 @@ namespace {
 constexpr uint32_t kPolynomial = 0x04C11DB7;
 constexpr uint32_t kInitialValue = 0xFFFFFFFF;
 
-// Every repeat of every section passes here, so the bytes are taken a block at a time: table n gives the CRC of a
-// byte followed by n zeros, and the look-ups of one block do not wait for each other.
+// Table n gives the CRC of a byte followed by n zeros, so that the look-ups of one block do not wait for each
+// other.
 constexpr size_t kBlockSize = 16;
 constexpr auto kTables = [] {
   std::array<std::array<uint32_t, 256>, kBlockSize> tables{};
@@ -33,13 +41,162 @@ uint32_t AddBlock(uint32_t crc, const uint8_t* block) {
   return sum ^ (head(0) ^ head(1)) ^ (head(2) ^ head(3));
 }
 
-}  // namespace
-
-uint32_t SiCrc32(ByteSpan bytes) {
+uint32_t TableCrc32(ByteSpan bytes) {
   uint32_t crc = kInitialValue;
   for (; bytes.size() >= kBlockSize; bytes = bytes.subspan(kBlockSize)) crc = AddBlock(crc, bytes.data());
   for (const uint8_t byte : bytes) crc = crc << 8 ^ kTables[0][crc >> 24 ^ byte];
   return crc;
+}
+
+#if defined(__x86_64__)
+
+// A 128-bit register holds 16 bytes as one polynomial, the top bit of the first byte the coefficient of x^127.
+
+/// x^n mod P.
+constexpr uint64_t PowerOfX(unsigned n) {
+  uint32_t remainder = 1;
+  for (unsigned i = 0; i < n; ++i) remainder = remainder << 1 ^ (remainder >> 31 ? kPolynomial : 0);
+  return remainder;
+}
+
+/// P with its x^32, and x^64 / P, for Barrett's reduction of 64 bits to 32.
+constexpr uint64_t kFullPolynomial = uint64_t{1} << 32 | kPolynomial;
+constexpr uint64_t kBarrettQuotient = [] {
+  uint64_t quotient = 0, remainder = 1;
+  for (int bit = 64; bit >= 0; --bit, remainder <<= 1) {
+    quotient <<= 1;
+    if (remainder >> 32) remainder ^= kFullPolynomial, quotient |= 1;
+  }
+  return quotient;
+}();
+
+constexpr size_t kLanes = 8;
+constexpr size_t kStripeSize = kLanes * kBlockSize;
+/// Below this, the lanes cost more to join than they save.
+constexpr size_t kLeastForLanes = 2 * kStripeSize;
+
+/// Byte shifts for a tail of n bytes: from 16 - n, the bytes that move the top n down; from 32 - n, those that
+/// move the rest up by n, with their high bit set where the tail goes.
+constexpr std::array<uint8_t, 3 * kBlockSize> kShifts = {
+    0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
+    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+    0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15};
+
+#define ZVMP_FOLDING [[gnu::target("pclmul,sse4.1")]]
+
+ZVMP_FOLDING __m128i LoadBlock(const uint8_t* bytes) {
+  const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), reverse);
+}
+
+/// What moves a block on by a number of bits: the multipliers of its high half and of its low one.
+struct Distance {
+  constexpr Distance() = default;
+  constexpr Distance(unsigned bits) : high(PowerOfX(bits + 64)), low(PowerOfX(bits)) {}
+  uint64_t high = 0;
+  uint64_t low = 0;
+};
+
+constexpr Distance kNextBlock = 8 * kBlockSize;
+constexpr Distance kNextStripe = 8 * kStripeSize;
+/// From each lane to the last.
+constexpr auto kToLastLane = [] {
+  std::array<Distance, kLanes - 1> distances;
+  for (size_t i = 0; i < distances.size(); ++i)
+    distances[i] = Distance(static_cast<unsigned>(8 * kBlockSize * (kLanes - 1 - i)));
+  return distances;
+}();
+
+ZVMP_FOLDING __m128i Load(Distance distance) {
+  return _mm_set_epi64x(static_cast<int64_t>(distance.high), static_cast<int64_t>(distance.low));
+}
+
+/// A block times x^bits, reduced to 96 bits that are congruent modulo P.
+ZVMP_FOLDING __m128i Move(__m128i block, __m128i distance) {
+  return _mm_xor_si128(_mm_clmulepi64_si128(block, distance, 0x11), _mm_clmulepi64_si128(block, distance, 0x00));
+}
+
+/// The CRC of a message that ends in `block`: block times x^32, modulo P.
+ZVMP_FOLDING uint32_t Reduce(__m128i block) {
+  const __m128i powers = _mm_set_epi64x(static_cast<int64_t>(PowerOfX(64)), static_cast<int64_t>(PowerOfX(96)));
+  const __m128i barrett =
+      _mm_set_epi64x(static_cast<int64_t>(kFullPolynomial), static_cast<int64_t>(kBarrettQuotient));
+  // The high half moves down by 96 bits and the low one up by 32; then the top 32 of those 96 bits move down by 64.
+  __m128i sum = _mm_xor_si128(_mm_clmulepi64_si128(block, powers, 0x01), _mm_slli_si128(_mm_move_epi64(block), 4));
+  sum = _mm_xor_si128(_mm_clmulepi64_si128(sum, powers, 0x11), _mm_move_epi64(sum));
+  const __m128i quotient = _mm_srli_epi64(_mm_clmulepi64_si128(_mm_srli_epi64(sum, 32), barrett, 0x00), 32);
+  return static_cast<uint32_t>(
+      _mm_cvtsi128_si32(_mm_xor_si128(sum, _mm_clmulepi64_si128(quotient, barrett, 0x10))));
+}
+
+ZVMP_FOLDING uint32_t FoldingCrc32(ByteSpan bytes) {
+  if (bytes.size() < kBlockSize) return TableCrc32(bytes);
+  const uint8_t* next = bytes.data();
+  const uint8_t* const end = next + bytes.size();
+  const __m128i initial_value = _mm_set_epi32(static_cast<int>(kInitialValue), 0, 0, 0);
+
+  __m128i sum;
+  if (bytes.size() >= kLeastForLanes) {
+    // Eight blocks at a time, each lane moved on by a stripe; at the end each moves on to the last block's place.
+    __m128i lanes[kLanes];
+#pragma GCC unroll 8
+    for (size_t i = 0; i < kLanes; ++i) lanes[i] = LoadBlock(next + i * kBlockSize);
+    lanes[0] = _mm_xor_si128(lanes[0], initial_value);
+    const __m128i stripe = Load(kNextStripe);
+    for (next += kStripeSize; end - next >= static_cast<ptrdiff_t>(kStripeSize); next += kStripeSize) {
+#pragma GCC unroll 8
+      for (size_t i = 0; i < kLanes; ++i)
+        lanes[i] = _mm_xor_si128(Move(lanes[i], stripe), LoadBlock(next + i * kBlockSize));
+    }
+    sum = lanes[kLanes - 1];
+#pragma GCC unroll 8
+    for (size_t i = 0; i < kLanes - 1; ++i) {
+      sum = _mm_xor_si128(sum, Move(lanes[i], Load(kToLastLane[i])));
+    }
+  } else {
+    sum = _mm_xor_si128(LoadBlock(next), initial_value);
+    next += kBlockSize;
+  }
+  const __m128i block = Load(kNextBlock);
+  for (; end - next >= static_cast<ptrdiff_t>(kBlockSize); next += kBlockSize) {
+    sum = _mm_xor_si128(Move(sum, block), LoadBlock(next));
+  }
+  if (const auto tail = static_cast<size_t>(end - next)) {
+    // The last 16 bytes end in the tail; the sum moves up to make room for it, and what it pushes out moves on.
+    const __m128i down = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kShifts[kBlockSize - tail]));
+    const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kShifts[2 * kBlockSize - tail]));
+    const __m128i rest = _mm_blendv_epi8(_mm_shuffle_epi8(sum, up), LoadBlock(end - kBlockSize), up);
+    sum = _mm_xor_si128(Move(_mm_shuffle_epi8(sum, down), block), rest);
+  }
+  return Reduce(sum);
+}
+
+bool HasCarrylessMultiply() {
+  constexpr unsigned kFeatureLeaf = 1;
+  unsigned eax, ebx, ecx, edx;
+  return __get_cpuid(kFeatureLeaf, &eax, &ebx, &ecx, &edx) && (ecx & bit_PCLMUL) && (ecx & bit_SSE4_1);
+}
+
+constexpr SiCrc32Method kMethods[] = {TableCrc32, FoldingCrc32};
+size_t CountRunnableMethods() { return HasCarrylessMultiply() ? 2 : 1; }
+
+#else
+
+constexpr SiCrc32Method kMethods[] = {TableCrc32};
+size_t CountRunnableMethods() { return 1; }
+
+#endif
+
+}  // namespace
+
+std::span<const SiCrc32Method> RunnableSiCrc32Methods() {
+  static const size_t count = CountRunnableMethods();
+  return {kMethods, count};
+}
+
+uint32_t SiCrc32(ByteSpan bytes) {
+  static const SiCrc32Method fastest = RunnableSiCrc32Methods().back();
+  return fastest(bytes);
 }
 
 }  // namespace zvmp::si
