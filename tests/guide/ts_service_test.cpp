@@ -524,7 +524,6 @@ class Captures : public OnAir {
 };
 
 TEST_F(Captures, GiveTheServicesThatOtherDecodersRead) {
-  SKIP_WITHOUT_CAPTURES();
   EXPECT_EQ(Check<CDVBTTVService>("dvbt-italy.ts", SiSessionKind::kDvb, "ita").size(), 7u);
   EXPECT_THAT(Check<CIsdbtTVService>("isdbt-japan.ts", SiSessionKind::kIsdb, "jpn"),
               ElementsAre(u"011", u"012", u"611"));

@@ -178,7 +178,6 @@ void PrintTo(const Broadcast& broadcast, std::ostream* out) { *out << broadcast.
 class TransportStreamCapture : public testing::TestWithParam<Broadcast> {};
 
 TEST_P(TransportStreamCapture, ReadsAsOtherDecodersDo) {
-  SKIP_WITHOUT_CAPTURES();
   test::Capture expected = test::ReadCapture(GetParam().file);
   Reading read(expected.bytes, SiLanguageCode(GetParam().language));
 
@@ -219,7 +218,6 @@ INSTANTIATE_TEST_SUITE_P(, TransportStreamCapture,
 
 // A partial stream has only a SIT, which is not parsed; its sections and its texts can still be checked.
 TEST(PartialStreamCapture, HasTheExpectedSectionsAndTexts) {
-  SKIP_WITHOUT_CAPTURES();
   const test::Capture capture = test::ReadCapture("isdbt-japan-sit.ts");
   DemuxClient client;
   client.Add({.type = kDemuxFilterSection, .pid = 0x1F});
@@ -234,7 +232,6 @@ TEST(PartialStreamCapture, HasTheExpectedSectionsAndTexts) {
 }
 
 TEST(ProgramStreamCapture, HasTheExpectedPackets) {
-  SKIP_WITHOUT_CAPTURES();
   for (const char* file : {"ps-mpeg1.mpg", "ps-mpeg2.mpg"}) {
     const test::Capture capture = test::ReadCapture(file);
     ASSERT_FALSE(capture.pes_streams.empty());

@@ -83,7 +83,6 @@ void ExpectEvent(const EpgEventList& events, const test::CapturedEvent& expected
 class EpgCapture : public testing::TestWithParam<CaptureCase> {};
 
 TEST_P(EpgCapture, GivesItsServicesAndEvents) {
-  SKIP_WITHOUT_CAPTURES();
   const CaptureCase& param = GetParam();
   const test::Capture capture = test::ReadCapture(param.file);
   const test::TestClock clock_in_utc;
@@ -130,7 +129,6 @@ INSTANTIATE_TEST_SUITE_P(OffAir, EpgCapture,
 
 // A recorder's partial stream has a SIT in the place of all other tables.
 TEST(EpgPartialStream, GivesNoList) {
-  SKIP_WITHOUT_CAPTURES();
   const auto session = CSiTableSession::Create();
   ASSERT_TRUE(session->Open(nullptr, nullptr, SiSessionKind::kIsdb));
   session->PushData(test::ReadCapture("isdbt-japan-sit.ts").bytes);

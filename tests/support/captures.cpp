@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 namespace zvmp::test {
 namespace {
@@ -75,8 +76,18 @@ CapturedEvent ReadEvent(const Json& json) {
 
 }  // namespace
 
+std::string ReadExpectedText(const std::string& name) {
+  const std::string text(AsText(ReadFile(CapturePath(name).replace_extension(".expected.json"))));
+  const size_t size = ReadFile(CapturePath(name)).size();
+  // A missing capture fails the test that wants it: none of them is optional. A changed size is a checkout that
+  // changed the line ends.
+  if (text.empty() || size == 0) throw std::runtime_error("cannot read the capture " + name);
+  if (Json::parse(text)["bytes"] != size) throw std::runtime_error("the capture " + name + " is not as recorded");
+  return text;
+}
+
 Capture ReadCapture(const std::string& name) {
-  const Json json = Json::parse(AsText(ReadFile(CapturePath(name).replace_extension(".expected.json"))));
+  const Json json = Json::parse(ReadExpectedText(name));
   Capture capture{.bytes = ReadFile(CapturePath(name)),
                   .transport_stream_id = Number(json, "transport_stream_id"),
                   .original_network_id = Number(json, "original_network_id"),

@@ -1,5 +1,5 @@
-// An off-air capture with what independent decoders read in it. Link zvmp_test_captures, and begin the test with
-// SKIP_WITHOUT_CAPTURES(). What the capture does not carry is absent or empty.
+// An off-air capture with what independent decoders read in it (tests/captures/README.md). Link zvmp_test_captures.
+// What the capture does not carry is absent or empty.
 #pragma once
 
 #include <chrono>
@@ -70,7 +70,9 @@ struct Capture {
   std::vector<CapturedPesStream> pes_streams;
 };
 
-/// By file name, such as "dvbt-italy.ts".
+/// By file name, such as "dvbt-italy.ts". Both throw when the capture or its expected values cannot be read.
 Capture ReadCapture(const std::string& name);
+/// The expected values' JSON text as it stands, for what Capture does not hold.
+std::string ReadExpectedText(const std::string& name);
 
 }  // namespace zvmp::test

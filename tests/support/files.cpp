@@ -49,6 +49,4 @@ fs::path BinFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); 
 
 fs::path CapturePath(const std::string& name) { return fs::path(ZVMP_CAPTURES) / name; }
 
-bool HaveCaptures() { return fs::is_directory(ZVMP_CAPTURES); }
-
 }  // namespace zvmp::test

@@ -38,11 +38,7 @@ void WriteFile(const std::filesystem::path& path, std::string_view content);
 /// The folder of the test program, where the modules are built too.
 std::filesystem::path BinFolder();
 
-/// The off-air captures, which are kept outside the repository.
+/// The off-air captures of tests/captures, or of ZVMP_CAPTURES where the build names another folder.
 std::filesystem::path CapturePath(const std::string& name);
-bool HaveCaptures();
-
-#define SKIP_WITHOUT_CAPTURES() \
-  if (!::zvmp::test::HaveCaptures()) GTEST_SKIP() << "no captures in " << ::zvmp::test::CapturePath("")
 
 }  // namespace zvmp::test

@@ -12,7 +12,6 @@ namespace {
 class DvbCapture : public testing::TestWithParam<const char*> {};
 
 TEST_P(DvbCapture, TheGuideListsTheServicesThatHaveAPmtWithTheirTitles) {
-  SKIP_WITHOUT_CAPTURES();
   const std::string file = std::string("dvbt-") + GetParam() + ".ts";
   Capture capture = ReadCapture(file);
   // A service that carries only data is not listed.

@@ -69,7 +69,6 @@ TEST(DvbDemo, PlayDecodesTelevisionAndRadio) {
 }
 
 TEST(DvbDemo, PlayDecodesAnOffAirCaptureToo) {
-  SKIP_WITHOUT_CAPTURES();
   const Outcome play = RunZvtv({"play", "dvb-t", CapturePath("dvbt-italy.ts"), "--seconds", "2"});
   EXPECT_THAT(play.out, MatchesRegex("Playing Rai 1\nDecoded [1-9][0-9]* video frames of 720x576 and [1-9].*"));
 }

@@ -21,7 +21,6 @@ struct IsdbCase {
 class IsdbCapture : public testing::TestWithParam<IsdbCase> {};
 
 TEST_P(IsdbCapture, TheGuideListsTheServicesWithTheirNumbersAndTitles) {
-  SKIP_WITHOUT_CAPTURES();
   const auto& [file, standard, country, ids_and_channels] = GetParam();
   const Capture capture = ReadCapture(file);
   const Outcome guide = RunZvtv({"guide", standard, CapturePath(file), "--country", country, "--json"});

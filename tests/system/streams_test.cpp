@@ -20,7 +20,6 @@ void ExpectPictures(const std::vector<std::string>& arguments) {
 }
 
 TEST(AtscCaptures, TheGuideListsTheChannelsThatHaveAPmtWithTheirTitles) {
-  SKIP_WITHOUT_CAPTURES();
   for (const char* file : {"atsc-us-kulx.ts", "atsc-us-wgbh.ts"}) {
     SCOPED_TRACE(file);
     Capture capture = ReadCapture(file);
