@@ -7,6 +7,7 @@
 
 #include "platform/file_system.h"
 #include "player/record/media_recorder.h"
+#include "support/allocations.h"
 #include "support/files.h"
 #include "support/ratio.h"
 #include "support/test_clock.h"
@@ -30,13 +31,26 @@ double HeapInUse() {
   return static_cast<double>(heap.uordblks + heap.hblkhd);
 }
 
+template <AesMethod kMethod>
 void PacketCipher(benchmark::State& state) {
   const Bytes block = Block();
-  auto cipher = CAesTsPacketCipher::Create({});
+  auto cipher = CAesTsPacketCipher::Create({}, kMethod);
   for (auto _ : state) {
     ByteSpan out;
     benchmark::DoNotOptimize(cipher->Process(block, &out));
   }
+}
+
+/// Over blocks that cut units, so that the carry from one to the next works too.
+double CipherAllocations() {
+  const Bytes block = Block();
+  auto cipher = CAesTsPacketCipher::Create({});
+  const size_t before = bench::allocations;
+  for (size_t i = 0; i < kSeconds * kBlocksPerSecond; ++i) {
+    ByteSpan out;
+    cipher->Process(ByteSpan(block).first(kBlockSize - i % kCipherUnitSize), &out);
+  }
+  return static_cast<double>(bench::allocations - before);
 }
 
 void PlainAes(benchmark::State& state) {
@@ -150,7 +164,9 @@ const auto kClearRecording = [](size_t seconds) { return Record(seconds, false);
 const auto kEncryptedRecording = [](size_t seconds) { return Record(seconds, true); };
 const auto kTimeShift = [](size_t seconds) { return TimeShift(seconds, 60); };
 
-ZVMP_RATIO("packet cipher / plain AES-128-ECB", PacketCipher, PlainAes, 2);
+ZVMP_RATIO("packet cipher / plain AES-128-ECB", PacketCipher<AesMethod::kFastest>, PlainAes, 1.1);
+ZVMP_RATIO("packet cipher through OpenSSL / plain AES-128-ECB", PacketCipher<AesMethod::kOpenSsl>, PlainAes, 2);
+ZVMP_FIGURE("allocations of the packet cipher in 15 s", CipherAllocations, 0);
 ZVMP_RATIO("recording / plain writes", Timed(kClearRecording), PlainWrite, 3);
 ZVMP_RATIO("encrypted recording / plain writes", Timed(kEncryptedRecording), PlainWrite, 3);
 ZVMP_RATIO("time shift, stored and read back / plain writes", Timed(kTimeShift), PlainWrite, 3);

@@ -54,21 +54,49 @@ Bytes Decrypt(Bytes bytes, const Bytes& key) {
 
 TEST(TsPacketCipher, GivesWholeUnitsHoweverTheStreamIsCut) {
   const RecordingKey key = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}};
-  auto cipher = CAesTsPacketCipher::Create(key);
   const Bytes clear = Packets(1000);
   const struct {
     size_t in, out;
   } calls[] = {{188, 0}, {188, 376}, {1000, 752}, {1, 0}, {127, 376}, {186'496, 186'496}};
-  Bytes encrypted;
-  ByteSpan rest = clear;
-  for (const auto& call : calls) {
-    ByteSpan out;
-    ASSERT_EQ(cipher->Process(rest.first(call.in), &out), S_OK);
-    EXPECT_EQ(out.size(), call.out);
-    Append(encrypted, out);
-    rest = rest.subspan(call.in);
+  for (const AesMethod method : {AesMethod::kFastest, AesMethod::kOpenSsl}) {
+    auto cipher = CAesTsPacketCipher::Create(key, method);
+    Bytes encrypted;
+    ByteSpan rest = clear;
+    for (const auto& call : calls) {
+      ByteSpan out;
+      ASSERT_EQ(cipher->Process(rest.first(call.in), &out), S_OK);
+      EXPECT_EQ(out.size(), call.out);
+      Append(encrypted, out);
+      rest = rest.subspan(call.in);
+    }
+    EXPECT_TRUE(Decrypt(encrypted, ToBytes(key.bytes)) == clear);
   }
-  EXPECT_TRUE(Decrypt(encrypted, ToBytes(key.bytes)) == clear);
+}
+
+// The example of FIPS 197, appendix C.1, as the first, the split and the last block of a unit.
+TEST(TsPacketCipher, EncryptsTheStandardsExample) {
+  const RecordingKey key = {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}};
+  const Bytes plain = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                       0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
+  const Bytes encrypted = {0x69, 0xC4, 0xE0, 0xD8, 0x6A, 0x7B, 0x04, 0x30,
+                           0xD8, 0xCD, 0xB7, 0x80, 0x70, 0xB4, 0xC5, 0x5A};
+  const auto place = [](const Bytes& block, Bytes& unit) {
+    std::copy_n(block.begin(), 16, unit.begin() + 4);
+    std::copy_n(block.begin(), 8, unit.begin() + 180);
+    std::copy_n(block.begin() + 8, 8, unit.begin() + 192);
+    std::copy_n(block.begin(), 16, unit.begin() + 360);
+  };
+  Bytes unit = Packets(2), expected = unit;
+  place(plain, unit);
+  place(encrypted, expected);
+  for (const AesMethod method : {AesMethod::kFastest, AesMethod::kOpenSsl}) {
+    auto cipher = CAesTsPacketCipher::Create(key, method);
+    ByteSpan out;
+    ASSERT_EQ(cipher->Process(unit, &out), S_OK);
+    for (const auto& [from, size] : {std::pair{0, 20}, {180, 8}, {188, 12}, {360, 16}}) {
+      EXPECT_EQ(ToBytes(out.subspan(from, size)), Slice(expected, from, size)) << from;
+    }
+  }
 }
 
 TEST(PacketSelector, FindsThePacketsAtTheStartAndAfterDamageAndKeepsThoseWanted) {

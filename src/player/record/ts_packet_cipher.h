@@ -15,6 +15,7 @@ namespace zvmp {
 
 /// Two packets, whose payloads together are whole AES blocks.
 inline constexpr size_t kCipherUnitSize = 2 * si::kTsPacketSize;
+inline constexpr size_t kAes128Rounds = 10;
 
 /// Every copy wipes itself at its end.
 struct RecordingKey {
@@ -25,10 +26,16 @@ struct RecordingKey {
   std::array<uint8_t, 16> bytes = {};
 };
 
+/// Who encrypts the blocks: the processor's AES instructions where it has them, else OpenSSL; or OpenSSL always.
+enum class AesMethod { kFastest, kOpenSsl };
+
 class CAesTsPacketCipher {
  public:
-  /// Nothing when OpenSSL has no AES.
-  static std::optional<CAesTsPacketCipher> Create(const RecordingKey& key);
+  /// Nothing when OpenSSL is needed and has no AES.
+  static std::optional<CAesTsPacketCipher> Create(const RecordingKey& key, AesMethod method = AesMethod::kFastest);
+  ~CAesTsPacketCipher();
+  CAesTsPacketCipher(CAesTsPacketCipher&& other) noexcept = default;
+  CAesTsPacketCipher& operator=(CAesTsPacketCipher&& other) noexcept = default;
 
   /// Encrypts the whole units that `data` completes, and carries the rest into the next call, until which `*out` is
   /// valid. Units count from the first byte ever given.
@@ -38,14 +45,18 @@ class CAesTsPacketCipher {
   struct FreeContext {
     void operator()(evp_cipher_ctx_st* context) const;
   };
-
-  CAesTsPacketCipher();
+  CAesTsPacketCipher() = default;
   void Reserve(size_t size);
-  void Gather(ByteSpan packets, size_t& count);
+  /// Whole units, into `packets_` from `unit` on.
+  bool Encrypt(ByteSpan units, size_t unit);
+  bool EncryptWithOpenSsl(ByteSpan units, uint8_t* out);
 
+  /// Null where the processor's instructions do the work, with the expanded key.
   std::unique_ptr<evp_cipher_ctx_st, FreeContext> context_;
+  alignas(16) std::array<uint8_t, 16 * (kAes128Rounds + 1)> round_keys_ = {};
   Bytes carry_;
   Bytes packets_;
+  /// The payloads laid end to end, for OpenSSL.
   Bytes payloads_;
 };
 
