@@ -7,10 +7,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr size_t kPacketSize = 188;
+constexpr size_t kPacketSize = TsCapture::kPacketSize;
 constexpr uint8_t kSyncByte = 0x47;
+// Plain packets, packets after a 4-byte time code, and packets before 16 bytes of Reed-Solomon parity.
+constexpr size_t kPeriods[] = {kPacketSize, kPacketSize + 4, kPacketSize + 16};
+constexpr size_t kLongestPeriod = std::ranges::max(kPeriods);
+// So many sync bytes in a row at one period show where packets begin: enough to tell the periods apart, and few
+// enough that a damaged sync byte in every fourth packet costs that packet only.
+constexpr size_t kSyncsInARow = 3;
 // How much of each end of a file is searched for clock references: at 40 Mbit/s, twice their longest interval.
-constexpr size_t kSurveySize = 5000 * kPacketSize;
+constexpr size_t kSurveyPackets = 5000;
+// A read passes over at most so many windows without a packet, so that a stretch of noise holds nobody up.
+constexpr int kMostEmptyWindowsPerRead = 8;
 constexpr StreamTime kClockPeriod{(int64_t{1} << 33) * 300};
 // A greater step between two references is a splice, not a pause.
 constexpr StreamTime kLongestReferenceInterval = 1s;
@@ -41,12 +49,22 @@ std::optional<StreamTime> Interval(StreamTime earlier, StreamTime later) {
   return interval > 0s && interval <= kLongestReferenceInterval ? std::optional(interval) : std::nullopt;
 }
 
-// Where packets begin: a sync byte with another a packet further on, as far as the data reaches.
-size_t FindPacket(ByteSpan data) {
-  const auto is_sync = [&](size_t at) { return at >= data.size() || data[at] == kSyncByte; };
-  size_t at = 0;
-  while (at < data.size() && !(is_sync(at) && (at == 0 || is_sync(at + kPacketSize)))) ++at;
-  return at;
+// The period of the packets that begin at `at`, 0 when none does, and nothing when the data ends too early to tell.
+// Towards the file's end the sync bytes count as far as the file reaches.
+std::optional<size_t> PeriodAt(ByteSpan data, size_t at, bool file_ends) {
+  if (at + kPacketSize > data.size()) return file_ends ? std::optional<size_t>(0) : std::nullopt;
+  if (data[at] != kSyncByte) return 0;
+  for (const size_t period : kPeriods) {
+    size_t in_a_row = 1;
+    while (in_a_row < kSyncsInARow && at + in_a_row * period < data.size() &&
+           data[at + in_a_row * period] == kSyncByte) {
+      ++in_a_row;
+    }
+    const bool beyond_the_data = in_a_row < kSyncsInARow && at + in_a_row * period >= data.size();
+    if (beyond_the_data && !file_ends) return std::nullopt;
+    if (in_a_row == kSyncsInARow || beyond_the_data) return period;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -57,18 +75,34 @@ std::optional<TsCapture> TsCapture::Open(const platform::NativePath& path) {
   return capture;
 }
 
-ByteSpan TsCapture::ReadPackets(uint64_t& offset, MutableByteSpan buffer) const {
-  while (true) {
-    const ByteSpan data = buffer.first(file_.ReadAt(offset, buffer).value_or(0));
-    if (data.size() < kPacketSize) return {};
-    if (const size_t skipped = FindPacket(data); skipped > 0) {
-      offset += skipped;
+TsCapture::Window TsCapture::ReadWindow(uint64_t offset, size_t most, bool expected, Bytes& raw) const {
+  raw.resize((most + kSyncsInARow) * kLongestPeriod);
+  Window window = {.data = ByteSpan(raw).first(file_.ReadAt(offset, raw).value_or(0))};
+  window.file_ends = window.data.size() < raw.size();
+  const ByteSpan data = window.data;
+  size_t at = 0;
+  size_t period = period_;
+  bool locked = expected;
+  while (window.packets.size() < most && at + kPacketSize <= data.size()) {
+    if (locked && data[at] == kSyncByte) {
+      window.packets.push_back({at, period});
+      at += period;
       continue;
     }
-    size_t size = 0;
-    while (size + kPacketSize <= data.size() && data[size] == kSyncByte) size += kPacketSize;
-    return data.first(size);
+    // A shorter period puts the next packet before the place where it was expected.
+    if (locked && !window.packets.empty()) at = window.packets.back().start + kPacketSize;
+    const std::optional<size_t> found = PeriodAt(data, at, window.file_ends);
+    if (!found) break;
+    locked = *found != 0;
+    if (locked) {
+      period = *found;
+    } else {
+      ++at;
+    }
   }
+  window.searched = std::min(at, data.size());
+  if (window.file_ends && window.packets.size() < most) window.searched = data.size();
+  return window;
 }
 
 std::optional<StreamTime> TsCapture::ClockReferenceOf(ByteSpan packet) const {
@@ -77,26 +111,38 @@ std::optional<StreamTime> TsCapture::ClockReferenceOf(ByteSpan packet) const {
 
 bool TsCapture::Survey() {
   size_ = file_.Size().value_or(0);
+  Bytes start_bytes, end_bytes;
+  Window start;
+  uint64_t start_offset = 0;
+  for (; start_offset < size_; start_offset += start.searched) {
+    start = ReadWindow(start_offset, kSurveyPackets, false, start_bytes);
+    if (!start.packets.empty() || start.file_ends || start.searched == 0) break;
+  }
+  if (start.packets.empty()) return false;
+  first_packet_ = offset_ = start_offset + start.packets.front().start;
+  period_ = start.packets.front().period;
+
   struct Reference {
-    StreamTime time;
-    int64_t packet;
+    StreamTime time = {};
+    int64_t packet = 0;
   };
   std::optional<Reference> first, last;
   Reference unspliced = {};  // The time and the packets of the intervals without a splice.
-  bool has_packets = false;
-  Bytes buffer(kSurveySize);
-  for (uint64_t offset : {uint64_t{0}, size_ - std::min<uint64_t>(size_, kSurveySize)}) {
-    ByteSpan rest = ReadPackets(offset, buffer);
-    has_packets |= !rest.empty();
-    for (auto packet = static_cast<int64_t>(offset / kPacketSize); !rest.empty(); ++packet) {
-      if (!clock_pid_ && PcrOf(rest)) clock_pid_ = PidOf(rest);
-      const auto time = ClockReferenceOf(rest);
-      rest = rest.subspan(kPacketSize);
-      if (!time || (last && packet <= last->packet)) continue;
+  const uint64_t end_offset = size_ - std::min<uint64_t>(size_, kSurveyPackets * period_);
+  const Window end = ReadWindow(end_offset, kSurveyPackets, false, end_bytes);
+  for (const auto& [window, offset] :
+       {std::pair<const Window*, uint64_t>(&start, start_offset), {&end, end_offset}}) {
+    for (const Located& located : window->packets) {
+      const ByteSpan packet = window->data.subspan(located.start, kPacketSize);
+      if (offset + located.start < first_packet_) continue;
+      const auto index = static_cast<int64_t>((offset + located.start - first_packet_) / period_);
+      if (!clock_pid_ && PcrOf(packet)) clock_pid_ = PidOf(packet);
+      const auto time = ClockReferenceOf(packet);
+      if (!time || (last && index <= last->packet)) continue;
       if (const auto interval = last ? Interval(last->time, *time) : std::nullopt) {
-        unspliced = {unspliced.time + *interval, unspliced.packet + packet - last->packet};
+        unspliced = {unspliced.time + *interval, unspliced.packet + index - last->packet};
       }
-      last = {*time, packet};
+      last = {*time, index};
       if (!first) first = last;
     }
   }
@@ -109,8 +155,10 @@ bool TsCapture::Survey() {
     const bool plausible = overall < sampled * kWidestRateSwing && sampled < overall * kWidestRateSwing;
     packet_time_ = std::max(plausible ? overall : sampled, kShortestPacketTime);
   }
-  duration_ = packet_time_ * static_cast<int64_t>(size_ / kPacketSize);
-  return has_packets;
+  // The last packet may lack the parity that would follow it.
+  const uint64_t packets = (size_ - first_packet_ + period_ - kPacketSize) / period_;
+  duration_ = packet_time_ * static_cast<int64_t>(packets);
+  return true;
 }
 
 // Between two references packets follow at the average rate; each reference puts the clock right again.
@@ -123,25 +171,44 @@ void TsCapture::Pace::Pass(std::optional<StreamTime> packet_reference, StreamTim
 }
 
 size_t TsCapture::Read(MutableByteSpan buffer, StreamTime now) {
-  const ByteSpan packets = ReadPackets(offset_, buffer);
-  at_end_ = packets.empty();
-  size_t taken = 0;
+  Window window;
+  for (int empty = 0; empty < kMostEmptyWindowsPerRead; ++empty) {
+    window = ReadWindow(offset_, buffer.size() / kPacketSize, true, raw_);
+    if (!window.packets.empty() || window.searched == 0) break;
+    offset_ += window.searched;
+    skipped_ += window.searched;
+    if (window.file_ends) break;
+  }
+  at_end_ = window.packets.empty() && window.file_ends;
+
   // Looks past a packet that seems early: a later reference may show that it is due after all.
   Pace ahead = pace_;
-  for (size_t at = 0; at < packets.size(); at += kPacketSize) {
-    ahead.Pass(ClockReferenceOf(packets.subspan(at)), packet_time_);
+  size_t taken = 0;
+  for (size_t i = 0; i < window.packets.size(); ++i) {
+    ahead.Pass(ClockReferenceOf(window.data.subspan(window.packets[i].start, kPacketSize)), packet_time_);
     if (ahead.clock > now) continue;
     pace_ = ahead;
-    taken = at + kPacketSize;
+    taken = i + 1;
   }
-  offset_ += taken;
-  return taken;
+  size_t expected = 0;
+  for (size_t i = 0; i < taken; ++i) {
+    const Located& packet = window.packets[i];
+    std::ranges::copy(window.data.subspan(packet.start, kPacketSize), buffer.begin() + i * kPacketSize);
+    skipped_ += packet.start - std::min(packet.start, expected);
+    expected = packet.start + packet.period;
+    period_ = packet.period;
+  }
+  offset_ += expected;
+  return taken * kPacketSize;
 }
 
-StreamTime TsCapture::Position() const { return packet_time_ * static_cast<int64_t>(offset_ / kPacketSize); }
+StreamTime TsCapture::Position() const {
+  return packet_time_ * static_cast<int64_t>((offset_ - first_packet_) / period_);
+}
 
 void TsCapture::Seek(StreamTime position) {
-  offset_ = static_cast<uint64_t>(std::clamp(position, StreamTime::zero(), duration_) / packet_time_) * kPacketSize;
+  const auto packet = static_cast<uint64_t>(std::clamp(position, StreamTime::zero(), duration_) / packet_time_);
+  offset_ = first_packet_ + packet * period_;
   at_end_ = false;
   pace_.reference.reset();
 }

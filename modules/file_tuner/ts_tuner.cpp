@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/log.h"
+
 namespace zvmp::file_tuner {
 namespace {
 
@@ -24,9 +26,13 @@ uint64_t ToMilliseconds(StreamTime time) {
 
 bool TsTuner::Load(const std::string& path) {
   auto capture = TsCapture::Open(path);
-  if (!capture) SetUntuned();
+  if (!capture) {
+    SetUntuned();
+    if (!path.empty()) DebugLog(u"[FileTuner] No transport stream can be read from %s\n", path);
+  }
   const std::lock_guard lock(mutex_);
   capture_ = std::move(capture);
+  skipped_reported_ = 0;
   end_reported_ = false;
   Resume();
   return capture_.has_value();
@@ -59,7 +65,11 @@ TunerResult TsTuner::PrepareRead(TunerReadPlan* read, TunerIdlePlan* idle) {
 size_t TsTuner::Read(MutableByteSpan buffer) {
   const StreamTime due = Due();
   const size_t size = capture_->Read(buffer, due);
-  if (!capture_->AtEnd() || (IsStored() && !IsInScanMode())) return size;
+  if (!capture_->AtEnd()) return size;
+  if (const uint64_t skipped = capture_->SkippedBytes(); skipped != std::exchange(skipped_reported_, skipped)) {
+    DebugLog(u"[FileTuner] %llu bytes of the capture have been in no packet so far\n", skipped);
+  }
+  if (IsStored() && !IsInScanMode()) return size;
   capture_->Seek(StreamTime::zero());
   return capture_->Read(buffer, due);
 }

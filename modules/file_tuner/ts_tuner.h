@@ -31,6 +31,7 @@ class TsTuner final : public CaptureTuner {
   std::optional<TsCapture> capture_;
   Clock::time_point resumed_at_;
   StreamTime resumed_from_ = {};
+  uint64_t skipped_reported_ = 0;  // By the last pass.
   bool end_reported_ = false;
 };
 

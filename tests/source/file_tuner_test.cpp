@@ -85,6 +85,18 @@ TEST(TsCapture, FollowsTheClockReferencesAcrossTheirWrapAndALoop) {
   EXPECT_EQ(capture->Read(buffer, 2305ms), 30 * kPacket);
 }
 
+// Each packet in the frame of a capture of that period: after a time code, or before parity bytes.
+Bytes Framed(ByteSpan packets, size_t period) {
+  Bytes framed;
+  for (size_t at = 0; at < packets.size(); at += kPacket) {
+    const auto number = static_cast<uint32_t>(at / kPacket);
+    if (period == 192) PutNumber(framed, number, 4);
+    Append(framed, packets.subspan(at, kPacket));
+    if (period == 204) framed.resize(framed.size() + 16, static_cast<uint8_t>(number));
+  }
+  return framed;
+}
+
 TEST(TsCapture, IsNotMisledByASplice) {
   const TempFolder folder;
   Bytes file = TimedStream(10, 900'000'000);
@@ -106,6 +118,60 @@ TEST(TsCapture, PlaysAStreamWithoutAClockAtAFixedRateAndRefusesWhatIsNone) {
   WriteFile(folder / "empty.ts", "");
   for (const char* name : {"text.ts", "empty.ts", "missing.ts", "."}) {
     EXPECT_FALSE(TsCapture::Open((folder / name).string())) << name;
+  }
+}
+
+TEST(TsCapture, GivesPlainPacketsOfCapturesWithTimeCodesOrParityAndFollowsAChangeOfPeriod) {
+  const TempFolder folder;
+  const Bytes stream = TimedStream(30);
+  const ByteSpan thirds[] = {ByteSpan(stream).first(100 * kPacket),
+                             ByteSpan(stream).subspan(100 * kPacket, 100 * kPacket),
+                             ByteSpan(stream).subspan(200 * kPacket)};
+  const struct {
+    std::vector<size_t> periods;  // One for each third of the stream.
+  } cases[] = {{{188, 188, 188}}, {{192, 192, 192}}, {{204, 204, 204}}, {{188, 204, 192}}, {{204, 192, 188}}};
+  for (const auto& [periods] : cases) {
+    Bytes file;
+    for (size_t third = 0; third < 3; ++third) Append(file, Framed(thirds[third], periods[third]));
+    WriteFile(folder / "a.ts", file);
+    auto capture = TsCapture::Open((folder / "a.ts").string());
+    ASSERT_TRUE(capture) << periods[0];
+    EXPECT_EQ(capture->PacketPeriod(), periods[0]);
+    if (periods[1] == periods[0]) {
+      EXPECT_EQ(capture->Duration(), 3s) << periods[0];
+    }
+    Bytes buffer(512 * kPacket);
+    EXPECT_EQ(capture->Read(buffer, 1h), 300 * kPacket) << periods[0] << periods[1] << periods[2];
+    EXPECT_TRUE(std::ranges::equal(ByteSpan(buffer).first(300 * kPacket), stream));
+    EXPECT_EQ(capture->PacketPeriod(), periods[2]);
+    EXPECT_EQ(capture->Read(buffer, 1h), 0u);
+    EXPECT_TRUE(capture->AtEnd());
+    // Only what a change of period leaves between two packets is passed over.
+    EXPECT_LE(capture->SkippedBytes(), 20u);
+  }
+}
+
+TEST(TsCapture, PassesOverAPacketWithoutItsSyncByteAndReadsOnAtOnce) {
+  const TempFolder folder;
+  for (const size_t period : {188, 192, 204}) {
+    Bytes stream = TimedStream(10);
+    Bytes expected;
+    for (size_t packet = 0; packet < 100; ++packet) {
+      if (packet % 5 == 3) {
+        stream[packet * kPacket] = 0x07;
+      } else {
+        Append(expected, ByteSpan(stream).subspan(packet * kPacket, kPacket));
+      }
+    }
+    WriteFile(folder / "a.ts", Framed(stream, period));
+    auto capture = TsCapture::Open((folder / "a.ts").string());
+    ASSERT_TRUE(capture) << period;
+    Bytes buffer(512 * kPacket);
+    EXPECT_EQ(capture->Read(buffer, 1h), expected.size()) << period;
+    EXPECT_TRUE(std::ranges::equal(ByteSpan(buffer).first(expected.size()), expected)) << period;
+    EXPECT_EQ(capture->Read(buffer, 1h), 0u);
+    EXPECT_TRUE(capture->AtEnd());
+    EXPECT_EQ(capture->SkippedBytes(), 20 * period) << period;
   }
 }
 
