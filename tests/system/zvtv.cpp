@@ -33,10 +33,11 @@ std::vector<ListedService> Outcome::Services() const {
   return services;
 }
 
-Zvtv::Zvtv(const std::vector<std::string>& arguments, int speed) {
+Zvtv::Zvtv(const std::vector<std::string>& arguments, int speed, const std::vector<std::string>& launcher) {
   std::filesystem::create_directory(folder_ / "tmp");
   std::vector<std::string> words = {"env", "TMPDIR=" + (folder_ / "tmp").string(),
                                     "ZVMP_AIR_SPEED=" + std::to_string(speed)};
+  words.insert(words.end(), launcher.begin(), launcher.end());
   for (const auto word : std::views::split(std::string_view(ZVMP_EMULATOR), ';')) {
     words.emplace_back(word.begin(), word.end());
   }
@@ -53,6 +54,12 @@ Zvtv::Zvtv(const std::vector<std::string>& arguments, int speed) {
   const int error = posix_spawnp(&process_, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) throw std::system_error(error, std::generic_category(), "zvtv");
+}
+
+Outcome RunZvtvUnprivileged(const std::vector<std::string>& arguments) {
+  // Root reads any file unless it gives up the capabilities that override the permissions.
+  const std::vector<std::string> launcher = {"setpriv", "--bounding-set", "-dac_override,-dac_read_search"};
+  return Zvtv(arguments, 4, geteuid() == 0 ? launcher : std::vector<std::string>()).Finish();
 }
 
 Zvtv::~Zvtv() {

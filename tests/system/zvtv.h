@@ -38,8 +38,9 @@ struct Outcome {
 
 class Zvtv {
  public:
-  /// The broadcast and the engine run `speed` times as fast as real time.
-  explicit Zvtv(const std::vector<std::string>& arguments, int speed = 4);
+  /// The broadcast and the engine run `speed` times as fast as real time. `launcher` is a command that runs it.
+  explicit Zvtv(const std::vector<std::string>& arguments, int speed = 4,
+                const std::vector<std::string>& launcher = {});
   ~Zvtv();
 
   std::string OutputSoFar() const;
@@ -52,5 +53,8 @@ class Zvtv {
 };
 
 inline Outcome RunZvtv(const std::vector<std::string>& arguments) { return Zvtv(arguments).Finish(); }
+
+/// Runs it without the right to read what its owner may not, also for root.
+Outcome RunZvtvUnprivileged(const std::vector<std::string>& arguments);
 
 }  // namespace zvmp::test

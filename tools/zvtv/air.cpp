@@ -1,7 +1,13 @@
 #include "air.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 #ifdef ZVTV_HAS_DEMO
 #include "broadcast/demo/demo.h"
@@ -21,7 +27,25 @@ void WriteDemo([[maybe_unused]] std::string_view standard, [[maybe_unused]] cons
 #endif
 }
 
+// What the file tuner plays: any file of the standard's kind, and on a frequency "474000.ts".
+bool IsCaptureName(const fs::path& file, const Standard& standard, bool on_a_frequency = true) {
+  const std::string stem = file.stem().string();
+  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  return file.extension() == fs::path(standard.capture_name).extension() &&
+         (!on_a_frequency || (!stem.empty() && std::ranges::all_of(stem, is_digit)));
+}
+
 }  // namespace
+
+void CheckReadable(const fs::path& file) {
+  // A folder opens, and fails only when it is read.
+  const int descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  char byte = 0;
+  const bool readable = descriptor >= 0 && read(descriptor, &byte, 1) >= 0;
+  const int error = errno;
+  if (descriptor >= 0) close(descriptor);
+  if (!readable) throw Failure("cannot read " + file.string() + ": " + std::strerror(error));
+}
 
 TempFolder::TempFolder() {
   std::string name = (fs::temp_directory_path() / "zvtv-XXXXXX").string();
@@ -38,9 +62,13 @@ void GoOnAir(const Options& options, const fs::path& scratch) {
   fs::path folder = scratch;
   if (options.air.empty()) {
     WriteDemo(options.standard->name, scratch);
-  } else if (fs::is_directory(options.air)) {
+  } else if (fs::is_directory(options.air) && !IsCaptureName(options.air, *options.standard, false)) {
     folder = options.air;
-  } else if (fs::is_regular_file(options.air)) {
+    for (const fs::path& file : fs::directory_iterator(folder)) {
+      if (IsCaptureName(file, *options.standard)) CheckReadable(file);
+    }
+  } else if (fs::exists(options.air)) {
+    CheckReadable(options.air);
     fs::create_directories(scratch);
     fs::create_symlink(fs::absolute(options.air), scratch / options.standard->capture_name);
   } else {

@@ -19,6 +19,9 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
+/// Throws, with the system's reason, unless the file can be read: the library only finds nothing in it.
+void CheckReadable(const std::filesystem::path& file);
+
 /// Call it before the library has threads, as it sets an environment variable. It may make `scratch`.
 void GoOnAir(const Options& options, const std::filesystem::path& scratch);
 

@@ -83,7 +83,7 @@ ComPtr<ISourceContext> NetworkContext(const Sources& sources, const std::string&
 
 // A transport stream goes through a tuner, for its services and its guide. The engine reads any other file itself.
 ComPtr<ISourceContext> FileContext(const Sources& sources, const std::filesystem::path& file) {
-  if (!std::filesystem::is_regular_file(file)) throw Failure("there is no file " + file.string());
+  CheckReadable(file);
   if (file.extension() == ".ts" || file.extension() == ".trp") {
     const auto contexts = sources.Matching(SOURCE_TYPE_GENERIC_TS | SOURCE_DELIVERY_STORED);
     if (contexts.empty()) throw Failure("there is no driver for stream files");
