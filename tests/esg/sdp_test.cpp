@@ -37,13 +37,29 @@ TEST(SdpParser, ReadsEveryKindOfLine) {
   EXPECT_EQ(session.media[2].media_code, SdpMediaCode::kText);
 }
 
-TEST(SdpParser, ABadValueEmptiesTheSessionAndABadLineOnlyEndsIt) {
+TEST(SdpParser, ABadSessionLineIsPassedOverUnlessTheStreamsNeedIt) {
   SdpSession session;
-  for (const std::string line :
-       {"v=x", "s=", "o=a b", "c=IN IP4", "b=AS", "t=0", "r=1 2", "k=a:", "a=", "m=video 1"}) {
-    EXPECT_FALSE(SdpParse("s=kept\n" + line, session)) << line;
-    EXPECT_EQ(session.session_name, "") << line;
+  // As devices send them: an origin without its session id, timing and repeat lines with fields missing.
+  for (const std::string line : {"o=-0 0 IN IP4 127.0.0.1", "o=a b", "s=", "i=", "u=", "e=", "p=", "b=AS", "b=:1",
+                                 "t=0", "r=1 2", "k=", "k=a:"}) {
+    EXPECT_TRUE(SdpParse("s=kept\n" + line + "\nm=video 1 RTP/AVP 96\na=control:x", session)) << line;
+    EXPECT_EQ(session.session_name + session.information + session.uri + session.email + session.phone, "kept")
+        << line;
+    EXPECT_EQ(session.origin.username + session.key.method + session.repeat.offsets, "") << line;
+    EXPECT_TRUE(session.bandwidths.empty() && session.timings.empty()) << line;
+    ASSERT_EQ(session.media.size(), 1u) << line;
+    EXPECT_EQ(session.media[0].attributes.size(), 1u) << line;
   }
+  // What the streams are read from, or what says that this is not a description at all.
+  for (const std::string line : {"v=x", "c=IN IP4", "a=", "m=video 1"}) {
+    EXPECT_FALSE(SdpParse("s=kept\n" + line + "\nm=video 1 RTP/AVP 96", session)) << line;
+    EXPECT_EQ(session.session_name, "") << line;
+    EXPECT_TRUE(session.media.empty()) << line;
+  }
+}
+
+TEST(SdpParser, ALineThatIsNotALineEndsTheDescription) {
+  SdpSession session;
   EXPECT_FALSE(SdpParse("s=kept\nbroken\ni=late", session));
   EXPECT_EQ(session.session_name + session.information, "kept");
   EXPECT_FALSE(SdpParse("\r\n\n", session));

@@ -9,6 +9,10 @@ namespace zvmp::esg {
 namespace {
 
 constexpr std::string_view kLineBreaks = "\r\n";
+/// The letters of the session lines that speak of the session and not of its streams. Devices send them with fields
+/// missing, so one that does not parse is passed over, as a bad line within a media description is, and the media
+/// are kept. A bad version, connection, attribute or media line still refuses the whole description.
+constexpr std::string_view kPassedOverSessionLines = "osiuepbtrzk";
 
 /// The code of the word that `text` begins with; the words are in the order of their codes, from 1.
 template <typename Code>
@@ -161,10 +165,16 @@ bool SdpParse(std::string_view text, SdpSession& session) {
     const bool well_formed = line.size() >= 2 && line[1] == '=';
     if (!session.media.empty() && line[0] != 'm') {
       if (well_formed) ReadSectionLine(line[0], line.substr(2), session.media.back());
-    } else if (!well_formed || !ReadSessionLine(line[0], line.substr(2), session)) {
+    } else if (!well_formed) {
       DebugLog("Invalid SDP line: %s\n", text);
-      if (well_formed) session = {};
       return false;
+    } else if (!ReadSessionLine(line[0], line.substr(2), session)) {
+      if (!Contains(kPassedOverSessionLines, line.substr(0, 1))) {
+        DebugLog("Invalid SDP line: %s\n", text);
+        session = {};
+        return false;
+      }
+      DebugLog("Invalid SDP line, passed over: %s\n", line);
     }
     text = SkipLineBreaks(text.substr(line.size()));
   }

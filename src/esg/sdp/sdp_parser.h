@@ -100,9 +100,10 @@ struct SdpSession : SdpSection {
 /// Far more than any real description has. Each line costs a record, which is many times the bytes of a short line.
 inline constexpr size_t kMaxSdpLines = 1 << 12;
 
-/// Parses `text`, up to a zero byte, in place of what `session` held. On failure the session is empty if a session
-/// line or a media line was malformed, and holds the lines before it if a line was not of the form "x=" or came
-/// after the first `kMaxSdpLines`. Any other bad line within a media description is passed over.
+/// Parses `text`, up to a zero byte, in place of what `session` held. On failure the session is empty if a v=, c=,
+/// a= or m= line of the session was malformed, and holds the lines before it if a line was not of the form "x=" or
+/// came after the first `kMaxSdpLines`. Any other malformed line, of the session or within a media description, is
+/// logged and passed over.
 bool SdpParse(std::string_view text, SdpSession& session);
 
 /// The attributes whose values are read, by their codes.
