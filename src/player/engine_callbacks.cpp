@@ -194,10 +194,7 @@ void EngineCallbacks::OnComponentMissing(EngineComponent component) {
   if (component == EngineComponent::kVideo) {
     core_.has_video = false;
     core_.snapshot_available = false;
-    if (core_.pending_snapshots.exchange(0) > 0) {
-      core_.thumbnail_mode = false;
-      core_.notifier.Post(ZVMP_EV_SNAPSHOT_NoVideo);
-    }
+    if (core_.snapshot_requests.Clear() > 0) core_.notifier.Post(ZVMP_EV_SNAPSHOT_NoVideo);
     core_.notifier.Post(ZVMP_EV_CMD_RefreshState, 1);
   }
   ReportComponentOnce(component);

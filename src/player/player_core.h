@@ -10,6 +10,7 @@
 #include "player/open_source.h"
 #include "player/outputs.h"
 #include "player/plugins.h"
+#include "player/snapshot/snapshot_requests.h"
 #include "player/snapshot/snapshot_writer.h"
 #include "player/state_machine.h"
 #include "player/turnstile.h"
@@ -65,9 +66,7 @@ class PlayerCore {
   std::atomic<bool> has_video = false;
   /// The engine has delivered a picture since it was opened.
   std::atomic<bool> snapshot_available = false;
-  /// Snapshots that wait for a picture, and whether the next of them is a thumbnail.
-  std::atomic<int32_t> pending_snapshots = 0;
-  std::atomic<bool> thumbnail_mode = false;
+  SnapshotRequests snapshot_requests;
 
  private:
   static HRESULT StatusMonitorCallback(void* context, uint32_t code, const uint32_t* data);

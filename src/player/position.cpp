@@ -92,8 +92,7 @@ HRESULT Position::ShowThumbnail(const OpenSource& source, const SYSTEMTIME& targ
   if (const HRESULT moved = SetEnginePosition(target); Failed(moved)) return moved;
 
   if (snapshot && core_.has_video) {
-    core_.thumbnail_mode = true;
-    ++core_.pending_snapshots;
+    core_.snapshot_requests.Add(SnapshotRequests::Kind::kThumbnail);
   } else if (snapshot) {
     core_.notifier.Post(ZVMP_EV_SNAPSHOT_NoVideo);
   }

@@ -10,19 +10,17 @@ HRESULT Snapshots::TakeSnapshot() {
   if (core_.snapshot_writer.IsBusy()) return S_FALSE;
   if (core_.Source() && !core_.has_video) return E_ACCESSDENIED;
   return core_.UserOperation(ZVMP_UOP_SNAPSHOT, [this](OpenSource&) {
-    ++core_.pending_snapshots;
+    core_.snapshot_requests.Add(SnapshotRequests::Kind::kSnapshot);
     return S_OK;
   });
 }
 
 std::optional<Snapshots::Events> Snapshots::TakeRequest() {
-  int32_t pending = core_.pending_snapshots;
-  while (pending > 0 && !core_.pending_snapshots.compare_exchange_weak(pending, pending - 1)) {
-  }
-  if (pending <= 0) return std::nullopt;
-  const bool thumbnail = pending == 1 ? core_.thumbnail_mode.exchange(false) : core_.thumbnail_mode.load();
-  return thumbnail ? Events{ZVMP_EV_SNAPSHOT_ThumbnailStarted, ZVMP_EV_SNAPSHOT_ThumbnailFinished}
-                   : Events{ZVMP_EV_SNAPSHOT_Started, ZVMP_EV_SNAPSHOT_Finished};
+  const std::optional<SnapshotRequests::Kind> kind = core_.snapshot_requests.Take();
+  if (!kind) return std::nullopt;
+  return kind == SnapshotRequests::Kind::kThumbnail
+             ? Events{ZVMP_EV_SNAPSHOT_ThumbnailStarted, ZVMP_EV_SNAPSHOT_ThumbnailFinished}
+             : Events{ZVMP_EV_SNAPSHOT_Started, ZVMP_EV_SNAPSHOT_Finished};
 }
 
 void Snapshots::Offer(const EngineVideoFrame& frame) {
@@ -42,7 +40,7 @@ void Snapshots::Offer(const EngineVideoFrame& frame) {
 
 void Snapshots::FailPending() {
   // A sink may ask again, and is not to be served here.
-  for (int32_t left = core_.pending_snapshots; left > 0; --left) {
+  for (size_t left = core_.snapshot_requests.Count(); left > 0; --left) {
     if (const auto events = TakeRequest()) core_.sinks.Fire(events->finished);
   }
 }

@@ -184,5 +184,35 @@ TEST_F(SnapshotTest, AThumbnailHasItsOwnEventsAndTheNextPlayShowsVideo) {
   EXPECT_TRUE(Take(bars.frame));
 }
 
+TEST_F(SnapshotTest, ServesThumbnailsAndSnapshotsInTheOrderOfTheirRequests) {
+  ASSERT_EQ(OpenClip(), S_OK);
+  control->AddService();
+  SetFolder(out.Path());
+  // The pictures come when the test shows them.
+  engine->Fail("ShowNextFrame");
+  const auto thumbnail = [&] { EXPECT_EQ(As<IPlaybackPosition>()->GetThumbnail({.second = 1}, 1), E_FAIL); };
+  const auto snapshot = [&] { ASSERT_EQ(As<ISnapshot>()->TakeSnapshot(), S_OK); };
+  /// Whether the request got its file.
+  const auto serve = [&](uint32_t finished) {
+    Show(bars.frame);
+    const auto event = host->Await(finished);
+    return event && event->p1 != 0;
+  };
+
+  Show(bars.frame);
+  thumbnail();
+  snapshot();
+  ASSERT_TRUE(serve(ZVMP_EV_SNAPSHOT_ThumbnailFinished));
+  ASSERT_TRUE(serve(ZVMP_EV_SNAPSHOT_Finished));
+  snapshot();
+  thumbnail();
+  ASSERT_TRUE(serve(ZVMP_EV_SNAPSHOT_Finished));
+  ASSERT_TRUE(serve(ZVMP_EV_SNAPSHOT_ThumbnailFinished));
+  EXPECT_THAT(Reports(), ElementsAre(ZVMP_EV_SNAPSHOT_ThumbnailStarted, ZVMP_EV_SNAPSHOT_ThumbnailFinished,
+                                     ZVMP_EV_SNAPSHOT_Started, ZVMP_EV_SNAPSHOT_Finished, ZVMP_EV_SNAPSHOT_Started,
+                                     ZVMP_EV_SNAPSHOT_Finished, ZVMP_EV_SNAPSHOT_ThumbnailStarted,
+                                     ZVMP_EV_SNAPSHOT_ThumbnailFinished));
+}
+
 }  // namespace
 }  // namespace zvmp::test
