@@ -47,7 +47,7 @@ bool EsgCore::TakeFdtPacket(const AlcPacket& packet, const Endpoint& destination
   if (channel.Accepts(*fdt)) MergeFdt(*fdt, channel, owner);
   if (owner) {
     stores_[owner->session].AppendSessionIndex(channel, containers_folder_,
-                                               table_.Sessions()[owner->session].folder_name + ".esg");
+                                               table_.Sessions()[owner->session].IndexFileName());
   }
   return true;
 }

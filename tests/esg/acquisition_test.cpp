@@ -208,6 +208,27 @@ TEST(Acquisition, ProvidersMayShareAnAddressOrANameOrHaveNone) {
   for (const char* folder : {"Same", "Same_2", "_3"}) EXPECT_NE(receiver.Index(folder), "") << folder;
 }
 
+TEST(Acquisition, EveryProviderHasAFolderAndAnIndexFileOfItsOwn) {
+  // On a memory card "A.ESG" is also the index file of "a". A name has at most 255 bytes, the index's too.
+  const std::string longest(255, 'x');
+  const struct {
+    std::string first, second, second_folder;
+  } cases[] = {{"A", "A.esg", "A.esg_2"},
+               {"A.esg", "A", "A_2"},
+               {"a", "A.ESG", "A.ESG_2"},
+               {"A.ESG", "a", "a_2"},
+               {"A", longest.substr(4), longest.substr(4)},
+               {"A", longest.substr(3), "_2_1"}};
+  for (const auto& [first, second, second_folder] : cases) {
+    Receiver receiver;
+    receiver.Send(EsgChannels({Provider(1, first), Provider(2, second)}));
+    EXPECT_THAT(receiver.reports, ElementsAre("2+4001+4002-9214", "3-4001", "4-4002")) << second;
+    EXPECT_EQ(receiver.session.ServiceTotal(), 4u) << second;
+    EXPECT_NE(receiver.Index(first), "") << first;
+    EXPECT_NE(receiver.Index(second_folder), "") << second;
+  }
+}
+
 TEST(Acquisition, BootstrapObjectsByTheirNamesAndTypes) {
   const struct {
     FluteFile discovery, access;

@@ -43,9 +43,14 @@ std::optional<EsgBootstrapTable::Owner> EsgBootstrapTable::FindEsgSessionByAddre
 
 std::string EsgBootstrapTable::FreeFolderName(std::string_view provider_name, uint32_t provider_id) const {
   const auto is_free = [this](const std::optional<std::string>& name) {
-    // Memory cards do not tell capitals from small letters.
-    return name && std::ranges::none_of(sessions_, [&](const EsgSessionRecord& session) {
-             return EqualsNoCase(session.folder_name, *name);
+    if (!name) return false;
+    // Folders and index files lie side by side, and memory cards do not tell capitals from small letters: "A.esg"
+    // is the index of "A", and so is "A.ESG" of "a".
+    const std::string index = *name + std::string(EsgSessionRecord::kIndexExtension);
+    // A name can be long enough for a folder and too long for its index.
+    return SafeFileName(index) && std::ranges::none_of(sessions_, [&](const EsgSessionRecord& session) {
+             return EqualsNoCase(session.folder_name, *name) || EqualsNoCase(session.IndexFileName(), *name) ||
+                    EqualsNoCase(session.folder_name, index);
            });
   };
   if (const auto plain = SafeFolderName(provider_name); is_free(plain)) return *plain;

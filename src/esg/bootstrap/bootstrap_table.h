@@ -32,10 +32,12 @@ struct EsgStreamRecord {
 
 struct EsgSessionRecord {
   static constexpr size_t kMaxStreams = 20;
+  /// Beside the folder: its index file is named like it, with this at the end.
+  static constexpr std::string_view kIndexExtension = ".esg";
 
   /// The provider's name.
   std::string name;
-  /// One level of a path, which no other session has.
+  /// One level of a path, which no other session has, nor any session's index file.
   std::string folder_name;
   std::string provider_uri;
   uint32_t provider_id = 0;
@@ -45,6 +47,7 @@ struct EsgSessionRecord {
   std::deque<EsgStreamRecord> streams;
 
   void AddStreams(const EsgSessionPartition& partition);
+  std::string IndexFileName() const { return folder_name + std::string(kIndexExtension); }
 };
 
 class EsgBootstrapTable {
