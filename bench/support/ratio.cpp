@@ -70,8 +70,11 @@ bool AddRatio(std::string name, Benchmark subject, Benchmark yardstick, double l
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  // An argument that is left picks the figures whose names hold it.
+  const std::string only = argc > 1 ? argv[1] : "";
   bool all_met = true;
   for (const auto& [name, measure, limit] : zvmp::bench::Figures()) {
+    if (name.find(only) == std::string::npos) continue;
     const double value = measure();
     const bool met = value <= limit;
     std::printf("%-72s %8.3f  (limit %g)  %s\n", name.c_str(), value, limit, met ? "ok" : "MISSED");

@@ -3,6 +3,7 @@
 //   ZVMP_RATIO("CRC-32 / byte-wise table", SlicedCrc, BytewiseCrc, 0.25);
 //
 // The program's main runs every benchmark that a ratio names, prints each ratio with its limit and fails on a miss.
+// Given an argument, it runs only the figures whose names contain it.
 #pragma once
 
 #include <functional>

@@ -1,6 +1,10 @@
+#include <cstring>
+
 #include "colorconv/color_tables.h"
 #include "colorconv/kernels.h"
 #include "colorconv/pixels.h"
+#include "colorconv/row_pair.h"
+#include "colorconv/vector_builds.h"
 
 namespace zvmp::colorconv {
 namespace {
@@ -60,38 +64,106 @@ void Paint(const Conversion& job, Sample sample) {
 
 }  // namespace
 
+namespace {
+
+// A destination row of luma, blended from two source rows first: each entry holds the blend at one source column in
+// its low half and at the next column in its high half, so that sampling along the row reads one entry a pixel.
+// The blend keeps one bit of fraction, and all of it stays within 16 bits.
+void BlendColumnPairs(const uint8_t* __restrict top, const uint8_t* __restrict bottom, int weight,
+                      uint32_t* __restrict pairs, ptrdiff_t width) {
+  const auto blend = [&](ptrdiff_t x) {
+    return uint32_t(top[x] * (kFullWeight - weight) + bottom[x] * weight) >> (kWeightBits - 1);
+  };
+  for (ptrdiff_t x = 0; x + 1 < width; ++x) pairs[x] = blend(x) | blend(x + 1) << 16;
+  pairs[width - 1] = blend(width - 1) * 0x10001;
+}
+
+void SampleRow(const uint32_t* __restrict pairs, const int32_t* __restrict index, const uint16_t* __restrict weight,
+               uint8_t* __restrict out, ptrdiff_t width) {
+  for (ptrdiff_t x = 0; x < width; ++x) {
+    const uint32_t pair = pairs[index[x]];
+    out[x] = uint8_t(((pair & 0xFFFF) * (kFullWeight - weight[x]) + (pair >> 16) * weight[x]) >> (kWeightBits + 1));
+  }
+}
+
+void GatherRow(const uint8_t* __restrict in, const int32_t* __restrict index, uint8_t* __restrict out,
+               ptrdiff_t width) {
+  for (ptrdiff_t x = 0; x < width; ++x) out[x] = in[index[x]];
+}
+
+// Rows of one byte per element, sampled upright, are stored through the plane's steps.
+void StoreSamples(const uint8_t* samples, DestinationPlane out, int y, int width) {
+  if (out.x_step == 1) return;
+  for (int x = 0; x < width; ++x) *out.At(x, y) = samples[x];
+}
+
+// Where the samples of row `y` go: into the plane itself where its rows lie upright, else into `spare`.
+uint8_t* SampleRowOf(DestinationPlane out, int y, uint8_t* spare) { return out.x_step == 1 ? out.Row(y) : spare; }
+
 template <PixelFormat kOutput>
-void ScaleYuv420(const Conversion& job) {
+void ScaleYuv420Rows(const Conversion& job) {
+  const int source_width = job.size.width;
+  const int width = int(job.columns.size()), height = int(job.rows.size());
   const auto [luma, u_plane, v_plane] = job.source;
   const RotationStepBlock out = job.destination;
-  for (int j = 0; j < std::ssize(job.rows) / 2; ++j) {
+
+  WorkArea work(job.work);
+  uint32_t* const pairs = work.Take<uint32_t>(source_width);
+  int32_t* const column_index = work.Take<int32_t>(width);
+  uint16_t* const column_weight = work.Take<uint16_t>(width);
+  int32_t* const chroma_index = work.Take<int32_t>(width / 2);
+  uint8_t* const samples = work.Take<uint8_t>(3 * width);  // Two rows of luma, then U and V.
+  for (int x = 0; x < width; ++x)
+    column_index[x] = job.columns[x].index, column_weight[x] = uint16_t(job.columns[x].weight);
+  for (int i = 0; i < width / 2; ++i) chroma_index[i] = NearestChroma(job.columns, i);
+  uint8_t* const rows_out = work.Take<uint8_t>(2 * width * sizeof(uint32_t));
+
+  for (int j = 0; j < height / 2; ++j) {
+    uint8_t* y_rows[2];
+    for (int n = 0; n < 2; ++n) {
+      const Tap row = job.rows[2 * j + n];
+      BlendColumnPairs(luma.Row(row.index), luma.Row(row.next), row.weight, pairs, source_width);
+      const int y = 2 * j + n;
+      y_rows[n] = kOutput == kYuv420 ? SampleRowOf(out[0], y, samples + n * width) : samples + n * width;
+      SampleRow(pairs, column_index, column_weight, y_rows[n], width);
+      if constexpr (kOutput == kYuv420) StoreSamples(y_rows[n], out[0], y, width);
+    }
     const int chroma_row = NearestChroma(job.rows, j);
-    for (int i = 0; i < std::ssize(job.columns) / 2; ++i) {
-      const int chroma_column = NearestChroma(job.columns, i);
-      const uint8_t u = *u_plane.At(chroma_column, chroma_row);
-      const uint8_t v = *v_plane.At(chroma_column, chroma_row);
-      if constexpr (kOutput == kYuv420) {
-        *out[1].At(i, j) = u;
-        *out[2].At(i, j) = v;
-      }
-      const Chroma chroma(u, v);
-      for (int n = 0; n < 4; ++n) {
-        const int x = 2 * i + n % 2;
-        const int y = 2 * j + n / 2;
-        const uint8_t sample = SampleYuv(luma, job.columns[x], job.rows[y]);
-        if constexpr (kOutput == kYuv420) {
-          *out[0].At(x, y) = sample;
-        } else {
-          StorePixel<kOutput>(out[0].At(x, y), chroma.WithLuma(sample), job.fill);
+    uint8_t* chroma[2];
+    for (int n = 0; n < 2; ++n) {
+      uint8_t* const spare = samples + 2 * width + n * (width / 2);
+      chroma[n] = kOutput == kYuv420 ? SampleRowOf(out[1 + n], j, spare) : spare;
+      GatherRow(job.source[1 + n].Row(chroma_row), chroma_index, chroma[n], width / 2);
+      if constexpr (kOutput == kYuv420) StoreSamples(chroma[n], out[1 + n], j, width / 2);
+    }
+    if constexpr (kOutput != kYuv420) {
+      using Layout = Pixels<kOutput>;
+      const bool upright = out[0].x_step == Layout::kBytes;
+      uint8_t* const upper = upright ? out[0].Row(2 * j) : rows_out;
+      uint8_t* const lower = upright ? out[0].Row(2 * j + 1) : rows_out + width * Layout::kBytes;
+      ConvertRowPair<Layout>(y_rows[0], y_rows[1], chroma[0], chroma[1], upper, lower, width / 2, job.fill);
+      if (!upright) {
+        for (int n = 0; n < 2; ++n) {
+          for (int x = 0; x < width; ++x) {
+            std::memcpy(out[0].At(x, 2 * j + n), rows_out + (n * width + x) * Layout::kBytes, Layout::kBytes);
+          }
         }
       }
     }
   }
 }
-template void ScaleYuv420<kYuv420>(const Conversion&);
-template void ScaleYuv420<kRgb565>(const Conversion&);
-template void ScaleYuv420<kBgr24>(const Conversion&);
-template void ScaleYuv420<kBgrx32>(const Conversion&);
+
+}  // namespace
+
+template <PixelFormat kOutput>
+const KernelBuilds& ScaleYuv420Builds() {
+  static constexpr KernelBuilds kBuilds = kEveryBuild<ScaleYuv420Rows<kOutput>>;
+  return kBuilds;
+}
+template const KernelBuilds& ScaleYuv420Builds<kYuv420>();
+template const KernelBuilds& ScaleYuv420Builds<kRgb565>();
+template const KernelBuilds& ScaleYuv420Builds<kBgr24>();
+template const KernelBuilds& ScaleYuv420Builds<kBgrx32>();
 
 void ScaleYuv422ToRgb565(const Conversion& job) {
   Paint<kRgb565>(job, [in = job.source](Tap column, Tap row) {

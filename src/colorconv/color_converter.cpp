@@ -18,7 +18,7 @@ class ConverterContext {
         plan_(plan) {
     if (!plan.method.sampler) return;
     sampling_ = plan.method.sampler(plan.source, plan.destination);
-    line_buffers_.resize(kLineBufferCount * plan.source.width);
+    work_.resize(ScalerWorkBytes(plan.source, plan.destination));
   }
 
   void SetDeinterlaceMode(DeinterlaceMode mode) {
@@ -40,7 +40,7 @@ class ConverterContext {
         .color_key = color_key_,
         .columns = sampling_.columns,
         .rows = sampling_.rows,
-        .line_buffers = line_buffers_,
+        .work = work_,
     });
     return S_OK;
   }
@@ -62,7 +62,7 @@ class ConverterContext {
   const uint32_t color_key_;
   const Plan plan_;
   Sampling sampling_;
-  std::vector<WideRgb> line_buffers_;
+  std::vector<uint8_t> work_;
   DeinterlaceMode deinterlace_ = DeinterlaceMode::kNone;
   std::array<std::vector<uint8_t>, 3> work_planes_;  // Empty until a frame is deinterlaced.
 };

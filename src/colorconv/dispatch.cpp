@@ -34,21 +34,21 @@ ScaleType ClassifyScale(Size from, Size to, bool fixed_ratios) {
 }
 
 Method ChooseRgb565(const Request& request) {
-  constexpr Kernel kStretch = StretchLines<kRgb565>;
+  const Kernel stretch = Fastest(StretchLinesBuilds<kRgb565>());
   switch (request.scale_type) {
     case ScaleType::kEqual:
-      return {request.rotated ? YuvToRgb<kYuv420, kRgb565> : FastestVectorKernels().yuv420_to_rgb565};
+      return {request.rotated ? YuvToRgb<kYuv420, kRgb565> : Fastest(Yuv420ToRgbBuilds<kRgb565>())};
     case ScaleType::kEnlarged:
-      if (!request.rotated && request.scale_mode == ScaleMode::kNearest) return {kStretch, SampleNearest};
+      if (!request.rotated && request.scale_mode == ScaleMode::kNearest) return {stretch, SampleNearest};
       if (!request.rotated && request.scale_mode == ScaleMode::kDoubledNearest)
-        return {kStretch, SampleDoubledNearest};
-      return {kStretch, SampleBilinear};
-    case ScaleType::kFiveHalves: return {kStretch, SampleFiveHalves};
-    case ScaleType::kThreeHalves: return {kStretch, SampleThreeHalves};
-    case ScaleType::kQvgaToWqvga: return {kStretch, SampleQvgaToWqvga};
+        return {stretch, SampleDoubledNearest};
+      return {stretch, SampleBilinear};
+    case ScaleType::kFiveHalves: return {stretch, SampleFiveHalves};
+    case ScaleType::kThreeHalves: return {stretch, SampleThreeHalves};
+    case ScaleType::kQvgaToWqvga: return {stretch, SampleQvgaToWqvga};
     case ScaleType::kOther: break;
   }
-  return {ScaleYuv420<kRgb565>, SampleBilinear};
+  return {Fastest(ScaleYuv420Builds<kRgb565>()), SampleBilinear};
 }
 
 // For 24- and 32-bit output, only upright pictures are enlarged through the line cache.
@@ -56,17 +56,23 @@ template <PixelFormat kOutput>
 Method ChooseTrueColor(const Request& request) {
   if (request.scale_type == ScaleType::kEqual) return {YuvToRgb<kYuv420, kOutput>};
   const bool by_lines = !request.rotated && request.scale_type != ScaleType::kOther;
-  return {by_lines ? StretchLines<kOutput> : ScaleYuv420<kOutput>, SampleBilinear};
+  return {Fastest(by_lines ? StretchLinesBuilds<kOutput>() : ScaleYuv420Builds<kOutput>()), SampleBilinear};
 }
 
 Method ChooseBgrx32(const Request& request) {
-  if (request.scale_type == ScaleType::kEqual && !request.rotated) return {FastestVectorKernels().yuv420_to_bgrx32};
-  if (request.scale_type == ScaleType::kFiveHalves) return {ExpandLinesToBgrx32, SampleFiveHalves};
-  if (request.scale_type == ScaleType::kThreeHalves) return {ExpandLinesToBgrx32, SampleThreeHalves};
+  if (request.scale_type == ScaleType::kEqual && !request.rotated) return {Fastest(Yuv420ToRgbBuilds<kBgrx32>())};
+  const Kernel expand = Fastest(ExpandLinesToBgrx32Builds());
+  if (request.scale_type == ScaleType::kFiveHalves) return {expand, SampleFiveHalves};
+  if (request.scale_type == ScaleType::kThreeHalves) return {expand, SampleThreeHalves};
   return ChooseTrueColor<kBgrx32>(request);
 }
 
-Method ChooseNv12Splitter(const Request&) { return {FastestVectorKernels().nv12_to_yuv420}; }
+Method ChooseNv12Splitter(const Request&) { return {Fastest(Nv12ToYuv420Builds())}; }
+
+Method ChooseYuv420(const Request& request) {
+  if (request.scale_type == ScaleType::kEqual) return {CopyYuv420};
+  return {Fastest(ScaleYuv420Builds<kYuv420>()), SampleBilinear};
+}
 
 template <Kernel kKernel>
 Method Unscaled(const Request&) {
@@ -96,7 +102,7 @@ struct CodeRule {
 };
 
 constexpr CodeRule kCodeRules[] = {
-    {kYuv420ToYuv420, kApplied, kApplied, EqualOrBilinear<CopyYuv420, ScaleYuv420<kYuv420>>},
+    {kYuv420ToYuv420, kApplied, kApplied, ChooseYuv420},
     {kYuv420ToRgb565, kApplied, kApplied, ChooseRgb565},
     {kYuv420ToBgr24, kApplied, kApplied, ChooseTrueColor<kBgr24>},
     {kYuv420ToBgrx32, kApplied, kApplied, ChooseBgrx32},

@@ -1,32 +1,26 @@
 #include <algorithm>
+#include <cstring>
 
 #include "colorconv/color_tables.h"
 #include "colorconv/kernels.h"
 #include "colorconv/pixels.h"
+#include "colorconv/row_pair.h"
+#include "colorconv/vector_builds.h"
 
 namespace zvmp::colorconv {
 namespace {
 
 using enum PixelFormat;
 
-constexpr int kWideRedShift = 21;
-constexpr int kWideGreenShift = 10;
-constexpr WideRgb kWideMask = 0x07E0FC1F;
-
-WideRgb ToWide(Rgb pixel) {
-  return WideRgb(pixel.red >> 2) << kWideRedShift | WideRgb(pixel.green >> 2) << kWideGreenShift | pixel.blue >> 3;
-}
-
-// The top eight bits of each channel of a weighted sum of `WideRgb`.
-Rgb FromWideSum(uint32_t sum) {
-  return {uint8_t(sum >> (kWideRedShift + kWeightBits - 2)), uint8_t(sum >> (kWideGreenShift + kWeightBits - 2)),
-          uint8_t(sum >> (kWeightBits - 3))};
-}
+// Each line holds one more entry than the source is wide, a copy of the last, so that the right neighbour of every
+// column can be read without a test.
+int LineLength(int width) { return width + 1; }
 
 // Gives the source's rows in RGB, from the top down, converting none twice.
 class LineCache {
  public:
-  explicit LineCache(const Conversion& job) : job_(job) {}
+  LineCache(const Conversion& job, WorkArea& work)
+      : job_(job), lines_(work.Take<WideRgb>(kLineBufferCount * LineLength(job.size.width))) {}
 
   // The line at `row`, valid until the next call.
   const WideRgb* LineAt(Tap row) {
@@ -34,7 +28,7 @@ class LineCache {
     if (row.weight == 0) return upper;
     const WideRgb* lower = Converted(row.next);
     WideRgb* blend = Buffer(kCachedRows);
-    for (int x = 0; x < job_.size.width; ++x) blend[x] = row.Sum(upper[x], lower[x]) >> kWeightBits & kWideMask;
+    Blend(upper, lower, row, blend, LineLength(job_.size.width));
     return blend;
   }
 
@@ -42,7 +36,15 @@ class LineCache {
   // The upper row of a blend, and a pair that starts with the lower one. The last buffer takes the blend.
   static constexpr int kCachedRows = kLineBufferCount - 1;
 
-  WideRgb* Buffer(int index) const { return &job_.line_buffers[index * job_.size.width]; }
+  static void Blend(const WideRgb* __restrict upper, const WideRgb* __restrict lower, Tap row,
+                    WideRgb* __restrict blend, ptrdiff_t length) {
+    const WideRgb upper_weight = kFullWeight - row.weight, lower_weight = row.weight;
+    for (ptrdiff_t x = 0; x < length; ++x) {
+      blend[x] = (upper[x] * upper_weight + lower[x] * lower_weight) >> kWeightBits & kWideMask;
+    }
+  }
+
+  WideRgb* Buffer(int index) const { return lines_ + index * LineLength(job_.size.width); }
 
   const WideRgb* Converted(int row) {
     if (row >= first_unconverted_) ConvertRowPairToWide(row);
@@ -52,47 +54,84 @@ class LineCache {
   // Both rows take the chroma of the first, even where that is an odd row.
   void ConvertRowPairToWide(int row) {
     const auto [luma, u, v] = job_.source;
-    const uint8_t* in[] = {luma.Row(row), luma.Row(std::min(row + 1, job_.size.height - 1))};
+    const int width = job_.size.width;
     WideRgb* out[] = {Buffer(row % kCachedRows), Buffer((row + 1) % kCachedRows)};
-    for (int i = 0; i < job_.size.width / 2; ++i) {
-      const Chroma chroma(u.Row(row / 2)[i], v.Row(row / 2)[i]);
-      for (int n = 0; n < 4; ++n) {
-        const int x = 2 * i + n % 2;
-        out[n / 2][x] = ToWide(chroma.WithLuma(in[n / 2][x]));
-      }
-    }
+    ConvertRowPair<WidePixels>(luma.Row(row), luma.Row(std::min(row + 1, job_.size.height - 1)), u.Row(row / 2),
+                               v.Row(row / 2), reinterpret_cast<uint8_t*>(out[0]),
+                               reinterpret_cast<uint8_t*>(out[1]), width / 2, 0);
+    for (WideRgb* line : out) line[width] = line[width - 1];
     first_unconverted_ = row + 2;
   }
 
   const Conversion& job_;
+  WideRgb* const lines_;
   int first_unconverted_ = 0;
 };
 
+// A weighted sum of two `WideRgb` keeps the top bits of each channel at these places.
+constexpr int kSumRedShift = kWideRedShift + kWeightBits - 2;
+constexpr int kSumGreenShift = kWideGreenShift + kWeightBits - 2;
+constexpr int kSumBlueShift = kWeightBits - 3;
+
 template <PixelFormat kOutput>
-void Stretch(const Conversion& job, uint8_t blue_mask) {
-  const DestinationPlane out = job.destination[0];
-  LineCache cache(job);
-  for (int y = 0; y < std::ssize(job.rows); ++y) {
-    const WideRgb* line = cache.LineAt(job.rows[y]);
-    for (int x = 0; x < std::ssize(job.columns); ++x) {
-      const Tap column = job.columns[x];
-      Rgb pixel = FromWideSum(column.Sum(line[column.index], line[column.next]));
-      pixel.blue &= blue_mask;
-      StorePixel<kOutput>(out.At(x, y), pixel, job.fill);
+void StretchRow(const WideRgb* __restrict line, const int32_t* __restrict index, const uint32_t* __restrict weight,
+                uint8_t* __restrict out, ptrdiff_t width, uint8_t fill, uint8_t blue_mask) {
+  for (ptrdiff_t x = 0; x < width; ++x) {
+    const uint32_t sum = line[index[x]] * (kFullWeight - weight[x]) + line[index[x] + 1] * weight[x];
+    const uint8_t red = uint8_t(sum >> kSumRedShift), green = uint8_t(sum >> kSumGreenShift);
+    const uint8_t blue = uint8_t(sum >> kSumBlueShift) & blue_mask;
+    if constexpr (kOutput == kRgb565) {
+      StoreWord(out + 2 * x, uint16_t(red >> 3 << 11 | green >> 2 << 5 | blue >> 3));
+    } else if constexpr (kOutput == kBgr24) {
+      out[3 * x] = blue, out[3 * x + 1] = green, out[3 * x + 2] = red;
+    } else {
+      const uint32_t pixel = uint32_t(fill) << 24 | uint32_t(red) << 16 | uint32_t(green) << 8 | blue;
+      std::memcpy(out + 4 * x, &pixel, sizeof pixel);
     }
+  }
+}
+
+template <PixelFormat kOutput, uint8_t kBlueMask>
+void Stretch(const Conversion& job) {
+  constexpr int kBytes = Pixels<kOutput>::kBytes;
+  const DestinationPlane out = job.destination[0];
+  const int width = int(job.columns.size());
+  WorkArea work(job.work);
+  LineCache cache(job, work);
+  int32_t* const column_index = work.Take<int32_t>(width);
+  uint32_t* const column_weight = work.Take<uint32_t>(width);
+  uint8_t* const spare = work.Take<uint8_t>(width * kBytes);
+  for (int x = 0; x < width; ++x) column_index[x] = job.columns[x].index, column_weight[x] = job.columns[x].weight;
+  const bool upright = out.x_step == kBytes;
+
+  for (int y = 0; y < std::ssize(job.rows); ++y) {
+    const Tap row = job.rows[y];
+    if (upright && y > 0 && row.index == job.rows[y - 1].index && row.weight == job.rows[y - 1].weight) {
+      std::memcpy(out.Row(y), out.Row(y - 1), size_t(width) * kBytes);  // A row that repeats the one above.
+      continue;
+    }
+    const WideRgb* line = cache.LineAt(row);
+    uint8_t* const pixels = upright ? out.Row(y) : spare;
+    StretchRow<kOutput>(line, column_index, column_weight, pixels, width, job.fill, kBlueMask);
+    if (upright) continue;
+    for (int x = 0; x < width; ++x) std::memcpy(out.At(x, y), spare + x * kBytes, kBytes);
   }
 }
 
 }  // namespace
 
 template <PixelFormat kOutput>
-void StretchLines(const Conversion& job) {
-  Stretch<kOutput>(job, /*blue_mask=*/0xFF);
+const KernelBuilds& StretchLinesBuilds() {
+  static constexpr KernelBuilds kBuilds = kEveryBuild<Stretch<kOutput, 0xFF>>;
+  return kBuilds;
 }
-template void StretchLines<kRgb565>(const Conversion&);
-template void StretchLines<kBgr24>(const Conversion&);
-template void StretchLines<kBgrx32>(const Conversion&);
+template const KernelBuilds& StretchLinesBuilds<kRgb565>();
+template const KernelBuilds& StretchLinesBuilds<kBgr24>();
+template const KernelBuilds& StretchLinesBuilds<kBgrx32>();
 
-void ExpandLinesToBgrx32(const Conversion& job) { Stretch<kBgrx32>(job, /*blue_mask=*/0xF8); }
+const KernelBuilds& ExpandLinesToBgrx32Builds() {
+  static constexpr KernelBuilds kBuilds = kEveryBuild<Stretch<kBgrx32, 0xF8>>;
+  return kBuilds;
+}
 
 }  // namespace zvmp::colorconv

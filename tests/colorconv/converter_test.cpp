@@ -57,7 +57,7 @@ TEST_P(EveryColour, IsExactInTheScalarAndAllVectorKernels) {
   in.Paint(0, luma_at);
   in.Paint(2, [&](int x, int) { return v_at(x); });
 
-  const auto check = [&]<typename Pixel>(PixelFormat format, Kernel scalar, Kernel VectorKernels::* vector, int u) {
+  const auto check = [&]<typename Pixel>(PixelFormat format, Kernel scalar, const KernelBuilds& builds, int u) {
     std::vector<Pixel> expected(kPixels), actual(kPixels);
     for (int x = 0; x < kSize.width; ++x) {
       const ReferenceChroma chroma(u, v_at(x / 2));
@@ -66,7 +66,7 @@ TEST_P(EveryColour, IsExactInTheScalarAndAllVectorKernels) {
       }
     }
     std::vector<Kernel> kernels{scalar};
-    for (const VectorKernels& build : RunnableVectorKernels()) kernels.push_back(build.*vector);
+    for (size_t build = 0; build < RunnableVectorBuilds(); ++build) kernels.push_back(builds[build]);
     for (size_t i = 0; i < kernels.size(); ++i) {
       std::memset(actual.data(), 0, kPixels * sizeof(Pixel));
       const DestinationPlane out{reinterpret_cast<uint8_t*>(actual.data()), sizeof(Pixel),
@@ -80,8 +80,8 @@ TEST_P(EveryColour, IsExactInTheScalarAndAllVectorKernels) {
   };
   for (int u = GetParam(); u < GetParam() + kUPerTest && !HasFailure(); ++u) {
     in.Fill(1, u);
-    check.operator()<uint16_t>(kRgb565, YuvToRgb<kYuv420, kRgb565>, &VectorKernels::yuv420_to_rgb565, u);
-    check.operator()<uint32_t>(kBgrx32, YuvToRgb<kYuv420, kBgrx32>, &VectorKernels::yuv420_to_bgrx32, u);
+    check.operator()<uint16_t>(kRgb565, YuvToRgb<kYuv420, kRgb565>, Yuv420ToRgbBuilds<kRgb565>(), u);
+    check.operator()<uint32_t>(kBgrx32, YuvToRgb<kYuv420, kBgrx32>, Yuv420ToRgbBuilds<kBgrx32>(), u);
   }
 }
 

@@ -75,6 +75,15 @@ class Picture {
                                        << at % strides[plane] << " is " << int(*got) << ", not " << int(*wanted);
   }
 
+  /// FNV-1a over every byte of every plane, the gaps between rows included.
+  uint64_t Digest() const {
+    uint64_t digest = 0xCBF29CE484222325;
+    for (const auto& plane : bytes_) {
+      for (const uint8_t byte : plane) digest = (digest ^ byte) * 0x100000001B3;
+    }
+    return digest;
+  }
+
   SourcePlanes source() const { return {Start(bytes_[0]), Start(bytes_[1]), Start(bytes_[2])}; }
   DestinationPlanes destination() { return {Start(bytes_[0]), Start(bytes_[1]), Start(bytes_[2])}; }
 
