@@ -4,6 +4,7 @@
 #include "colorconv/kernels.h"
 #include "colorconv/pixels.h"
 #include "colorconv/row_pair.h"
+#include "colorconv/row_pair_avx2.h"
 #include "colorconv/vector_builds.h"
 
 namespace zvmp::colorconv {
@@ -66,28 +67,31 @@ void Paint(const Conversion& job, Sample sample) {
 
 namespace {
 
-// A destination row of luma, blended from two source rows first: each entry holds the blend at one source column in
-// its low half and at the next column in its high half, so that sampling along the row reads one entry a pixel.
-// The blend keeps one bit of fraction, and all of it stays within 16 bits.
-void BlendColumnPairs(const uint8_t* __restrict top, const uint8_t* __restrict bottom, int weight,
-                      uint32_t* __restrict pairs, ptrdiff_t width) {
-  const auto blend = [&](ptrdiff_t x) {
-    return uint32_t(top[x] * (kFullWeight - weight) + bottom[x] * weight) >> (kWeightBits - 1);
-  };
-  for (ptrdiff_t x = 0; x + 1 < width; ++x) pairs[x] = blend(x) | blend(x + 1) << 16;
-  pairs[width - 1] = blend(width - 1) * 0x10001;
+// A destination row of luma is blended from two source rows first, keeping one bit of fraction, so that every
+// product and sum stays within 16 bits. The blend holds one more entry than the source is wide, a copy of the last,
+// so that sampling along the row can read each pixel's two neighbours as one word.
+void BlendRows(const uint8_t* __restrict top, const uint8_t* __restrict bottom, uint16_t weight,
+               uint16_t* __restrict blend, ptrdiff_t width) {
+  const uint16_t top_weight = uint16_t(kFullWeight - weight);
+  for (ptrdiff_t x = 0; x < width; ++x) {
+    blend[x] = uint16_t(uint16_t(top[x] * top_weight) + uint16_t(bottom[x] * weight)) >> (kWeightBits - 1);
+  }
+  blend[width] = blend[width - 1];
 }
 
-void SampleRow(const uint32_t* __restrict pairs, const int32_t* __restrict index, const uint16_t* __restrict weight,
+void SampleRow(const uint16_t* __restrict blend, const int32_t* __restrict index, const uint16_t* __restrict weight,
                uint8_t* __restrict out, ptrdiff_t width) {
   for (ptrdiff_t x = 0; x < width; ++x) {
-    const uint32_t pair = pairs[index[x]];
+    uint32_t pair;  // The blend at the pixel's column in the low half, at the next column in the high half.
+    std::memcpy(&pair, blend + index[x], sizeof pair);
     out[x] = uint8_t(((pair & 0xFFFF) * (kFullWeight - weight[x]) + (pair >> 16) * weight[x]) >> (kWeightBits + 1));
   }
 }
 
-void GatherRow(const uint8_t* __restrict in, const int32_t* __restrict index, uint8_t* __restrict out,
-               ptrdiff_t width) {
+// Vector code, which has no gather of bytes, would only slow this down.
+[[gnu::noinline, gnu::optimize("no-tree-vectorize")]] void GatherRow(const uint8_t* __restrict in,
+                                                                     const int32_t* __restrict index,
+                                                                     uint8_t* __restrict out, ptrdiff_t width) {
   for (ptrdiff_t x = 0; x < width; ++x) out[x] = in[index[x]];
 }
 
@@ -100,7 +104,7 @@ void StoreSamples(const uint8_t* samples, DestinationPlane out, int y, int width
 // Where the samples of row `y` go: into the plane itself where its rows lie upright, else into `spare`.
 uint8_t* SampleRowOf(DestinationPlane out, int y, uint8_t* spare) { return out.x_step == 1 ? out.Row(y) : spare; }
 
-template <PixelFormat kOutput>
+template <PixelFormat kOutput, RowPairKernel kConvertRowPair>
 void ScaleYuv420Rows(const Conversion& job) {
   const int source_width = job.size.width;
   const int width = int(job.columns.size()), height = int(job.rows.size());
@@ -108,7 +112,7 @@ void ScaleYuv420Rows(const Conversion& job) {
   const RotationStepBlock out = job.destination;
 
   WorkArea work(job.work);
-  uint32_t* const pairs = work.Take<uint32_t>(source_width);
+  uint16_t* const blend = work.Take<uint16_t>(source_width + 1);
   int32_t* const column_index = work.Take<int32_t>(width);
   uint16_t* const column_weight = work.Take<uint16_t>(width);
   int32_t* const chroma_index = work.Take<int32_t>(width / 2);
@@ -122,10 +126,10 @@ void ScaleYuv420Rows(const Conversion& job) {
     uint8_t* y_rows[2];
     for (int n = 0; n < 2; ++n) {
       const Tap row = job.rows[2 * j + n];
-      BlendColumnPairs(luma.Row(row.index), luma.Row(row.next), row.weight, pairs, source_width);
+      BlendRows(luma.Row(row.index), luma.Row(row.next), uint16_t(row.weight), blend, source_width);
       const int y = 2 * j + n;
       y_rows[n] = kOutput == kYuv420 ? SampleRowOf(out[0], y, samples + n * width) : samples + n * width;
-      SampleRow(pairs, column_index, column_weight, y_rows[n], width);
+      SampleRow(blend, column_index, column_weight, y_rows[n], width);
       if constexpr (kOutput == kYuv420) StoreSamples(y_rows[n], out[0], y, width);
     }
     const int chroma_row = NearestChroma(job.rows, j);
@@ -141,7 +145,7 @@ void ScaleYuv420Rows(const Conversion& job) {
       const bool upright = out[0].x_step == Layout::kBytes;
       uint8_t* const upper = upright ? out[0].Row(2 * j) : rows_out;
       uint8_t* const lower = upright ? out[0].Row(2 * j + 1) : rows_out + width * Layout::kBytes;
-      ConvertRowPair<Layout>(y_rows[0], y_rows[1], chroma[0], chroma[1], upper, lower, width / 2, job.fill);
+      kConvertRowPair(y_rows[0], y_rows[1], chroma[0], chroma[1], upper, lower, width / 2, job.fill);
       if (!upright) {
         for (int n = 0; n < 2; ++n) {
           for (int x = 0; x < width; ++x) {
@@ -155,9 +159,23 @@ void ScaleYuv420Rows(const Conversion& job) {
 
 }  // namespace
 
+// Converts the sampled rows as the equal-size kernels do, in the build's fastest form. Planar output has nothing
+// to convert.
+template <PixelFormat kOutput, bool kAvx2>
+consteval RowPairKernel RowPairFor() {
+  if constexpr (kOutput == kYuv420) {
+    return nullptr;
+  } else if constexpr (kAvx2 && (kOutput == kRgb565 || kOutput == kBgrx32)) {
+    return kAvx2RowPair<kOutput>;
+  } else {
+    return ConvertRowPair<Pixels<kOutput>>;
+  }
+}
+
 template <PixelFormat kOutput>
 const KernelBuilds& ScaleYuv420Builds() {
-  static constexpr KernelBuilds kBuilds = kEveryBuild<ScaleYuv420Rows<kOutput>>;
+  static constexpr KernelBuilds kBuilds = kEveryBuild<ScaleYuv420Rows<kOutput, RowPairFor<kOutput, false>()>,
+                                                      ScaleYuv420Rows<kOutput, RowPairFor<kOutput, true>()>>;
   return kBuilds;
 }
 template const KernelBuilds& ScaleYuv420Builds<kYuv420>();
