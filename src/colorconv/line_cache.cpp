@@ -12,6 +12,9 @@ namespace {
 
 using enum PixelFormat;
 
+// a * (32 - weight) + b * weight with one multiplication. The terms may wrap around, but the sum fits.
+inline uint32_t WeighPair(uint32_t a, uint32_t b, uint32_t weight) { return (a << kWeightBits) + (b - a) * weight; }
+
 // Each line holds one more entry than the source is wide, a copy of the last, so that the right neighbour of every
 // column can be read without a test.
 int LineLength(int width) { return width + 1; }
@@ -38,10 +41,9 @@ class LineCache {
 
   static void Blend(const WideRgb* __restrict upper, const WideRgb* __restrict lower, Tap row,
                     WideRgb* __restrict blend, ptrdiff_t length) {
-    const WideRgb upper_weight = kFullWeight - row.weight, lower_weight = row.weight;
-    for (ptrdiff_t x = 0; x < length; ++x) {
-      blend[x] = (upper[x] * upper_weight + lower[x] * lower_weight) >> kWeightBits & kWideMask;
-    }
+    const WideRgb weight = row.weight;
+    for (ptrdiff_t x = 0; x < length; ++x)
+      blend[x] = WeighPair(upper[x], lower[x], weight) >> kWeightBits & kWideMask;
   }
 
   WideRgb* Buffer(int index) const { return lines_ + index * LineLength(job_.size.width); }
@@ -68,7 +70,8 @@ class LineCache {
   int first_unconverted_ = 0;
 };
 
-// A weighted sum of two `WideRgb` keeps the top bits of each channel at these places.
+// A weighted sum of two `WideRgb` keeps the top bits of each channel at these places. Each pixel is packed in a
+// whole word, so that vectors narrow only once.
 constexpr int kSumRedShift = kWideRedShift + kWeightBits - 2;
 constexpr int kSumGreenShift = kWideGreenShift + kWeightBits - 2;
 constexpr int kSumBlueShift = kWeightBits - 3;
@@ -76,16 +79,18 @@ constexpr int kSumBlueShift = kWeightBits - 3;
 template <PixelFormat kOutput>
 void StretchRow(const WideRgb* __restrict line, const int32_t* __restrict index, const uint32_t* __restrict weight,
                 uint8_t* __restrict out, ptrdiff_t width, uint8_t fill, uint8_t blue_mask) {
+  const uint32_t high_fill = uint32_t(fill) << 24;
   for (ptrdiff_t x = 0; x < width; ++x) {
-    const uint32_t sum = line[index[x]] * (kFullWeight - weight[x]) + line[index[x] + 1] * weight[x];
-    const uint8_t red = uint8_t(sum >> kSumRedShift), green = uint8_t(sum >> kSumGreenShift);
-    const uint8_t blue = uint8_t(sum >> kSumBlueShift) & blue_mask;
+    const uint32_t sum = WeighPair(line[index[x]], line[index[x] + 1], weight[x]);
+    // The top eight bits of each channel, at their places in a 32-bit pixel.
+    const uint32_t red = sum >> (kSumRedShift - 16) & 0xFF0000, green = sum >> (kSumGreenShift - 8) & 0xFF00;
+    const uint32_t blue = sum >> kSumBlueShift & blue_mask;
     if constexpr (kOutput == kRgb565) {
-      StoreWord(out + 2 * x, uint16_t(red >> 3 << 11 | green >> 2 << 5 | blue >> 3));
+      StoreWord(out + 2 * x, uint16_t((red >> 8 & 0xF800) | (green >> 5 & 0x07E0) | blue >> 3));
     } else if constexpr (kOutput == kBgr24) {
-      out[3 * x] = blue, out[3 * x + 1] = green, out[3 * x + 2] = red;
+      out[3 * x] = uint8_t(blue), out[3 * x + 1] = uint8_t(green >> 8), out[3 * x + 2] = uint8_t(red >> 16);
     } else {
-      const uint32_t pixel = uint32_t(fill) << 24 | uint32_t(red) << 16 | uint32_t(green) << 8 | blue;
+      const uint32_t pixel = high_fill | red | green | blue;
       std::memcpy(out + 4 * x, &pixel, sizeof pixel);
     }
   }
