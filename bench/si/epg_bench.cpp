@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "../../tests/si/capture_tables.h"
 #include "../../tests/si/epg_broadcast.h"
+#include "dvbpsi_guide.h"
 #include "si/epg/si_table_session.h"
 #include "support/ratio.h"
 
@@ -72,8 +74,86 @@ double StoreToSectionBytes() {
   return (HeapInUse() - before) / section_bytes;
 }
 
+// The open DVB captures, each with the tables that it lacks for a list: the same bytes for both readers.
+constexpr const char* kDvbCaptures[] = {"dvbt-czech", "dvbt-france", "dvbt-hungary-eit", "dvbt-italy",
+                                        "dvbt-taiwan"};
+
+const Bytes& CaptureStream(const std::string& name) {
+  static std::map<std::string, Bytes> streams;
+  Bytes& stream = streams[name];
+  if (stream.empty()) {
+    const test::Capture capture = test::ReadCapture(name + ".ts");
+    // Before, so that the events find their stream, and after, so that the PMTs find the PIDs of the capture's PAT.
+    const Bytes missing = test::MissingTables(capture);
+    stream = missing;
+    Append(stream, capture.bytes);
+    Append(stream, missing);
+  }
+  return stream;
+}
+
+std::shared_ptr<CSiTableSession> OpenSession() {
+  auto session = CSiTableSession::Create();
+  session->Open(nullptr, nullptr, SiSessionKind::kDvb);
+  return session;
+}
+
+/// Every event of every service, with its texts.
+size_t ExportAll(CSiTableSession& session) {
+  session.RefreshServiceList();
+  size_t events = 0;
+  for (size_t i = 0; i < session.ServiceCount(); ++i) events += session.GetEvents(i)->size();
+  return events;
+}
+
+/// A new session for each pass.
+void ColdPass(benchmark::State& state, const std::string& name) {
+  const Bytes& stream = CaptureStream(name);
+  for (auto _ : state) {
+    const auto session = OpenSession();
+    session->PushData(stream);
+    if (ExportAll(*session) == 0) state.SkipWithError("no event was exported");
+  }
+}
+
+/// The same tables again, as they come round.
+void WarmPass(benchmark::State& state, const std::string& name) {
+  const Bytes& stream = CaptureStream(name);
+  const auto session = OpenSession();
+  session->PushData(stream);
+  for (auto _ : state) {
+    session->PushData(stream);
+    if (ExportAll(*session) == 0) state.SkipWithError("no event was exported");
+  }
+}
+
+void DvbPsiPass(benchmark::State& state, const std::string& name) {
+  static bench::IconvTexts texts;
+  const Bytes& stream = CaptureStream(name);
+  for (auto _ : state) {
+    bench::DvbPsiGuide guide(texts);
+    guide.Push(stream);
+    if (guide.Events().empty()) state.SkipWithError("libdvbpsi gave no event");
+  }
+}
+
+const bool kCapturePasses = [] {
+  const auto with = [](auto pass, const std::string& name) {
+    return [pass, name](benchmark::State& state) { pass(state, name); };
+  };
+  for (const std::string name : kDvbCaptures) {
+    bench::AddRatio("EPG cold pass of " + name + " / libdvbpsi with iconv", with(ColdPass, name),
+                    with(DvbPsiPass, name), 1.0);
+  }
+  // The capture with the long schedule, against libdvbpsi's first pass.
+  const std::string czech = kDvbCaptures[0];
+  bench::AddRatio("EPG warm pass of " + czech + " / libdvbpsi with iconv", with(WarmPass, czech),
+                  with(DvbPsiPass, czech), 0.17);
+  return true;
+}();
+
 ZVMP_RATIO("EPG load and export, 2,000 / 200 events a service", LoadAndExport<2000>, LoadAndExport<200>, 20);
-ZVMP_RATIO("EPG repeated cycle / first cycle", RepeatedCycle, FirstCycle, 1.0 / 3);
+ZVMP_RATIO("EPG repeated cycle / first cycle", RepeatedCycle, FirstCycle, 0.1);
 ZVMP_FIGURE("EPG store and cache / bytes of the sections", StoreToSectionBytes, 4);
 
 }  // namespace

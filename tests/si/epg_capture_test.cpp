@@ -1,18 +1,14 @@
 // Off-air captures through an SI table session, against what independent decoders read in them.
 #include <gtest/gtest.h>
 
-#include "broadcast/multiplex.h"
-#include "broadcast/tables.h"
 #include "framework/containers.h"
 #include "platform/calendar.h"
+#include "si/capture_tables.h"
 #include "si/epg/si_table_session.h"
-#include "support/captures.h"
 #include "support/test_clock.h"
 
 namespace zvmp::si {
 namespace {
-
-namespace air = broadcast;
 
 struct CaptureCase {
   const char* name;
@@ -20,33 +16,6 @@ struct CaptureCase {
   SiSessionKind kind;
   LanguageCode language = {};
 };
-
-constexpr uint16_t kFirstMadeUpPid = 0x1200;
-
-uint16_t PmtPidOf(const test::Capture& capture, const test::CapturedService& service) {
-  return static_cast<uint16_t>(service.pmt_pid.value_or(kFirstMadeUpPid + (&service - capture.services.data())));
-}
-
-/// Plain tables in the place of those that were not recorded.
-Bytes MissingTables(const test::Capture& capture) {
-  const auto recorded = [&capture](const char* table) { return capture.distinct_sections.contains(table); };
-  const bool has_pat = recorded("PAT");
-  air::Multiplex stream;
-  air::Pat pat{static_cast<uint16_t>(capture.transport_stream_id.value())};
-  for (const auto& service : capture.services)
-    pat.programs.push_back({static_cast<uint16_t>(service.service_id), PmtPidOf(capture, service)});
-  if (!has_pat) stream.AddSection(air::kPatPid, Section(pat));
-  air::Sdt sdt{pat.transport_stream_id};
-  for (const air::Pat::Program& program : pat.programs) sdt.services.push_back({program.program_number});
-  if (!recorded("SDT actual") && !recorded("TVCT")) stream.AddSection(air::kSdtPid, Section(sdt));
-  for (const auto& service : capture.services) {
-    if (service.pcr_pid || (has_pat && !service.pmt_pid)) continue;
-    stream.AddSection(PmtPidOf(capture, service),
-                      Section(air::Pmt{.program_number = static_cast<uint16_t>(service.service_id),
-                                       .streams = {{air::kAvcStream, 0x1300}}}));
-  }
-  return stream.Take();
-}
 
 SYSTEMTIME ToSystemTime(std::chrono::sys_seconds time) {
   constexpr FILETIME k1970 = 116'444'736'000'000'000;
@@ -93,7 +62,7 @@ TEST_P(EpgCapture, GivesItsServicesAndEvents) {
   // Twice, as a recording may have a table only before the one that names its PID.
   for (int cycle = 0; cycle < 2; ++cycle) {
     session->PushData(capture.bytes);
-    session->PushData(MissingTables(capture));
+    session->PushData(test::MissingTables(capture));
   }
   ASSERT_TRUE(session->RefreshServiceList());
 
