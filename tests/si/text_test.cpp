@@ -37,6 +37,24 @@ TEST(DvbText, PutsAnAccentOnTheLetterThatFollowsIt) {
                {"C2 8A 65", u"\r\ne"}});
 }
 
+// Before a space, every accent is its spacing form; ISO/IEC 6937 names none for the grave, circumflex and tilde.
+TEST(DvbText, GivesAnAccentBeforeASpaceItsSpacingForm) {
+  ExpectTexts("fre", 1,
+              {{"C120", u"`"},
+               {"C320", u"^"},
+               {"C420", u"~"},
+               {"C520", u"¯"},
+               {"C620", u"˘"},
+               {"C720", u"˙"},
+               {"C820", u"¨"},
+               {"CA20", u"˚"},
+               {"CB20", u"¸"},
+               {"CD20", u"˝"},
+               {"CE20", u"˛"},
+               {"CF20", u"ˇ"},
+               {"61 C320 62", u"a^b"}});
+}
+
 TEST(DvbText, ReadsTheTableThatTheSelectorNames) {
   ExpectTexts("eng", 1,
               {{"A4 D0 E2 A6 41", u"€―ĐA"},

@@ -1,6 +1,7 @@
 // The tables that scripts/make-character-tables generates. In all of them 0 is no character.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -25,7 +26,35 @@ struct Composition {
   char16_t letter;
   char16_t composed;
 };
-/// Sorted by mark, then letter.
-extern const std::span<const Composition> kCompositions;
+
+/// What a combining mark makes of the letter after it, looked up directly by both.
+class CompositionTable {
+ public:
+  /// The marks are combining ones, each composing with letters below `kLetterLimit` only.
+  consteval explicit CompositionTable(std::span<const Composition> entries) {
+    for (const Composition& entry : entries) {
+      uint8_t& row = rows_[entry.mark - kFirstMark];
+      if (row == 0) row = ++row_count_;
+      composed_[row][entry.letter] = entry.composed;
+    }
+  }
+
+  /// 0 when Unicode has no one character for both. `mark` is a combining mark (U+0300 to U+036F).
+  char16_t Compose(char16_t mark, char16_t letter) const {
+    return letter < kLetterLimit ? composed_[rows_[mark - kFirstMark]][letter] : 0;
+  }
+
+ private:
+  static constexpr char16_t kFirstMark = 0x0300;
+  static constexpr size_t kMarkCount = 0x70;
+  static constexpr char16_t kLetterLimit = 0x100;
+  /// ISO/IEC 6937 has thirteen; row 0 is for any other mark, and composes nothing.
+  static constexpr size_t kMostRows = 14;
+
+  std::array<uint8_t, kMarkCount> rows_{};
+  uint8_t row_count_ = 0;
+  std::array<std::array<char16_t, kLetterLimit>, kMostRows> composed_{};
+};
+extern const CompositionTable kCompositions;
 
 }  // namespace zvmp::si

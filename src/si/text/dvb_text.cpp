@@ -1,5 +1,4 @@
 // EN 300 468, annex A.
-#include <algorithm>
 #include <utility>
 
 #include "framework/bit_reader.h"
@@ -47,9 +46,7 @@ bool IsIso8859Part(size_t part) { return kIso8859[part][0] != 0; }
 
 // The broadcast sends an accent before its letter; Unicode has one character for both, or the accent after it.
 void PutAccented(TextWriter& text, char16_t mark, char16_t letter) {
-  const auto key = [](const Composition& entry) { return std::pair(entry.mark, entry.letter); };
-  const auto found = std::ranges::lower_bound(kCompositions, std::pair(mark, letter), {}, key);
-  if (found != kCompositions.end() && key(*found) == std::pair(mark, letter)) return text.Put(found->composed);
+  if (const char16_t composed = kCompositions.Compose(mark, letter)) return text.Put(composed);
   text.Put(letter);
   if (letter >= u' ') text.Put(mark);
 }
