@@ -1,5 +1,8 @@
 #include "si/epg/epg_text.h"
 
+#include <algorithm>
+#include <span>
+
 #include "si/epg/epg_locale.h"
 #include "si/text/si_text.h"
 
@@ -24,10 +27,12 @@ LangString EpgTextDecoder::MakeLangString(ByteSpan coded, const LanguageCode& la
   if (coded.empty()) return {.language = language};
   const LanguageCode& coding = language[0] != '\0' ? language : preferred_language;
   const uint32_t packed_coding = always_dvb ? 0 : BitReader(AsBytes({coding.data(), coding.size()})).U24();
-  char16_t buffer[kMaxPath] = {};
+  char16_t buffer[kMaxPath];
   const int result = ConvertSiText(coded, buffer, false, packed_coding);
   if (result <= 0 && result != kSiTextCut) return {.language = language};
-  return {std::u16string(FieldText(buffer)), language};
+  // What was written, up to its first terminator: the DVB decoder ends with one, the ARIB decoders write none.
+  const std::span written(buffer, result > 0 ? static_cast<size_t>(result) : std::size(buffer));
+  return {std::u16string(written.begin(), std::ranges::find(written, u'\0')), language};
 }
 
 std::vector<LangString> DecodeMultipleString(const SiMultipleString& strings) {
