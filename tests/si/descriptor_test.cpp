@@ -129,6 +129,34 @@ TEST(DescriptorLoop, LeavesOutWhatDoesNotDecodeAndFailsOnlyOnAnOverrun) {
   }
 }
 
+// The views of the event texts take and refuse what the decoders do, and point into the bytes sent.
+TEST(EventTextViews, ReadWhatTheDecodersRead) {
+  for (const char* coded : {"4D07 656E67 01 41 02 4243", "4D00", "4D05 656E67 02 41", "4D07 656E67 00 03 4243",
+                            "4E0B 12 656E67 04 0141 0142 0144", "4E07 12 656E67 00 00", "4E00",
+                            "4E0A 12 656E67 04 0141 02 0144", "4E08 12 656E67 00 02 44", "4F03 656E67"}) {
+    const Bytes bytes = Hex(coded);
+    const std::optional<SiDescriptorNode> node = SiParseDescriptor(bytes, kDvbDescriptors);
+    const auto short_event = dvb::ViewShortEvent(bytes);
+    const dvb::ShortEvent* decoded_short = node ? node->As(dvb::kShortEvent) : nullptr;
+    ASSERT_EQ(short_event.has_value(), decoded_short != nullptr) << coded;
+    if (short_event) {
+      EXPECT_EQ(short_event->language, decoded_short->language);
+      EXPECT_EQ(ToBytes(short_event->name), decoded_short->name);
+      EXPECT_EQ(ToBytes(short_event->text), decoded_short->text);
+    }
+    const auto extended_event = dvb::ViewExtendedEvent(bytes);
+    const dvb::ExtendedEvent* decoded_extended = node ? node->As(dvb::kExtendedEvent) : nullptr;
+    ASSERT_EQ(extended_event.has_value(), decoded_extended != nullptr) << coded;
+    if (extended_event) {
+      EXPECT_EQ(extended_event->descriptor_number, decoded_extended->descriptor_number);
+      EXPECT_EQ(extended_event->last_descriptor_number, decoded_extended->last_descriptor_number);
+      EXPECT_EQ(extended_event->language, decoded_extended->language);
+      EXPECT_EQ(ToBytes(extended_event->text), decoded_extended->text);
+      EXPECT_TRUE(extended_event->text.empty() || extended_event->text.data() >= bytes.data()) << coded;
+    }
+  }
+}
+
 TEST(Mpeg4Descriptors, DecodeWithinTheirSize) {
   const struct {
     const char* coded;

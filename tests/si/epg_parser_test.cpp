@@ -89,6 +89,9 @@ TEST_F(EpgParser, TellsNewSectionsFromRepeatedDamagedAndForeignOnes) {
   };
   Bytes damaged = pat(kTsid, 0x101);
   damaged[9] ^= 1;
+  // A repeated event section is told by its CRC field before its CRC is checked, so a damaged one is a repeat.
+  Bytes damaged_repeat = Section(air::Eit{1, kTsid, kOnid});
+  damaged_repeat[11] ^= 1;  // original_network_id
   const struct {
     Bytes section;
     StoreResult result;
@@ -104,6 +107,8 @@ TEST_F(EpgParser, TellsNewSectionsFromRepeatedDamagedAndForeignOnes) {
       {Section(air::Sdt{kTsid + 1, kOnid}), StoreResult::kNotTaken},
       {Section(air::Eit{1, kTsid + 1, kOnid}), StoreResult::kNotTaken},
       {Section(air::Eit{1, kTsid, kOnid}), StoreResult::kTaken},
+      {Section(air::Eit{1, kTsid, kOnid}), StoreResult::kNotTaken},
+      {damaged_repeat, StoreResult::kNotTaken},
   };
   for (const auto& step : steps)
     EXPECT_EQ(parser_->ParseSection(step.section, air::kEitPid), step.result) << &step - steps;

@@ -108,7 +108,9 @@ TEST(DvbTables, KeepTimesAsSent) {
   const SiDateTime coded = {0xC0, 0x79, 0x12, 0x45, 0x00};
 
   SiEitSection eit;
-  EXPECT_EQ(SiParseEIT(Section(Eit{1, 2, 3, {{8, time, 1h + 45min + 30s, {}, kRunning, true}}}), eit), 0);
+  EXPECT_EQ(SiParseEIT(Section(Eit{1, 2, 3, {{8, time, 1h + 45min + 30s, {}, kRunning, true}}}), eit,
+                       kDvbAndIsdbDescriptors),
+            0);
   EXPECT_THAT(eit.events, ElementsAre(FieldsAre(8, coded, 0x014530, 4, true, IsEmpty())));
 
   SiTdtSection tdt;
@@ -134,7 +136,7 @@ TEST(BuiltSchedule, HasTheSegmentsAndGapsOfARealOne) {
   std::vector<std::tuple<int, int, int, int, int, size_t>> got;
   for (const Bytes& section : ScheduleSections(sent)) {
     SiEitSection eit;
-    ASSERT_EQ(SiParseEIT(section, eit), 0);
+    ASSERT_EQ(SiParseEIT(section, eit, kDvbAndIsdbDescriptors), 0);
     got.emplace_back(eit.header.table_id, eit.header.section_number, eit.segment_last_section_number,
                      eit.header.last_section_number, eit.last_table_id, eit.events.size());
   }
@@ -207,7 +209,7 @@ TEST(Tables, RefuseASectionThatIsCutShort) {
   ExpectEveryTruncationRefused(Section(Tot{}), SiParseTOT);
   ExpectEveryTruncationRefused(Section(Ett{1, 2, AtscText(u"Text")}), SiParseAtscETT);
   SiEitSection eit;
-  EXPECT_EQ(SiParseEIT(LongSection(0x4E, 1, Hex("0001 0002 00")), eit), kSiParseFailed);
+  EXPECT_EQ(SiParseEIT(LongSection(0x4E, 1, Hex("0001 0002 00")), eit, kDvbAndIsdbDescriptors), kSiParseFailed);
 }
 
 }  // namespace

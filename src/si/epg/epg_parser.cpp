@@ -49,9 +49,11 @@ StoreResult EPG_Parser::TakeSection(ByteSpan bytes, uint32_t pid) {
     case kTableIdTot: return times_.StoreTOT(bytes);
     case kTableIdStt: return times_.StoreSTT(bytes);
   }
-  // Much of what the EIT's PID carries is of other streams or later days, and not worth a CRC.
-  if (CacheTableOf(table_id, pid) == CacheTable::kEit && !rules_.AcceptEit(pid, table_id, locale_.Language()))
-    return kUnusable;
+  // Much of what the EIT's PID carries is of other streams or later days, or repeats, and not worth a CRC.
+  if (CacheTableOf(table_id, pid) == CacheTable::kEit) {
+    if (!rules_.AcceptEit(pid, table_id, locale_.Language())) return kUnusable;
+    if (event_store_.IsRepeatedEIT(bytes)) return kNotTaken;
+  }
   IntactSection section;
   const StoreResult opened = OpenSection(bytes, pid, section);
   return opened == kTaken ? TakeIntactSection(section, false) : opened;

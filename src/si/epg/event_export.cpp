@@ -40,23 +40,34 @@ std::vector<EpgCaptionLanguage> ReadCaptionLanguages(ByteSpan selector) {
 }
 
 /// The first text of each descriptor_number, joined. Each piece has its own character-table selector.
-LangString JoinExtendedTexts(const SiDescriptorList& descriptors, const EpgTextDecoder& texts) {
-  std::vector<const dvb::ExtendedEvent*> pieces;
-  for (const SiDescriptorNode& descriptor : descriptors) {
-    const dvb::ExtendedEvent* piece = descriptor.As(dvb::kExtendedEvent);
-    if (piece == nullptr) continue;
-    if (pieces.empty()) pieces.resize(piece->last_descriptor_number + 1u);
-    if (piece->descriptor_number >= pieces.size() || piece->text.empty()) continue;
-    if (auto& place = pieces[piece->descriptor_number]; place == nullptr) place = piece;
-  }
+LangString JoinExtendedTexts(ByteSpan loop, const EpgTextDecoder& texts) {
+  constexpr size_t kMostPieces = 16;  // descriptor_number has four bits.
+  std::array<std::optional<dvb::ExtendedEventText>, kMostPieces> pieces;
+  size_t piece_count = 0;
+  SiForEachDescriptor(loop, [&](ByteSpan descriptor) {
+    const std::optional<dvb::ExtendedEventText> piece = dvb::ViewExtendedEvent(descriptor);
+    if (!piece) return;
+    if (piece_count == 0) piece_count = piece->last_descriptor_number + 1u;
+    if (piece->descriptor_number >= piece_count || piece->text.empty()) return;
+    if (auto& place = pieces[piece->descriptor_number]; !place) place = piece;
+  });
   LangString joined;
-  for (const dvb::ExtendedEvent* piece : pieces) {
-    if (piece == nullptr) continue;
+  for (const auto& piece : std::span(pieces).first(piece_count)) {
+    if (!piece) continue;
     const LangString decoded = texts.MakeLangString(piece->text, ToLanguageCode(piece->language));
     if (joined.text.empty()) joined.language = decoded.language;
     joined.text += decoded.text;
   }
   return joined;
+}
+
+/// What an event takes from its descriptors besides the titles and the extended text.
+constexpr uint32_t kOtherEventDescriptors[] = {dvb::kContent.key, dvb::kParentalRating.key, dvb::kComponent.key,
+                                               isdb::kAudioComponent.key, isdb::kDataContent.key};
+
+bool IsOtherEventDescriptor(uint8_t tag) {
+  return std::ranges::any_of(kOtherEventDescriptors,
+                             [tag](uint32_t key) { return static_cast<uint8_t>(key) == tag; });
 }
 
 void ApplyEventDescriptor(const SiDescriptorNode& descriptor, const EpgTextDecoder& texts, EpgEventInfo& info) {
@@ -79,16 +90,20 @@ void ApplyEventDescriptor(const SiDescriptorNode& descriptor, const EpgTextDecod
   }
 }
 
+// Straight from the loop as sent: the texts are decoded where they lie, and only the descriptors that the list
+// takes are read. A loop that overruns gives nothing, as it would to the descriptor loop's parser.
 void ApplyEventDescriptors(ByteSpan loop, const EpgTextDecoder& texts, EpgEventInfo& info) {
-  SiDescriptorList descriptors;
-  SiParseDescriptorLoop(loop, descriptors, kDvbAndIsdbDescriptors);
-  for (const dvb::ShortEvent* title : FindTitles(descriptors)) {
+  for (const dvb::ShortEventText& title : FindTitles(loop)) {
     if (info.titles.size() == kMostTitles) break;
-    info.titles.push_back(texts.MakeLangString(title->name, ToLanguageCode(title->language)));
-    info.short_texts.push_back(texts.MakeLangString(title->text, ToLanguageCode(title->language)));
+    info.titles.push_back(texts.MakeLangString(title.name, ToLanguageCode(title.language)));
+    info.short_texts.push_back(texts.MakeLangString(title.text, ToLanguageCode(title.language)));
   }
-  info.extended_text = JoinExtendedTexts(descriptors, texts);
-  for (const SiDescriptorNode& descriptor : descriptors) ApplyEventDescriptor(descriptor, texts, info);
+  info.extended_text = JoinExtendedTexts(loop, texts);
+  SiForEachDescriptor(loop, [&](ByteSpan bytes) {
+    if (!IsOtherEventDescriptor(bytes[0])) return;
+    if (const std::optional<SiDescriptorNode> descriptor = SiParseDescriptor(bytes, kDvbAndIsdbDescriptors))
+      ApplyEventDescriptor(*descriptor, texts, info);
+  });
 }
 
 EpgEventInfo MakeEventInfo(const EpgEventRecord& event, EpgEventKind kind, const ExportStyle& style) {

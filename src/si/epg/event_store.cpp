@@ -24,15 +24,16 @@ bool IsAtscEitPid(const EpgMgtRecord& mgt, uint32_t pid) {
 
 }  // namespace
 
-std::vector<const dvb::ShortEvent*> FindTitles(const SiDescriptorList& descriptors) {
-  std::vector<const dvb::ShortEvent*> titles;
-  for (const SiDescriptorNode& descriptor : descriptors) {
-    const dvb::ShortEvent* title = descriptor.As(dvb::kShortEvent);
-    const auto has_its_language = [title](const dvb::ShortEvent* other) {
-      return IsSameLanguage(ToLanguageCode(other->language), ToLanguageCode(title->language));
+std::vector<dvb::ShortEventText> FindTitles(ByteSpan descriptor_loop) {
+  std::vector<dvb::ShortEventText> titles;
+  const bool whole = SiForEachDescriptor(descriptor_loop, [&titles](ByteSpan descriptor) {
+    const std::optional<dvb::ShortEventText> title = dvb::ViewShortEvent(descriptor);
+    const auto has_its_language = [&title](const dvb::ShortEventText& other) {
+      return IsSameLanguage(ToLanguageCode(other.language), ToLanguageCode(title->language));
     };
-    if (title != nullptr && std::ranges::none_of(titles, has_its_language)) titles.push_back(title);
-  }
+    if (title && std::ranges::none_of(titles, has_its_language)) titles.push_back(*title);
+  });
+  if (!whole) titles.clear();
   return titles;
 }
 
@@ -43,33 +44,47 @@ StoreResult EventStore::StoreEIT(const IntactSection& section) {
   if (service == nullptr) return kLimitReached;
   if (service->events.MarkSection(section) == Sighting::kRepeat) return kNotTaken;
 
+  // The descriptors are kept as sent, and decoded when the events are exported.
   SiEitSection eit;
-  if (SiParseEIT(section.bytes, eit) == kSiParseFailed) return kUnusable;
+  if (SiParseEIT(section.bytes, eit, kNoDescriptors) == kSiParseFailed) return kUnusable;
   std::vector<EpgEventRecord> events;
   events.reserve(eit.events.size());
+  std::vector<ByteSpan> loops;
+  loops.reserve(eit.events.size());
   BitReader as_sent(section.bytes.subspan(kEitHeadSize));
   for (const SiEitEvent& event : eit.events) {
+    const ByteSpan loop = loops.emplace_back(as_sent.Span(as_sent.Skip(kEventHeadBits).Bits(12)));
     events.push_back({.start = MjdBcdToTime(event.start_time),
                       .duration = BcdToSeconds(event.duration),
                       .event_id = event.event_id,
                       .table = header.table_id,
                       .version = header.version_number,
                       .free_ca_mode = event.free_ca_mode,
-                      .descriptors = as_sent.Bytes(as_sent.Skip(kEventHeadBits).Bits(12))});
+                      .descriptors = ToBytes(loop)});
   }
   service->events.StoreSection(header, eit.segment_last_section_number, std::move(events), reporter_);
-  for (const SiEitEvent& event : eit.events) FollowTitleLanguages(event.descriptors);
+  for (const ByteSpan loop : loops) FollowTitleLanguages(loop);
   return kTaken;
 }
 
+bool EventStore::IsRepeatedEIT(ByteSpan bytes) {
+  SiSectionHeader header;
+  uint32_t crc_32 = 0;
+  if (!PeekSection(bytes, header, crc_32) || header.table_id < kTableIdEitActual ||
+      header.table_id > kTableIdEitScheduleOtherLast || tables_.transport_stream_id != header.first_extension)
+    return false;
+  const auto service = tables_.services.find(header.table_id_extension);
+  return service != tables_.services.end() && service->second.events.MarkRepeat(header, crc_32);
+}
+
 // Names carry no language, so the titles' is the best sign of how they are coded.
-void EventStore::FollowTitleLanguages(const SiDescriptorList& descriptors) {
+void EventStore::FollowTitleLanguages(ByteSpan descriptor_loop) {
   size_t count = 0;
-  for (const dvb::ShortEvent* title : FindTitles(descriptors)) {
+  for (const dvb::ShortEventText& title : FindTitles(descriptor_loop)) {
     if (++count > kMostTitles) {
       DebugText(u"[EPG_Parser] Too many language, can not support!\n");
-    } else if (!title->name.empty()) {
-      locale_.SetLanguage(ToLanguageCode(title->language));
+    } else if (!title.name.empty()) {
+      locale_.SetLanguage(ToLanguageCode(title.language));
     }
   }
 }

@@ -12,19 +12,22 @@ class EventStore {
       : tables_(tables), locale_(locale), reporter_(reporter) {}
 
   StoreResult StoreEIT(const IntactSection& section);
+  /// Whether the bytes repeat a DVB or ISDB event section that was stored, which `StoreEIT` would not take. A
+  /// repeat so told costs no CRC; a damaged one is dropped all the same.
+  bool IsRepeatedEIT(ByteSpan bytes);
   /// These two take repetitions as well, which keeps the client refreshing its guide.
   StoreResult StoreAtscEIT(const IntactSection& section);
   StoreResult StoreETT(const IntactSection& section);
 
  private:
-  void FollowTitleLanguages(const SiDescriptorList& descriptors);
+  void FollowTitleLanguages(ByteSpan descriptor_loop);
 
   EpgTables& tables_;
   EpgLocale& locale_;
   const EpgReporter& reporter_;
 };
 
-/// The first short_event_descriptor of each language.
-std::vector<const dvb::ShortEvent*> FindTitles(const SiDescriptorList& descriptors);
+/// The first short_event_descriptor of each language in a descriptor loop; none when the loop is malformed.
+std::vector<dvb::ShortEventText> FindTitles(ByteSpan descriptor_loop);
 
 }  // namespace zvmp::si

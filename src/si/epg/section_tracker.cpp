@@ -6,29 +6,39 @@
 
 namespace zvmp::si {
 
+bool PeekSection(ByteSpan bytes, SiSectionHeader& header, uint32_t& crc_32) {
+  if (bytes.size() < kLongHeaderSize + kCrcSize || SiParseSectionHeader(bytes, header) == kSiParseFailed ||
+      bytes.size() - kShortHeaderSize != header.section_length) {
+    return false;
+  }
+  crc_32 = BitReader(bytes.last(kCrcSize)).U32();
+  return true;
+}
+
 StoreResult OpenSection(ByteSpan bytes, uint32_t pid, IntactSection& section) {
   if (SiCrc32(bytes) != 0) return StoreResult::kBadCrc;
-  if (bytes.size() < kLongHeaderSize + kCrcSize || SiParseSectionHeader(bytes, section.header) == kSiParseFailed ||
-      bytes.size() - kShortHeaderSize != section.header.section_length) {
-    return StoreResult::kUnusable;
-  }
+  if (!PeekSection(bytes, section.header, section.crc_32)) return StoreResult::kUnusable;
   section.bytes = bytes;
-  section.crc_32 = BitReader(bytes.last(kCrcSize)).U32();
   section.pid = pid;
   return StoreResult::kTaken;
 }
 
+bool SectionTracker::MarkRepeat(const SiSectionHeader& header, uint32_t crc_32) {
+  const SubTable* table = FindRow(tables_, &SubTable::table_id, header.table_id);
+  const size_t number = header.section_number;
+  if (table == nullptr || !table->received[number] || table->crcs[number] != crc_32) return false;
+  ++repeated_sections_;
+  return true;
+}
+
 Sighting SectionTracker::MarkSection(const IntactSection& section, OnChange on_change) {
+  if (MarkRepeat(section.header, section.crc_32)) return Sighting::kRepeat;
   const SiSectionHeader& header = section.header;
   const size_t number = header.section_number;
   SubTable* table = FindRow(tables_, &SubTable::table_id, header.table_id);
   if (table == nullptr) table = &tables_.emplace_back(SubTable{header.table_id, header.version_number});
 
   const bool seen = table->received[number];
-  if (seen && table->crcs[number] == section.crc_32) {
-    ++repeated_sections_;
-    return Sighting::kRepeat;
-  }
   const bool changed = seen || table->version != header.version_number;
   if (changed && on_change == kStartOver) {
     table->received.reset();

@@ -30,6 +30,9 @@ struct IntactSection {
 
 /// Answers `kTaken` when it has filled `section`.
 StoreResult OpenSection(ByteSpan bytes, uint32_t pid, IntactSection& section);
+/// The long header and the CRC field of what may be a section, whose length is checked but not its CRC: enough to
+/// tell a repeat before the CRC is worked out.
+bool PeekSection(ByteSpan bytes, SiSectionHeader& header, uint32_t& crc_32);
 
 enum class Sighting { kRepeat, kNew, kChanged };
 
@@ -43,6 +46,8 @@ class SectionTracker {
 
   /// Other bytes under the same version number are a change too.
   Sighting MarkSection(const IntactSection& section, OnChange on_change = kStartOver);
+  /// Counts the section when it repeats one that was marked, which its CRC field tells.
+  bool MarkRepeat(const SiSectionHeader& header, uint32_t crc_32);
   /// A schedule is sent in segments of eight sections, each only as long as it needs to be (EN 300 468, 5.2.4).
   /// Call it after `MarkSection`.
   void ExcuseRestOfSegment(const SiSectionHeader& header, uint8_t segment_last_section_number);

@@ -1,6 +1,6 @@
 #include "si/epg/service_events.h"
 
-#include "framework/bit_reader.h"
+#include "si/sidecoder/descriptor.h"
 
 namespace zvmp::si {
 namespace {
@@ -9,21 +9,13 @@ bool IsPresentFollowing(const SiSectionHeader& header) {
   return header.table_id == kTableIdEitActual || header.table_id == kTableIdEitOther;
 }
 
-template <typename Visit>
-void ForEachDescriptor(ByteSpan loop, Visit visit) {
-  for (BitReader in(loop); !in.AtEnd();) {
-    const size_t start = in.BytePosition();
-    const uint8_t tag = in.U8();
-    if (in.SkipBytes(in.U8()).Ok()) visit(tag, loop.subspan(start, in.BytePosition() - start));
-  }
-}
-
-/// Adds the known descriptors whose kind was not sent again: ISDB spreads an event's over two tables.
+/// Adds the known descriptors whose kind was not sent again: ISDB spreads an event's over two tables. Both
+/// loops have been checked.
 void KeepOtherKinds(Bytes& sent, ByteSpan known) {
   std::bitset<UINT8_MAX + 1> sent_tags;
-  ForEachDescriptor(sent, [&](uint8_t tag, ByteSpan) { sent_tags.set(tag); });
-  ForEachDescriptor(known, [&](uint8_t tag, ByteSpan descriptor) {
-    if (!sent_tags[tag]) Append(sent, descriptor);
+  SiForEachDescriptor(sent, [&](ByteSpan descriptor) { sent_tags.set(descriptor[0]); });
+  SiForEachDescriptor(known, [&](ByteSpan descriptor) {
+    if (!sent_tags[descriptor[0]]) Append(sent, descriptor);
   });
   sent.shrink_to_fit();
 }
@@ -41,6 +33,10 @@ bool Displaces(const EpgEventRecord& sent, const EpgEventRecord& known) {
 }
 
 }  // namespace
+
+bool ServiceEvents::MarkRepeat(const SiSectionHeader& header, uint32_t crc_32) {
+  return (IsPresentFollowing(header) ? pair_sections_ : schedule_sections_).MarkRepeat(header, crc_32);
+}
 
 Sighting ServiceEvents::MarkSection(const IntactSection& section) {
   const bool pair = IsPresentFollowing(section.header);

@@ -38,6 +38,8 @@ class ServiceEvents {
 
   /// For a DVB or ISDB section, before it is decoded.
   Sighting MarkSection(const IntactSection& section);
+  /// The same for a section whose CRC has not been checked: whether it repeats one that was marked.
+  bool MarkRepeat(const SiSectionHeader& header, uint32_t crc_32);
   /// The events of the section that was marked last.
   void StoreSection(const SiSectionHeader& header, uint8_t segment_last_section_number,
                     std::vector<EpgEventRecord> events, const EpgReporter& reporter);

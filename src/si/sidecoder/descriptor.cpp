@@ -5,7 +5,6 @@
 namespace zvmp::si {
 namespace {
 
-constexpr size_t kTagAndLengthSize = 2;
 constexpr uint8_t kLogicalChannelTag = 0x83;
 
 struct TagRange {
@@ -55,15 +54,10 @@ std::optional<SiDescriptorNode> SiParseDescriptor(ByteSpan bytes, uint32_t mask)
 
 int SiParseDescriptorLoop(ByteSpan loop, SiDescriptorList& list, uint32_t mask) {
   list.clear();
-  while (!loop.empty()) {
-    if (loop.size() < kTagAndLengthSize || loop.size() < kTagAndLengthSize + loop[1]) {
-      list.clear();
-      return -1;
-    }
-    if (auto descriptor = SiParseDescriptor(loop, mask)) list.push_back(std::move(*descriptor));
-    loop = loop.subspan(kTagAndLengthSize + loop[1]);
-  }
-  return static_cast<int>(list.size());
+  const bool whole = SiForEachDescriptor(loop, [&](ByteSpan bytes) {
+    if (auto descriptor = SiParseDescriptor(bytes, mask)) list.push_back(std::move(*descriptor));
+  });
+  return whole ? static_cast<int>(list.size()) : -1;
 }
 
 }  // namespace zvmp::si

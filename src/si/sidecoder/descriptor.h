@@ -24,6 +24,8 @@ constexpr uint32_t kIsdbDescriptors = 0x10000000;
 constexpr uint32_t kAtscDescriptors = 0x08000000;
 constexpr uint32_t kDvbDescriptors = 0x04000000;
 constexpr uint32_t kDvbAndIsdbDescriptors = kMpeg2Descriptors | kDvbDescriptors | kIsdbDescriptors;
+/// A table read with this mask has its descriptor loops checked, and none decoded.
+constexpr uint32_t kNoDescriptors = 0;
 
 /// A key, with the type of record that it decodes to.
 template <typename Record>
@@ -80,5 +82,19 @@ std::optional<SiDescriptorNode> SiParseDescriptor(ByteSpan bytes, uint32_t mask)
 
 /// Lists the descriptors that decode and answers their number; -1 and no list when one overruns the loop.
 int SiParseDescriptorLoop(ByteSpan loop, SiDescriptorList& list, uint32_t mask);
+
+/// Calls `visit` with each descriptor of a loop, its tag and length included. When one overruns the loop, it
+/// visits none and answers false.
+template <typename Visit>
+bool SiForEachDescriptor(ByteSpan loop, Visit visit) {
+  constexpr size_t kTagAndLengthSize = 2;
+  const auto next_size = [](ByteSpan rest) { return kTagAndLengthSize + rest[1]; };
+  for (ByteSpan rest = loop; !rest.empty(); rest = rest.subspan(next_size(rest))) {
+    if (rest.size() < kTagAndLengthSize || rest.size() < next_size(rest)) return false;
+  }
+  for (ByteSpan rest = loop; !rest.empty(); rest = rest.subspan(next_size(rest)))
+    visit(rest.first(next_size(rest)));
+  return true;
+}
 
 }  // namespace zvmp::si

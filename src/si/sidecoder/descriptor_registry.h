@@ -40,6 +40,18 @@ EntryOf<decltype(kRead)> ReadOrEmpty(BitReader& body) {
   return body.AtEnd() ? EntryOf<decltype(kRead)>{} : kRead(body);
 }
 
+/// Reads the descriptor with which `bytes` begin as `SiParseDescriptor` reads one of `kind`, but into the record of
+/// `kRead`. Nothing when it is of another kind or malformed.
+template <auto kRead, typename Record>
+std::optional<EntryOf<decltype(kRead)>> ReadDescriptorAs(ByteSpan bytes, SiDescriptorKind<Record> kind) {
+  BitReader in(bytes);
+  if (in.U8() != static_cast<uint8_t>(kind.key)) return std::nullopt;
+  BitReader body = in.Sub(in.U8());
+  auto record = ReadOrEmpty<kRead>(body);
+  if (!in.Ok() || !body.Ok()) return std::nullopt;
+  return record;
+}
+
 /// A registry row. It compiles only when the function reads the record that the kind promises.
 template <auto kRead>
 constexpr SiDescriptorInfo Row(SiDescriptorKind<EntryOf<decltype(kRead)>> kind) {

@@ -228,18 +228,37 @@ AnnouncementSupport ReadAnnouncementSupport(BitReader& in) {
 
 // Events.
 
+ShortEventText ReadShortEventText(BitReader& in) {
+  return {.language = in.U24(), .name = ReadBlockSpan(in), .text = ReadBlockSpan(in)};
+}
+
 ShortEvent ReadShortEvent(BitReader& in) {
-  return {.language = in.U24(), .name = ReadBlock(in), .text = ReadBlock(in)};
+  const ShortEventText sent = ReadShortEventText(in);
+  return {.language = sent.language, .name = ToBytes(sent.name), .text = ToBytes(sent.text)};
 }
 
 ExtendedEvent::Item ReadEventItem(BitReader& in) { return {.description = ReadBlock(in), .item = ReadBlock(in)}; }
 
+ExtendedEventText ReadExtendedEventText(BitReader& in) {
+  ExtendedEventText sent{.descriptor_number = in.Bits<uint8_t>(4),
+                         .last_descriptor_number = in.Bits<uint8_t>(4),
+                         .language = in.U24(),
+                         .items = ReadBlockSpan(in)};
+  BitReader items(sent.items);
+  while (!items.AtEnd()) ReadBlockSpan(items), ReadBlockSpan(items);
+  if (!items.Ok()) in.Fail();
+  sent.text = ReadBlockSpan(in);
+  return sent;
+}
+
 ExtendedEvent ReadExtendedEvent(BitReader& in) {
-  return {.descriptor_number = in.Bits<uint8_t>(4),
-          .last_descriptor_number = in.Bits<uint8_t>(4),
-          .language = in.U24(),
-          .items = ReadInnerLoop(in, in.U8(), ReadEventItem),
-          .text = ReadBlock(in)};
+  const ExtendedEventText sent = ReadExtendedEventText(in);
+  BitReader items(sent.items);
+  return {.descriptor_number = sent.descriptor_number,
+          .last_descriptor_number = sent.last_descriptor_number,
+          .language = sent.language,
+          .items = ReadLoop(items, ReadEventItem),
+          .text = ToBytes(sent.text)};
 }
 
 Content ReadContent(BitReader& in) {
@@ -466,4 +485,15 @@ constinit const SiDescriptorRegistry kDvbRegistry = {
     Row<Loop<ReadLogicalChannel>>(kLogicalChannel),
 };
 
+namespace dvb {
+
+std::optional<ShortEventText> ViewShortEvent(ByteSpan bytes) {
+  return ReadDescriptorAs<ReadShortEventText>(bytes, kShortEvent);
+}
+
+std::optional<ExtendedEventText> ViewExtendedEvent(ByteSpan bytes) {
+  return ReadDescriptorAs<ReadExtendedEventText>(bytes, kExtendedEvent);
+}
+
+}  // namespace dvb
 }  // namespace zvmp::si

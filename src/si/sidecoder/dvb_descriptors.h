@@ -270,6 +270,24 @@ struct ExtendedEvent {
 };
 constexpr auto kExtendedEvent = Kind<ExtendedEvent>(0x4E);
 
+/// These two as spans of the descriptor, for a reader that decodes the texts at once. Each is read, and refused,
+/// as `SiParseDescriptor` reads that kind in a table that admits DVB descriptors.
+struct ShortEventText {
+  uint32_t language;
+  ByteSpan name;
+  ByteSpan text;
+};
+struct ExtendedEventText {
+  uint8_t descriptor_number;
+  uint8_t last_descriptor_number;
+  uint32_t language;
+  ByteSpan items;  ///< Checked, and left as sent.
+  ByteSpan text;
+};
+/// Nothing when the descriptor with which `bytes` begin is of another kind or malformed.
+std::optional<ShortEventText> ViewShortEvent(ByteSpan bytes);
+std::optional<ExtendedEventText> ViewExtendedEvent(ByteSpan bytes);
+
 struct Content {
   uint8_t content_nibble_level_1;
   uint8_t content_nibble_level_2;

@@ -24,6 +24,7 @@ inline Bytes ReadRest(BitReader& in) { return in.Rest(); }
 
 /// A length byte and that many bytes.
 inline Bytes ReadBlock(BitReader& in) { return in.Bytes(in.U8()); }
+inline ByteSpan ReadBlockSpan(BitReader& in) { return in.Span(in.U8()); }
 inline uint16_t ReadPid(BitReader& in) { return in.Skip(3).Bits<uint16_t>(13); }
 
 template <size_t kSize>

@@ -38,13 +38,13 @@ SiSdtService ReadSdtService(BitReader& in) {
           .descriptors = ReadDescriptorLoop(in)};
 }
 
-SiEitEvent ReadEitEvent(BitReader& in) {
+SiEitEvent ReadEitEvent(BitReader& in, uint32_t mask) {
   return {.event_id = in.U16(),
           .start_time = ReadDateTime(in),
           .duration = in.U24(),
           .running_status = in.Bits<uint8_t>(3),
           .free_ca_mode = in.Flag(),
-          .descriptors = ReadDescriptorLoop(in)};
+          .descriptors = ReadDescriptorLoop(in, mask)};
 }
 
 SiBitBroadcaster ReadBitBroadcaster(BitReader& in) {
@@ -104,14 +104,14 @@ int SiParseSDT(ByteSpan section, SiSdtSection& sdt) {
 }
 
 // EN 300 468, 5.2.4.
-int SiParseEIT(ByteSpan section, SiEitSection& eit) {
+int SiParseEIT(ByteSpan section, SiEitSection& eit, uint32_t mask) {
   BitReader in = OpenLongSection(section, eit);
   eit.service_id = eit.header.table_id_extension;
   eit.transport_stream_id = in.U16();
   eit.original_network_id = in.U16();
   eit.segment_last_section_number = in.U8();
   eit.last_table_id = in.U8();
-  eit.events = ReadLoop(in, ReadEitEvent, kEitEventHeadSize);
+  eit.events = ReadLoop(in, [mask](BitReader& event) { return ReadEitEvent(event, mask); }, kEitEventHeadSize);
   return CloseSection(in, eit, 0);
 }
 

@@ -89,7 +89,7 @@ struct SiEitSection : SiSection {
 };
 
 /// Answers 0.
-int SiParseEIT(ByteSpan section, SiEitSection& eit);
+int SiParseEIT(ByteSpan section, SiEitSection& eit, uint32_t mask);
 
 /// It has no CRC.
 struct SiTdtSection {
