@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "si/demux/pid_filter.h"
 #include "si/demux/ps_parser.h"
@@ -16,6 +17,8 @@ struct CTsDemux {
 
   DemuxSettings settings;
   FilterTable filters;
+  /// Each PID that has had a filter, once: a reset looks at these and not at every PID.
+  std::vector<uint16_t> filtered_pids;
   std::array<uint8_t, kPidCount> continuity;
   GatherBuffer<kTsPacketSize> carry_over;
   PsParser program_stream;
@@ -103,8 +106,8 @@ HRESULT ResetTsDemux(CTsDemux* demux) {
   demux->continuity.fill(CTsDemux::kNoCounter);
   demux->carry_over.Clear();
   demux->program_stream.Reset();
-  for (const FilterList& list : demux->filters) {
-    for (CPidFilter* filter = list.get(); filter; filter = filter->Next()) filter->Reset();
+  for (const uint16_t pid : demux->filtered_pids) {
+    for (CPidFilter* filter = demux->filters[pid].get(); filter; filter = filter->Next()) filter->Reset();
   }
   return S_OK;
 }
@@ -123,7 +126,10 @@ HRESULT AddTsDemuxFilter(CTsDemux* demux, const DemuxFilterInfo* info, size_t le
   }
   if (!made) return E_FAIL;
   if (filter) *filter = made.get();
-  CPidFilter::Attach(std::move(made), demux->filters[whole.pid]);
+  std::vector<uint16_t>& pids = demux->filtered_pids;
+  const auto pid = static_cast<uint16_t>(whole.pid);
+  if (!demux->filters[pid] && std::ranges::find(pids, pid) == pids.end()) pids.push_back(pid);
+  CPidFilter::Attach(std::move(made), demux->filters[pid]);
   return S_OK;
 }
 
@@ -137,6 +143,7 @@ HRESULT RemoveTsDemuxFilter(CTsDemux* demux, CPidFilter* filter) {
 HRESULT RemoveAllTsDemuxFilters(CTsDemux* demux) {
   if (!demux) return S_OK;
   for (FilterList& list : demux->filters) list.reset();
+  demux->filtered_pids.clear();
   return S_OK;
 }
 
