@@ -1,7 +1,6 @@
 #include "si/epg/epg_text.h"
 
-#include <algorithm>
-#include <span>
+#include <string_view>
 
 #include "si/epg/epg_locale.h"
 #include "si/text/si_text.h"
@@ -26,13 +25,14 @@ void AppendSegment(std::u16string& text, const SiStringSegment& segment) {
 LangString EpgTextDecoder::MakeLangString(ByteSpan coded, const LanguageCode& language) const {
   if (coded.empty()) return {.language = language};
   const LanguageCode& coding = language[0] != '\0' ? language : preferred_language;
-  const uint32_t packed_coding = always_dvb ? 0 : BitReader(AsBytes({coding.data(), coding.size()})).U24();
+  const auto letter = [&coding](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(coding[i])); };
+  const uint32_t packed_coding = always_dvb ? 0 : letter(0) << 16 | letter(1) << 8 | letter(2);
   char16_t buffer[kMaxPath];
   const int result = ConvertSiText(coded, buffer, false, packed_coding);
   if (result <= 0 && result != kSiTextCut) return {.language = language};
   // What was written, up to its first terminator: the DVB decoder ends with one, the ARIB decoders write none.
-  const std::span written(buffer, result > 0 ? static_cast<size_t>(result) : std::size(buffer));
-  return {std::u16string(written.begin(), std::ranges::find(written, u'\0')), language};
+  const std::u16string_view written(buffer, result > 0 ? static_cast<size_t>(result) : std::size(buffer));
+  return {std::u16string(written.substr(0, written.find(u'\0'))), language};
 }
 
 std::vector<LangString> DecodeMultipleString(const SiMultipleString& strings) {

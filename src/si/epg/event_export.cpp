@@ -42,21 +42,26 @@ std::vector<EpgCaptionLanguage> ReadCaptionLanguages(ByteSpan selector) {
 /// The first text of each descriptor_number, joined. Each piece has its own character-table selector.
 LangString JoinExtendedTexts(ByteSpan loop, const EpgTextDecoder& texts) {
   constexpr size_t kMostPieces = 16;  // descriptor_number has four bits.
-  std::array<std::optional<dvb::ExtendedEventText>, kMostPieces> pieces;
+  // Where each piece's descriptor begins in the loop: a small table to clear for every event.
+  std::array<const uint8_t*, kMostPieces> places{};
   size_t piece_count = 0;
   SiForEachDescriptor(loop, [&](ByteSpan descriptor) {
     const std::optional<dvb::ExtendedEventText> piece = dvb::ViewExtendedEvent(descriptor);
     if (!piece) return;
     if (piece_count == 0) piece_count = piece->last_descriptor_number + 1u;
     if (piece->descriptor_number >= piece_count || piece->text.empty()) return;
-    if (auto& place = pieces[piece->descriptor_number]; !place) place = piece;
+    if (const uint8_t*& place = places[piece->descriptor_number]; place == nullptr) place = descriptor.data();
   });
   LangString joined;
-  for (const auto& piece : std::span(pieces).first(piece_count)) {
-    if (!piece) continue;
-    const LangString decoded = texts.MakeLangString(piece->text, ToLanguageCode(piece->language));
-    if (joined.text.empty()) joined.language = decoded.language;
-    joined.text += decoded.text;
+  for (const uint8_t* place : std::span(places).first(piece_count)) {
+    if (place == nullptr) continue;
+    const dvb::ExtendedEventText piece = *dvb::ViewExtendedEvent(loop.subspan(place - loop.data()));
+    LangString decoded = texts.MakeLangString(piece.text, ToLanguageCode(piece.language));
+    if (joined.text.empty()) {
+      joined = std::move(decoded);
+    } else {
+      joined.text += decoded.text;
+    }
   }
   return joined;
 }
@@ -92,8 +97,10 @@ void ApplyEventDescriptor(const SiDescriptorNode& descriptor, const EpgTextDecod
 
 // Straight from the loop as sent: the texts are decoded where they lie, and only the descriptors that the list
 // takes are read. A loop that overruns gives nothing, as it would to the descriptor loop's parser.
-void ApplyEventDescriptors(ByteSpan loop, const EpgTextDecoder& texts, EpgEventInfo& info) {
-  for (const dvb::ShortEventText& title : FindTitles(loop)) {
+void ApplyEventDescriptors(ByteSpan loop, const EpgTextDecoder& texts, EpgEventInfo& info,
+                           std::vector<dvb::ShortEventText>& titles) {
+  FindTitles(loop, titles);
+  for (const dvb::ShortEventText& title : titles) {
     if (info.titles.size() == kMostTitles) break;
     info.titles.push_back(texts.MakeLangString(title.name, ToLanguageCode(title.language)));
     info.short_texts.push_back(texts.MakeLangString(title.text, ToLanguageCode(title.language)));
@@ -106,21 +113,22 @@ void ApplyEventDescriptors(ByteSpan loop, const EpgTextDecoder& texts, EpgEventI
   });
 }
 
-EpgEventInfo MakeEventInfo(const EpgEventRecord& event, EpgEventKind kind, const ExportStyle& style) {
-  EpgEventInfo info{.event_id = event.event_id,
-                    .kind = kind,
-                    .start = style.shift.ToLocal(event.start),
-                    .end = style.shift.ToLocal(event.End()),
-                    .duration = SecondsToTime(event.duration),
-                    .scrambled = event.free_ca_mode};
+// Into the list's new entry, which is not moved after.
+void FillEventInfo(const EpgEventRecord& event, EpgEventKind kind, const ExportStyle& style,
+                   std::vector<dvb::ShortEventText>& titles, EpgEventInfo& info) {
+  info.event_id = event.event_id;
+  info.kind = kind;
+  info.start = style.shift.ToLocal(event.start);
+  info.end = style.shift.ToLocal(event.End());
+  info.duration = SecondsToTime(event.duration);
+  info.scrambled = event.free_ca_mode;
   if (event.atsc) {
     info.titles = event.atsc->titles;
     info.short_texts = event.atsc->descriptions;
     info.short_texts.resize(info.titles.size());
   } else {
-    ApplyEventDescriptors(event.descriptors, style.texts, info);
+    ApplyEventDescriptors(event.descriptors, style.texts, info, titles);
   }
-  return info;
 }
 
 }  // namespace
@@ -150,7 +158,8 @@ EpgEventList ExportEvents(const ServiceEvents& events, const ExportStyle& style)
 
   EpgEventList list;
   list.reserve(entries.size());
-  for (const Entry& entry : entries) list.push_back(MakeEventInfo(*entry.event, entry.kind, style));
+  std::vector<dvb::ShortEventText> titles;  // For every event in turn.
+  for (const Entry& entry : entries) FillEventInfo(*entry.event, entry.kind, style, titles, list.emplace_back());
   return list;
 }
 

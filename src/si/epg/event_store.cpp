@@ -24,8 +24,8 @@ bool IsAtscEitPid(const EpgMgtRecord& mgt, uint32_t pid) {
 
 }  // namespace
 
-std::vector<dvb::ShortEventText> FindTitles(ByteSpan descriptor_loop) {
-  std::vector<dvb::ShortEventText> titles;
+void FindTitles(ByteSpan descriptor_loop, std::vector<dvb::ShortEventText>& titles) {
+  titles.clear();
   const bool whole = SiForEachDescriptor(descriptor_loop, [&titles](ByteSpan descriptor) {
     const std::optional<dvb::ShortEventText> title = dvb::ViewShortEvent(descriptor);
     const auto has_its_language = [&title](const dvb::ShortEventText& other) {
@@ -34,7 +34,6 @@ std::vector<dvb::ShortEventText> FindTitles(ByteSpan descriptor_loop) {
     if (title && std::ranges::none_of(titles, has_its_language)) titles.push_back(*title);
   });
   if (!whole) titles.clear();
-  return titles;
 }
 
 StoreResult EventStore::StoreEIT(const IntactSection& section) {
@@ -80,7 +79,8 @@ bool EventStore::IsRepeatedEIT(ByteSpan bytes) {
 // Names carry no language, so the titles' is the best sign of how they are coded.
 void EventStore::FollowTitleLanguages(ByteSpan descriptor_loop) {
   size_t count = 0;
-  for (const dvb::ShortEventText& title : FindTitles(descriptor_loop)) {
+  FindTitles(descriptor_loop, titles_);
+  for (const dvb::ShortEventText& title : titles_) {
     if (++count > kMostTitles) {
       DebugText(u"[EPG_Parser] Too many language, can not support!\n");
     } else if (!title.name.empty()) {

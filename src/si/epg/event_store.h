@@ -25,9 +25,11 @@ class EventStore {
   EpgTables& tables_;
   EpgLocale& locale_;
   const EpgReporter& reporter_;
+  std::vector<dvb::ShortEventText> titles_;
 };
 
-/// The first short_event_descriptor of each language in a descriptor loop; none when the loop is malformed.
-std::vector<dvb::ShortEventText> FindTitles(ByteSpan descriptor_loop);
+/// The first short_event_descriptor of each language in a descriptor loop; none when the loop is malformed. It
+/// fills `titles` anew, so that one vector serves many loops.
+void FindTitles(ByteSpan descriptor_loop, std::vector<dvb::ShortEventText>& titles);
 
 }  // namespace zvmp::si

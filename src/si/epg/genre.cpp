@@ -91,14 +91,16 @@ struct Vocabulary {
   const char16_t* other_kind;
   const char16_t* undefined;
 
-  std::u16string Line(const dvb::Content& content) const {
+  void AppendLine(std::u16string& text, const dvb::Content& content) const {
     const Genre genre =
         content.content_nibble_level_1 < genres.size() ? genres[content.content_nibble_level_1] : Genre{};
     const bool listed = genre.name != nullptr || genre.kinds[0] != nullptr;
     const char16_t* kind =
         content.content_nibble_level_2 < kOtherKind ? genre.kinds[content.content_nibble_level_2] : other_kind;
-    return std::u16string(genre.name != nullptr ? genre.name : undefined) + u'(' +
-           (listed && kind != nullptr ? kind : undefined) + u")\n";
+    text += genre.name != nullptr ? genre.name : undefined;
+    text += u'(';
+    text += listed && kind != nullptr ? kind : undefined;
+    text += u")\n";
   }
 };
 
@@ -111,7 +113,7 @@ LangString GenreText(std::span<const dvb::Content> contents, const LanguageCode&
   if (contents.empty()) return {};
   const Vocabulary& vocabulary = IsSameLanguage(language, kJapanese) ? kInJapanese : kInEnglish;
   std::u16string text;
-  for (const dvb::Content& content : contents) text += vocabulary.Line(content);
+  for (const dvb::Content& content : contents) vocabulary.AppendLine(text, content);
   text.resize(std::min(text.size(), kLongestGenreText));
   return {std::move(text), language};
 }
