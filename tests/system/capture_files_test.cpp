@@ -25,6 +25,15 @@ Bytes Framed(ByteSpan packets, size_t period) {
   return framed;
 }
 
+// What a scan finds of each service. Which present and following events a scan catches depends on how far each
+// channel's step had come when they arrived, so they are left out.
+auto Found(const Outcome& scan) {
+  std::vector<std::tuple<std::string, uint32_t, std::string, std::string, decltype(ListedService::components)>> found;
+  for (const ListedService& service : scan.Services())
+    found.emplace_back(service.name, service.service_id, service.channel, service.locator, service.components);
+  return found;
+}
+
 TEST(CaptureFiles, ACaptureOfTimeCodedOrParityPacketsScansAsThePlainOne) {
   const TempFolder folder;
   const Bytes plain = ReadFile(CapturePath("dvbt-italy.ts"));
@@ -36,7 +45,7 @@ TEST(CaptureFiles, ACaptureOfTimeCodedOrParityPacketsScansAsThePlainOne) {
     WriteFile(file, Framed(plain, period));
     const Outcome scan = RunZvtv({"scan", "dvb-t", file, "--json"});
     EXPECT_EQ(scan.status, 0) << period << ": " << scan.err;
-    EXPECT_EQ(scan.out, expected.out) << period;
+    EXPECT_EQ(Found(scan), Found(expected)) << period;
   }
 }
 
