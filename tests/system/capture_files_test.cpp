@@ -28,7 +28,8 @@ Bytes Framed(ByteSpan packets, size_t period) {
 // What a scan finds of each service. Which present and following events a scan catches depends on how far each
 // channel's step had come when they arrived, so they are left out.
 auto Found(const Outcome& scan) {
-  std::vector<std::tuple<std::string, uint32_t, std::string, std::string, decltype(ListedService::components)>> found;
+  std::vector<std::tuple<std::string, uint32_t, std::string, std::string, decltype(ListedService::components)>>
+      found;
   for (const ListedService& service : scan.Services())
     found.emplace_back(service.name, service.service_id, service.channel, service.locator, service.components);
   return found;
