@@ -2,6 +2,7 @@
 // build that this processor can run, with the libraries held to the same instructions. Ours makes a converter for
 // every frame, as the player does; the libraries keep their contexts and buffers.
 #include <memory>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
@@ -169,15 +170,15 @@ using enum ColorFormatCode;
 struct Row {
   std::string name;
   Job job;
-  bool against_libyuv;
-  double limit;
+  double swscale_limit;
+  std::optional<double> libyuv_limit;  ///< None where libyuv has no such conversion.
 };
 
 std::vector<Row> Rows() {
   std::vector<Row> rows = {
-      {"4:2:0 to RGB565", {kYuv420ToRgb565, k1080p, k1080p}, true, kLevelWithinNoise},
-      {"4:2:0 to 32-bit RGB", {kYuv420ToBgrx32, k1080p, k1080p}, true, kLevelWithinNoise},
-      {"Two planes to three", {kNv12ToYuv420, k1080p, k1080p}, false, kLevelWithinNoise},
+      {"4:2:0 to RGB565", {kYuv420ToRgb565, k1080p, k1080p}, kLevelWithinNoise, kAhead},
+      {"4:2:0 to 32-bit RGB", {kYuv420ToBgrx32, k1080p, k1080p}, kLevelWithinNoise, kAhead},
+      {"Two planes to three", {kNv12ToYuv420, k1080p, k1080p}, kLevelWithinNoise, std::nullopt},
   };
   const struct {
     const char* name;
@@ -193,13 +194,13 @@ std::vector<Row> Rows() {
   for (const auto& [output, code] : outputs) {
     // Shrinking is bilinear in every mode.
     for (const auto& [size, to] : {std::pair{"360p", k360p}, std::pair{"720p", k720p}}) {
-      rows.push_back({std::string("1080p to ") + size + " " + output, {code, k1080p, to}, true, kAhead});
+      rows.push_back({std::string("1080p to ") + size + " " + output, {code, k1080p, to}, kAhead, kAhead});
     }
     for (const auto& [mode_name, mode] : modes) {
       // 32-bit RGB is enlarged by pixel repetition in no mode: those are bilinear.
       if (code == kYuv420ToBgrx32 && mode != ScaleMode::kFixedRatios && mode != ScaleMode::kBilinear) continue;
       rows.push_back(
-          {std::string("720p to 1080p ") + output + ", " + mode_name, {code, k720p, k1080p, mode}, true, kAhead});
+          {std::string("720p to 1080p ") + output + ", " + mode_name, {code, k720p, k1080p, mode}, kAhead, kAhead});
     }
   }
   return rows;
@@ -209,9 +210,9 @@ const bool ratios_added = [] {
   for (size_t count = 1; count <= RunnableVectorBuilds(); ++count) {
     for (const Row& row : Rows()) {
       const std::string name = row.name + ", " + kVectorBuildNames[count - 1];
-      bench::AddRatio(name + " / libswscale", Ours(row.job, count), Swscale(row.job, count), row.limit);
-      if (row.against_libyuv) {
-        bench::AddRatio(name + " / libyuv", Ours(row.job, count), Libyuv(row.job, count), row.limit);
+      bench::AddRatio(name + " / libswscale", Ours(row.job, count), Swscale(row.job, count), row.swscale_limit);
+      if (row.libyuv_limit) {
+        bench::AddRatio(name + " / libyuv", Ours(row.job, count), Libyuv(row.job, count), *row.libyuv_limit);
       }
     }
   }

@@ -20,10 +20,11 @@ constexpr ptrdiff_t kPairsPerStep = 16;
 
 [[gnu::target("avx2")]] inline Lanes Splat(int16_t value) { return _mm256_set1_epi16(value); }
 
+// Gain::Round takes the fraction's product to the nearest integer, halves up, by way of twice its value; the
+// rounding multiplication gives the same in one step.
 [[gnu::target("avx2")]] inline Lanes Round(Gain gain, Lanes distance) {
-  const Lanes halves = _mm256_mulhi_epi16(_mm256_slli_epi16(distance, 2), Splat(gain.fraction));
   return _mm256_add_epi16(_mm256_mullo_epi16(distance, Splat(gain.whole)),
-                          _mm256_srai_epi16(_mm256_add_epi16(halves, Splat(1)), 1));
+                          _mm256_mulhrs_epi16(distance, Splat(gain.fraction)));
 }
 
 // A comparison gives -1 for true, so that subtracting it adds one.
@@ -106,10 +107,12 @@ template <PixelFormat kOutput>
     // Four pixels in each half: 0-3 | 16-19, 4-7 | 20-23, 8-11 | 24-27, 12-15 | 28-31.
     const Lanes quads[] = {_mm256_unpacklo_epi16(low_bg, low_rx), _mm256_unpackhi_epi16(low_bg, low_rx),
                            _mm256_unpacklo_epi16(high_bg, high_rx), _mm256_unpackhi_epi16(high_bg, high_rx)};
-    _mm256_storeu_si256(pixels, _mm256_permute2x128_si256(quads[0], quads[1], kLowHalves));
-    _mm256_storeu_si256(pixels + 1, _mm256_permute2x128_si256(quads[2], quads[3], kLowHalves));
-    _mm256_storeu_si256(pixels + 2, _mm256_permute2x128_si256(quads[0], quads[1], kHighHalves));
-    _mm256_storeu_si256(pixels + 3, _mm256_permute2x128_si256(quads[2], quads[3], kHighHalves));
+    // Each half goes to memory as it is, which costs no more stores than whole vectors, and no shuffles.
+    __m128i* const quarters = reinterpret_cast<__m128i*>(out);
+    for (int i = 0; i < 4; ++i) {
+      _mm_storeu_si128(quarters + i, _mm256_castsi256_si128(quads[i]));
+      _mm_storeu_si128(quarters + 4 + i, _mm256_extracti128_si256(quads[i], 1));
+    }
   }
 }
 
