@@ -84,7 +84,8 @@ void SampleRow(const uint16_t* __restrict blend, const int32_t* __restrict index
   for (ptrdiff_t x = 0; x < width; ++x) {
     uint32_t pair;  // The blend at the pixel's column in the low half, at the next column in the high half.
     std::memcpy(&pair, blend + index[x], sizeof pair);
-    out[x] = uint8_t(((pair & 0xFFFF) * (kFullWeight - weight[x]) + (pair >> 16) * weight[x]) >> (kWeightBits + 1));
+    const uint32_t at = pair & 0xFFFF, next = pair >> 16;
+    out[x] = uint8_t(((at << kWeightBits) + (next - at) * weight[x]) >> (kWeightBits + 1));
   }
 }
 
