@@ -76,12 +76,40 @@ constexpr int kSumRedShift = kWideRedShift + kWeightBits - 2;
 constexpr int kSumGreenShift = kWideGreenShift + kWeightBits - 2;
 constexpr int kSumBlueShift = kWeightBits - 3;
 
-template <PixelFormat kOutput>
+// Which weights the columns give the sample after their own: the repeating scalers read one sample a column, and
+// multiply by nothing.
+enum class ColumnWeights { kNone, kNoneOrHalf, kAny };
+
+ColumnWeights ColumnWeightsOf(std::span<const Tap> columns) {
+  constexpr int kHalf = kFullWeight / 2;
+  ColumnWeights weights = ColumnWeights::kNone;
+  for (const Tap& column : columns) {
+    if (column.weight != 0 && column.weight != kHalf) return ColumnWeights::kAny;
+    if (column.weight == kHalf) weights = ColumnWeights::kNoneOrHalf;
+  }
+  return weights;
+}
+
+// The column's two samples, weighed as `WeighPair` does.
+template <ColumnWeights kWeights>
+uint32_t WeighColumn(const WideRgb* line, int32_t index, uint32_t weight) {
+  const uint32_t own = line[index];
+  if constexpr (kWeights == ColumnWeights::kNone) {
+    return own << kWeightBits;
+  } else if constexpr (kWeights == ColumnWeights::kNoneOrHalf) {
+    const uint32_t half_of_next = 0 - (weight >> (kWeightBits - 1));  // All ones for half the weight, else none.
+    return (own << kWeightBits) + ((line[index + 1] - own) << (kWeightBits - 1) & half_of_next);
+  } else {
+    return WeighPair(own, line[index + 1], weight);
+  }
+}
+
+template <PixelFormat kOutput, ColumnWeights kWeights>
 void StretchRow(const WideRgb* __restrict line, const int32_t* __restrict index, const uint32_t* __restrict weight,
                 uint8_t* __restrict out, ptrdiff_t width, uint8_t fill, uint8_t blue_mask) {
   const uint32_t high_fill = uint32_t(fill) << 24;
   for (ptrdiff_t x = 0; x < width; ++x) {
-    const uint32_t sum = WeighPair(line[index[x]], line[index[x] + 1], weight[x]);
+    const uint32_t sum = WeighColumn<kWeights>(line, index[x], weight[x]);
     // The top eight bits of each channel, at their places in a 32-bit pixel.
     const uint32_t red = sum >> (kSumRedShift - 16) & 0xFF0000, green = sum >> (kSumGreenShift - 8) & 0xFF00;
     const uint32_t blue = sum >> kSumBlueShift & blue_mask;
@@ -108,6 +136,7 @@ void Stretch(const Conversion& job) {
   uint8_t* const spare = work.Take<uint8_t>(width * kBytes);
   for (int x = 0; x < width; ++x) column_index[x] = job.columns[x].index, column_weight[x] = job.columns[x].weight;
   const bool upright = out.x_step == kBytes;
+  const ColumnWeights weights = ColumnWeightsOf(job.columns);
 
   for (int y = 0; y < std::ssize(job.rows); ++y) {
     const Tap row = job.rows[y];
@@ -117,7 +146,20 @@ void Stretch(const Conversion& job) {
     }
     const WideRgb* line = cache.LineAt(row);
     uint8_t* const pixels = upright ? out.Row(y) : spare;
-    StretchRow<kOutput>(line, column_index, column_weight, pixels, width, job.fill, kBlueMask);
+    switch (weights) {
+      case ColumnWeights::kNone:
+        StretchRow<kOutput, ColumnWeights::kNone>(line, column_index, column_weight, pixels, width, job.fill,
+                                                  kBlueMask);
+        break;
+      case ColumnWeights::kNoneOrHalf:
+        StretchRow<kOutput, ColumnWeights::kNoneOrHalf>(line, column_index, column_weight, pixels, width, job.fill,
+                                                        kBlueMask);
+        break;
+      case ColumnWeights::kAny:
+        StretchRow<kOutput, ColumnWeights::kAny>(line, column_index, column_weight, pixels, width, job.fill,
+                                                 kBlueMask);
+        break;
+    }
     if (upright) continue;
     for (int x = 0; x < width; ++x) std::memcpy(out.At(x, y), spare + x * kBytes, kBytes);
   }
