@@ -32,6 +32,8 @@ class Decoder {
   bool HasFrame() const { return frame_->data[0] != nullptr; }
   const AVFrame& Frame() const { return *frame_; }
   MediaTime FrameTime() const { return MediaTime(frame_->pts); }
+  /// Of the last frame: whether it was decoded from itself alone.
+  bool IsWholePicture() const { return frame_->pict_type == AV_PICTURE_TYPE_I; }
   /// `Frame` in planar 4:2:0; null when it cannot be converted.
   const AVFrame* Picture();
 

@@ -52,6 +52,11 @@ bool Demuxer::Read(AVPacket& packet) {
   return false;
 }
 
+void Demuxer::SetWholePackets(bool whole) {
+  constexpr int kFlags = AVFMT_FLAG_NOPARSE | AVFMT_FLAG_NOFILLIN;
+  format_->flags = whole ? format_->flags | kFlags : format_->flags & ~kFlags;
+}
+
 bool Demuxer::Seek(MediaTime time) {
   const int64_t stamp = (Start().value_or(0s) + time).count();
   return CanSeek() && (av_seek_frame(format_.get(), -1, stamp, AVSEEK_FLAG_BACKWARD) >= 0 ||

@@ -26,6 +26,11 @@ class Demuxer {
   bool Seek(MediaTime time);
 
   bool CanSeek() const { return io_->seekable != 0; }
+  /// How much of the input libav has been given.
+  uint64_t Offset() const { return offset_; }
+  /// Whether packets are handed over as the container has them. Otherwise libav finds where each frame ends, and
+  /// for video it knows that only once the next picture has come.
+  void SetWholePackets(bool whole);
   /// Whether the format allows its time stamps to jump.
   bool MayJump() const { return (format_->iformat->flags & AVFMT_TS_DISCONT) != 0; }
   /// The first time stamp; nothing when unknown.

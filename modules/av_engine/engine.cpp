@@ -121,7 +121,8 @@ void Engine::Play() {
   if (source == Source::kCmmb) return Drain(session_, DrainedSource::kCmmb);
 
   const bool broadcast = source == Source::kTransportStream;
-  for (;; stream_->StartAtReader()) {
+  // A new service is played from where it may begin, which the old demuxer may have read already.
+  for (uint64_t restart = 0;; stream_->StartAt(restart)) {
     std::unique_ptr<Playback> playback = std::move(playback_);
     if (!playback) {
       auto demuxer = Demuxer::Open(source == Source::kFile ? std::shared_ptr<Input>(file_) : stream_,
@@ -131,7 +132,11 @@ void Engine::Play() {
                                             broadcast ? Playback::kBroadcast : Playback::kMedia);
     }
     if (!playback->CanDecode()) break;
-    if (playback->Run() == Playback::Outcome::kAborted) return;
+    stream_->SetInterruption([&playback] { return playback->ServiceChangedMeanwhile(); });
+    const Playback::Outcome outcome = playback->Run();
+    stream_->SetInterruption(nullptr);
+    if (outcome == Playback::Outcome::kAborted) return;
+    restart = playback->ServiceChangeOffset();
   }
   // There is nothing in it to play.
   if (session_.transport.AwaitTime({}) != Transport::Cue::kInterrupted) {

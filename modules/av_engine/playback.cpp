@@ -19,8 +19,9 @@ constexpr MediaTime kScanInterval = 100ms;
 constexpr MediaTime kMostReordering = 3s;
 // Decoding times begin before 0, and those of samples have no sign.
 constexpr MediaTime kSampleLead = 5s;
-// The player says when a service's streams change, but not when the host selects another service.
-constexpr Milliseconds kServiceCheckInterval = 200ms;
+// The player says when a service's streams change, but not when the host selects another service. It is asked this
+// often also while the demuxer waits for data, so that a selection is seen before the new service's first picture.
+constexpr Milliseconds kServiceCheckInterval = 20ms;
 constexpr MediaTime kDrainInterval = 10ms;
 constexpr uint32_t kStartOfMedia = 1;
 
@@ -53,6 +54,9 @@ Playback::Playback(Session& session, std::unique_ptr<Demuxer> demuxer, Kind kind
     timeline_ = Timeline({}, -*start);
   }
   Select();
+  // The first picture of a broadcast is decoded as soon as its packet has ended.
+  whole_packets_ = kind_ == kBroadcast && HasVideo();
+  if (whole_packets_) demuxer_->SetWholePackets(true);
 }
 
 // Choosing and describing streams.
@@ -72,10 +76,19 @@ void Playback::Select() {
   }
 }
 
+// What was read before the player was asked belongs to the service that it answers with.
 bool Playback::ServiceChanged() {
   service_check_ = platform::Deadline(kServiceCheckInterval);
+  const uint64_t read = demuxer_->Offset();
   const auto service = session_.player.CurrentService();
-  return service && (!service_ || std::memcmp(&*service, &*service_, sizeof *service) != 0);
+  const bool changed = service && (!service_ || std::memcmp(&*service, &*service_, sizeof *service) != 0);
+  if (!changed) before_change_ = read;
+  return changed;
+}
+
+bool Playback::ServiceChangedMeanwhile() {
+  if (kind_ == kBroadcast && !service_changed_ && service_check_.Passed()) service_changed_ = ServiceChanged();
+  return service_changed_;
 }
 
 void Playback::Choose(Track& track, std::optional<int> id) {
@@ -122,6 +135,7 @@ std::vector<EngineStream> Playback::ListStreams() const {
 
 void Playback::Announce() {
   announced_ = true;
+  LeaveFramingToLibav();
   session_.configuration.SetMedia(demuxer_->Duration(), ListStreams());
   session_.AnnounceReady();
 }
@@ -145,12 +159,14 @@ Playback::Outcome Playback::Run() {
   ReportMissing();
   while (const auto order = session_.transport.TakeOrder()) {
     const bool told = session_.configuration.TakeSelectionChange();
-    if (kind_ == kBroadcast && (told || service_check_.Passed()) && ServiceChanged())
+    if (service_changed_ || (kind_ == kBroadcast && (told || service_check_.Passed()) && ServiceChanged()))
       return Outcome::kServiceChanged;
     if (told) Select();
     if (order->seek) Seek(*order->seek);
     if (video_.id == kNoStream) session_.transport.DropSteps();
-    if (!(order->gait == Gait::kKeysBackward ? ScanBack(*order) : PlayPacket(*order))) Finish(*order);
+    if (order->gait == Gait::kKeysBackward ? ScanBack(*order) : PlayPacket(*order)) continue;
+    if (service_changed_) return Outcome::kServiceChanged;
+    Finish(*order);
   }
   return Outcome::kAborted;
 }
@@ -214,6 +230,7 @@ bool Playback::PlayPacket(const Transport::Order& order) {
   }
   track->decoder->Send(*packet_, times);
   const bool normal = order.rate == kNormalRate;
+  if (kind_ == kBroadcast && normal && track == &video_ && !track->started) ShowFirstKeyFrame(*track, times);
   if (normal && times.presentation >= skip_until_) {
     const ByteSpan sample = track->decoder->Sample(*packet_, times);
     if (!sample.empty()) session_.player.Record(track->kind, sample, ToMilliseconds(kSampleLead + times.decoding));
@@ -247,17 +264,42 @@ void Playback::ShowKeyFrame(Track& track, const PacketTimes& times) {
   track.decoder->Reset();
 }
 
+// A decoder holds a picture back until it has the pictures that may come before it. Nothing comes before the first
+// key frame of a broadcast that is shown, so it is shown as soon as it is decoded: the decoder is emptied for it,
+// and then given it again to go on from. Until then each picture is tried so, whatever its packet says.
+void Playback::ShowFirstKeyFrame(Track& track, const PacketTimes& times) {
+  track.decoder->Drain();
+  only_whole_pictures_ = true;
+  PresentFrames(track, true);
+  only_whole_pictures_ = false;
+  track.decoder->Reset();
+  if (track.started) {
+    track.shown_ahead = track.decoder->FrameTime();
+    // A whole packet has no flags of libav's.
+    packet_->flags |= AV_PKT_FLAG_KEY;
+  }
+  track.decoder->Send(*packet_, times);
+}
+
+void Playback::LeaveFramingToLibav() {
+  if (std::exchange(whole_packets_, false)) demuxer_->SetWholePackets(false);
+}
+
 // False when a new order came first.
 bool Playback::PresentFrames(Track& track, bool audible) {
   Transport& transport = session_.transport;
   bool interrupted = false;
   while (track.decoder->Receive()) {
     const MediaTime time = track.decoder->FrameTime();
-    if (interrupted || time < skip_until_) continue;
+    if (interrupted || time < skip_until_ || time <= track.shown_ahead) continue;
+    if (only_whole_pictures_ && !track.decoder->IsWholePicture()) continue;
     AnnounceOnceDecoded();
     const bool picture = &track == &video_;
     // A broadcast's pictures are sent ahead of its sound, and waiting for the first would only back the source up.
-    if (!std::exchange(track.started, true) && picture) transport.Restart();
+    if (!std::exchange(track.started, true) && picture) {
+      transport.Restart();
+      LeaveFramingToLibav();
+    }
     const Cue cue =
         picture ? transport.AwaitPicture(time) : transport.AwaitTime(HasVideo() ? time - kSoundLead : time);
     interrupted = cue == Cue::kInterrupted;

@@ -39,6 +39,12 @@ class Playback {
   /// Publishes the streams as they are known by now.
   void Announce();
   Outcome Run();
+  /// For the input to ask while it waits for data. True once a broadcast's service has changed: the playback then
+  /// ends as soon as the demuxer returns.
+  bool ServiceChangedMeanwhile();
+  /// After `kServiceChanged`: where the input may first hold the new service, which the demuxer may have read
+  /// past before the change was seen.
+  uint64_t ServiceChangeOffset() const { return before_change_; }
 
  private:
   struct Track {
@@ -49,6 +55,7 @@ class Playback {
     std::unique_ptr<Decoder> decoder;
     MediaTime next_time{};
     bool started = false;
+    MediaTime shown_ahead = MediaTime::min();  // A picture shown before the decoder gave it, which it gives again.
   };
   static constexpr int kNoStream = -1;
 
@@ -70,6 +77,9 @@ class Playback {
   bool PlayPacket(const Transport::Order& order);
   bool ScanBack(const Transport::Order& order);
   void ShowKeyFrame(Track& track, const PacketTimes& times);
+  void ShowFirstKeyFrame(Track& track, const PacketTimes& times);
+  /// From the first picture on, libav finds where frames end.
+  void LeaveFramingToLibav();
   bool PresentFrames(Track& track, bool audible);
   void ShowPicture();
   void Finish(const Transport::Order& order);
@@ -80,6 +90,10 @@ class Playback {
   const Owned<AVPacket> packet_ = Own(av_packet_alloc());
   std::optional<EngineServiceRecord> service_;
   platform::Deadline service_check_{0ms};
+  uint64_t before_change_ = 0;  // Of the input, all that was read while the service was known to be the same.
+  bool service_changed_ = false;
+  bool whole_packets_ = false;
+  bool only_whole_pictures_ = false;
   Track video_{EngineStreamKind::kVideo, Timeline::kVideo};
   Track audio_{EngineStreamKind::kAudio, Timeline::kAudio};
   Timeline timeline_;

@@ -26,6 +26,7 @@ size_t StreamInput::Read(uint64_t offset, MutableByteSpan buffer) {
                ended_) {  // NOLINT(bugprone-branch-clone): the last branch ends for another reason
       break;
     } else if (offset >= end_ && (!length_ || offset - end_ <= kMostSkipped)) {
+      if (IsInterrupted(lock)) break;
       Pull(lock);
     } else if (length_) {
       move_to_ = offset;
@@ -38,6 +39,14 @@ size_t StreamInput::Read(uint64_t offset, MutableByteSpan buffer) {
     }
   }
   return 0;
+}
+
+bool StreamInput::IsInterrupted(std::unique_lock<std::mutex>& lock) const {
+  if (!interrupted_) return false;
+  lock.unlock();
+  const bool interrupted = interrupted_();
+  lock.lock();
+  return interrupted;
 }
 
 void StreamInput::Pull(std::unique_lock<std::mutex>& lock) {
@@ -90,9 +99,9 @@ void StreamInput::Reset() {
   ended_ = aborted_ = false;
 }
 
-void StreamInput::StartAtReader() {
+void StreamInput::StartAt(uint64_t offset) {
   const std::lock_guard lock(mutex_);
-  origin_ = reading_at_;
+  origin_ = std::clamp(origin_ + offset, begin_, std::max(begin_, reading_at_));
 }
 
 void StreamInput::Abort() {

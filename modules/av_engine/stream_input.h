@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 
 #include "input.h"
@@ -19,11 +20,15 @@ class StreamInput final : public Input {
 
   /// Empties the window for a stream that starts anew.
   void Reset();
-  /// Makes the first byte that has not been read offset 0, for a new demuxer.
-  void StartAtReader();
+  /// Makes `offset`, as the present reader counts, offset 0 for a new demuxer; or the first byte that the window
+  /// still holds, when it has moved past that.
+  void StartAt(uint64_t offset);
   /// Ends the present read and all others until `Reset`.
   void Abort();
   void SetLength(std::optional<uint64_t> length);
+  /// Asked by a read each time before it waits for the player; a read that it answers true for ends as though the
+  /// input had ended. Only the reader's thread sets it, and it may be empty.
+  void SetInterruption(std::function<bool()> interrupted) { interrupted_ = std::move(interrupted); }
 
   /// The number of bytes taken.
   size_t Push(ByteSpan data);
@@ -36,10 +41,12 @@ class StreamInput final : public Input {
  private:
   size_t Store(ByteSpan data);
   size_t CopyOut(uint64_t offset, MutableByteSpan buffer);
+  bool IsInterrupted(std::unique_lock<std::mutex>& lock) const;
   void Pull(std::unique_lock<std::mutex>& lock);
 
   const PlayerLink& player_;
-  ByteSpan pulled_;  // What the window had no room for. Only the reader touches it.
+  ByteSpan pulled_;                    // What the window had no room for. Only the reader touches it.
+  std::function<bool()> interrupted_;  // Likewise.
 
   mutable std::mutex mutex_;
   platform::Condition changed_;

@@ -26,6 +26,18 @@ std::vector<PictureMark> Marks(unsigned clip, unsigned first, unsigned end) {
   return marks;
 }
 
+// The part of a multiplex before the packet that begins the `nth` picture of the PID, from 0, or its `nth` key
+// frame.
+ByteSpan UpToPicture(ByteSpan multiplex, uint16_t pid, int nth, bool key_frames = false) {
+  for (size_t at = 0; at < multiplex.size(); at += broadcast::kPacketSize) {
+    const uint8_t* packet = &multiplex[at];
+    const bool starts = (packet[1] & 0x40) != 0 && ((packet[1] & 0x1F) << 8 | packet[2]) == pid;
+    const bool random_access = (packet[3] & 0x20) != 0 && packet[4] > 0 && (packet[5] & 0x40) != 0;
+    if (starts && (!key_frames || random_access) && nth-- == 0) return multiplex.first(at);
+  }
+  return multiplex;
+}
+
 Bytes Noise(size_t size) {
   Bytes bytes(size);
   std::ranges::generate(bytes, std::mt19937());
@@ -254,6 +266,47 @@ TEST_F(AvEngine, FollowsAChangeOfServiceAndDropsTheOldOneAtStop) {
   EXPECT_EQ(reports.sounds, 375u);
   EXPECT_THAT(reports.missing, ElementsAre(EngineComponent::kVideo));
   EXPECT_EQ(reports.Count(EngineEvent::kReady), 1u);
+}
+
+// A decoder holds pictures back for reordering, and libav knows where a picture ends once the next one begins.
+TEST_F(AvEngine, ShowsTheFirstPictureOfABroadcastOnceItsPacketHasCome) {
+  const Bytes loop = Multiplex();
+  EngineHost host(kRealTime);
+  host.SetService(0x201, {0x202});
+  ASSERT_EQ(host.Open(u"ts", EngineDelivery::kLive), ZVMP_OK);
+  ASSERT_EQ(ENTRY(ZV_Player_Play)(host), ZVMP_OK);
+  host.Supply(UpToPicture(loop, 0x201, 1), false);
+  ASSERT_TRUE(host.Await([](const Reports& r) { return !r.pictures.empty() && !r.video_samples.empty(); }));
+  const Reports reports = host.Reported();
+  EXPECT_THAT(reports.pictures, ElementsAre(PictureMark{2, 0}));
+  ASSERT_EQ(reports.video_samples.size(), 1u);
+  EXPECT_TRUE(reports.video_samples[0].header.key_frame);
+}
+
+// The old service's demuxer may read some way into the new one's stream before the change is seen.
+TEST_F(AvEngine, PlaysANewServiceFromTheStartOfItsStream) {
+  const Bytes first = Multiplex();
+  const Bytes second = ReadFile(folder_ / "490000.ts");
+  EngineHost host(kFast);
+  host.SetService(0x101, {0x102});
+  ASSERT_EQ(host.Open(u"ts", EngineDelivery::kLive), ZVMP_OK);
+  ASSERT_EQ(ENTRY(ZV_Player_Play)(host), ZVMP_OK);
+  host.Supply(first, false);
+  ASSERT_TRUE(host.AwaitPictures(190));
+
+  // Found by the engine, and then told by the player.
+  for (const unsigned station : {3u, 4u}) {
+    SCOPED_TRACE(station);
+    const auto video_pid = static_cast<uint16_t>(0x100 * station + 1);
+    host.SetService(video_pid, {video_pid + 1u});
+    if (station == 4) host.Set(EngineConfig::kStreamsChanged, 1);
+    // Without its second key frame.
+    host.Supply(UpToPicture(second, video_pid, 1, true), false);
+    ASSERT_TRUE(
+        host.Await([&](const Reports& r) { return std::ranges::count(r.pictures, PictureMark{station, 1}); }));
+    const auto pictures = host.Reported().pictures;
+    EXPECT_EQ(std::ranges::find(pictures, station, &PictureMark::clip_id)->frame, 0u);
+  }
 }
 
 TEST_F(AvEngine, RecoversFromNoiseAndDamageInABroadcast) {
