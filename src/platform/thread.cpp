@@ -95,15 +95,30 @@ void Thread::RequestStop() {
 
 void Thread::Join(const Patience& patience) { Finish(AllRuns(), patience); }
 
-void Thread::JoinStopped(const Patience& patience) {
-  Runs runs = AllRuns();
-  std::erase_if(runs, [](const auto& run) { return run->IsRunning(); });
-  Finish(runs, patience);
-}
+void Thread::JoinStopped(const Patience& patience) { Finish(StoppedRuns(), patience); }
 
 void Thread::Stop(const Patience& patience) {
   RequestStop();
   JoinStopped(patience);
+}
+
+bool Thread::StopWithin(const Patience& patience) {
+  RequestStop();
+  const Deadline deadline(patience.time);
+  bool all_ended = true;
+  for (const auto& run : StoppedRuns()) {
+    if (run->IsCurrent()) break;
+    if (!run->ended.Wait(deadline.Left())) {
+      DebugText(patience.complaint);
+      all_ended = false;
+      Forget(run);
+      LetGo(run);
+      continue;
+    }
+    run->Join();
+    Forget(run);
+  }
+  return all_ended;
 }
 
 bool Thread::WaitForEnd(Milliseconds timeout) {
@@ -127,6 +142,37 @@ Thread::Runs Thread::AllRuns() const {
   return runs_;
 }
 
+Thread::Runs Thread::StoppedRuns() const {
+  Runs runs = AllRuns();
+  std::erase_if(runs, [](const auto& run) { return run->IsRunning(); });
+  return runs;
+}
+
+void Thread::Forget(const std::shared_ptr<Run>& run) {
+  const std::lock_guard lock(mutex_);
+  std::erase(runs_, run);
+}
+
+void Thread::LetGo(std::shared_ptr<Run> run) {
+  /// Made at the first use, and destroyed when the library is unloaded, or the process exits: a run must not
+  /// outlive the code that it runs.
+  struct LetGoRuns {
+    ~LetGoRuns() {
+      for (const auto& run : runs) run->Join();
+    }
+    std::mutex mutex;
+    Runs runs;
+  };
+  static LetGoRuns let_go;
+  const std::lock_guard lock(let_go.mutex);
+  std::erase_if(let_go.runs, [](const auto& ended) {
+    if (!ended->ended.IsSet()) return false;
+    ended->Join();
+    return true;
+  });
+  let_go.runs.push_back(std::move(run));
+}
+
 void Thread::Finish(const Runs& runs, const Patience& patience) {
   for (const auto& run : runs) {
     // A run waits for earlier ones only: a later one may be waiting for it.
@@ -136,8 +182,7 @@ void Thread::Finish(const Runs& runs, const Patience& patience) {
       run->ended.Wait();
     }
     run->Join();
-    const std::lock_guard lock(mutex_);
-    std::erase(runs_, run);
+    Forget(run);
   }
 }
 

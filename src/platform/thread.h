@@ -59,6 +59,12 @@ class Thread {
   void JoinStopped(const Patience& patience = {kForever, {}});
   /// `RequestStop`, then `JoinStopped`.
   void Stop(const Patience& patience = {kForever, {}});
+  /// `RequestStop`, then waits for the stopped runs no longer than the patience. A run that has not ended by then
+  /// is logged and let go: it ends by itself, and is joined after its end, by the next `StopWithin` that lets one
+  /// go or when the library is unloaded. Only for a body that holds its own references to all that it touches, as
+  /// one that writes a file must, since no stop reaches a thread stuck in the file system. False when a run was let
+  /// go.
+  bool StopWithin(const Patience& patience);
   /// Whether the thread ended within the time; true when there is none.
   bool WaitForEnd(Milliseconds timeout);
 
@@ -71,7 +77,10 @@ class Thread {
   using Runs = std::vector<std::shared_ptr<Run>>;
 
   Runs AllRuns() const;
+  Runs StoppedRuns() const;
   void Finish(const Runs& runs, const Patience& patience);
+  void Forget(const std::shared_ptr<Run>& run);
+  static void LetGo(std::shared_ptr<Run> run);
 
   mutable std::mutex mutex_;
   Runs runs_;  // The present run last, after any that were stopped and are not yet joined.

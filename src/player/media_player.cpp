@@ -118,6 +118,7 @@ HRESULT CMediaPlayer::CloseSession() {
     // may still report the end of its file. This one waits, so that nothing follows it to the host.
     recorder_.Stop();
     core_.snapshot_writer.Stop();
+    if (closed_reports_) closed_reports_->Shut();
     return S_OK;
   }
 
@@ -125,6 +126,9 @@ HRESULT CMediaPlayer::CloseSession() {
   bridge_.CloseEngine(EngineBridge::kForced);
   recorder_.Stop();
   core_.snapshot_writer.Stop();
+  // A writer that is stuck in the file system finishes later, unheard.
+  closed_reports_ = source->reports;
+  closed_reports_->Shut();
   snapshots_.FailPending();
   core_.state.SetState(kPlayerClosed);
 

@@ -71,6 +71,8 @@ class CMediaPlayer final : public ComObject<IMediaPlayerControl> {
   Configuration configuration_{core_, {settings_, callbacks_, equalizer_, trick_play_, tags_, recording_}};
   EventRouter router_{
       core_, {settings_, video_target_, callbacks_, subtitles_, position_, time_shift_, recording_, transport_}};
+  /// Of the opening that was closed last; used in turns only.
+  std::shared_ptr<ReportGate> closed_reports_;
 };
 
 }  // namespace zvmp

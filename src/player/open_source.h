@@ -1,10 +1,12 @@
 // What a player holds from Open to Close.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
+#include "player/report_gate.h"
 #include "tvcontrol/source_control.h"
 #include "zvmp/guide.h"
 #include "zvmp/source.h"
@@ -27,6 +29,8 @@ class OpenSource {
   uint32_t type = 0;
   ComPtr<IMediaByteBuffer> buffer;  ///< Null for the sources that the engine reads in another way.
   ComPtr<ISourceControl> control;
+  /// What the writers report of this opening passes here, and nothing after its Close.
+  const std::shared_ptr<ReportGate> reports = std::make_shared<ReportGate>();
 
   bool IsMedia() const { return SourceKindOf(type) == SOURCE_TYPE_NETWORK; }
   bool IsLive() const { return SourceDeliveryOf(type) == SOURCE_DELIVERY_LIVE; }

@@ -75,15 +75,17 @@ RecordingPlan Recording::MakePlan(const OpenSource& source, ITVService& service)
   const auto limit = [&](uint32_t id) {
     return bytes(id) == kFourGigabytes ? kFourGigabytes - kKilobyte : bytes(id);
   };
-  // A sink may close the player and let go of it, while the writer still has to finish.
+  // A sink may close the player and let go of it, while the writer still has to finish; and the writer may be
+  // left in the file system by a stop, or a Close, that gave up waiting.
   const ComPtr<IUnknown> alive = &core_.player;
   return {.format = format_.Get().kind,
           .folder = settings_.Text(ZVMP_PROP_RECORD_FOLDER),
           .name_prefix = NamePrefixOf(service, source.type),
           .extension = Extension(),
           .full_file_name = settings_.Text(ZVMP_PROP_RECORD_FILE_NAME),
-          .report = [this, alive, number = ++number_](
-                        RecorderCode code, const char16_t* name) { RecorderEventCallback(number, code, name); },
+          .report = [this, alive, gate = source.reports, number = ++number_](
+                        RecorderCode code,
+                        const char16_t* name) { gate->Pass([&] { RecorderEventCallback(number, code, name); }); },
           .part_limit = limit(ZVMP_PROP_RECORD_FILE_SIZE),
           .total_limit = limit(ZVMP_PROP_RECORD_TOTAL_SIZE),
           .minimum_free_space = bytes(ZVMP_PROP_RECORD_MIN_FREE_SPACE),

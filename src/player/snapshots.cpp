@@ -27,12 +27,16 @@ void Snapshots::Offer(const EngineVideoFrame& frame) {
   const std::optional<Events> events = TakeRequest();
   if (!events) return;
   const HRESULT started = Guarded([&] {
-    // A sink may close the player and let go of it.
+    const auto source = core_.Source();
+    if (!source) return E_FAIL;
+    // A sink may close the player and let go of it, and a Close that gave up waiting may leave the writer in the
+    // file system.
     const ComPtr<IUnknown> alive = &core_.player;
-    return core_.snapshot_writer.Start(frame, BuildSnapshotName(), core_.customization.FrameHandler(),
-                                       [this, alive, events](CSnapshotWriter::Code code, const char16_t* name) {
-                                         SnapshotEventCallback(*events, code, name);
-                                       });
+    const auto report = [this, alive, events, gate = source->reports](CSnapshotWriter::Code code,
+                                                                      const char16_t* name) {
+      gate->Pass([&] { SnapshotEventCallback(*events, code, name); });
+    };
+    return core_.snapshot_writer.Start(frame, BuildSnapshotName(), core_.customization.FrameHandler(), report);
   });
   if (started != S_OK) core_.notifier.Post(events->finished);
   core_.state.Refresh();

@@ -69,6 +69,26 @@ TEST(Thread, MayDestroyItsOwner) {
   EXPECT_TRUE(done->Wait(kPatience));
 }
 
+TEST(Thread, LetsGoOfARunThatOutlastsItsPatienceAndOutlivesItsOwner) {
+  test::TestClock clock(10'000);
+  // What the body holds of its own; the stuck call waits for `unstuck`, which no stop reaches.
+  const auto unstuck = std::make_shared<Event>();
+  const auto ended = std::make_shared<Event>();
+  auto thread = std::make_unique<Thread>();
+  ASSERT_TRUE(thread->Start("test", [unstuck, ended](StopToken& stop) {
+    unstuck->Wait();
+    if (stop.Requested()) ended->Set();
+  }));
+  EXPECT_FALSE(thread->StopWithin({2s, u"stuck\n"}));
+  EXPECT_TRUE(thread->Start("test", [](StopToken& stop) { stop.SleepFor(kForever); })) << "it is no longer there";
+  // A day of the hastened clock is seconds of real time, and a stop ends this one at once.
+  EXPECT_TRUE(thread->StopWithin({std::chrono::hours(24), u"stuck\n"}));
+  thread.reset();
+  EXPECT_FALSE(ended->IsSet());
+  unstuck->Set();
+  EXPECT_TRUE(ended->Wait(kPatience));
+}
+
 TEST(MessageWindow, ATaskThatReopensItsWindowDropsWhatWasQueued) {
   MessageWindow window;
   std::vector<int> order;

@@ -1,6 +1,11 @@
 // A player with the scripted engine and a fake control, in a folder of its own.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <fstream>
+#include <future>
+
 #include <gmock/gmock.h>
 
 #include "fake_source.h"
@@ -85,6 +90,30 @@ class PlayerTest : public ::testing::Test {
     constexpr uint32_t kMarker = 0xD0001;
     Post(kMarker);
     ASSERT_TRUE(host->Await(kMarker));
+  }
+
+  /// Makes `call`, which a writer stuck in `fifo` must not hold up, then closes the player and lets go of it, so
+  /// that the writer finishes alone, unheard. Answers all that the writer wrote, once the player is gone.
+  Bytes CallWhileStuck(const std::filesystem::path& fifo, const std::function<HRESULT()>& call) {
+    const auto drain = [fifo] {
+      std::ifstream pipe(fifo, std::ios::binary);
+      return Bytes(std::istreambuf_iterator<char>(pipe), {});
+    };
+    auto called = std::async(std::launch::async, call);
+    const bool returned = called.wait_for(kPatience) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "the call waits for the writer";
+    std::future<Bytes> drained;
+    if (!returned) drained = std::async(std::launch::async, drain);
+    EXPECT_EQ(called.get(), S_OK);
+    player->Close();
+    const size_t heard = host->Events().size();
+
+    player = MakePlayer();
+    if (returned) drained = std::async(std::launch::async, drain);
+    Bytes written = drained.get();
+    EXPECT_TRUE(Eventually([&] { return host->AddRef() > 0 && host->Release() == 1; })) << "the player is gone";
+    EXPECT_EQ(host->Events().size(), heard) << "the host has closed";
+    return written;
   }
 
   template <typename Interface>

@@ -1,3 +1,8 @@
+#include <sys/stat.h>
+
+#include <fstream>
+#include <future>
+
 #include <openssl/evp.h>
 
 #include "guide/ts_service.h"
@@ -158,6 +163,8 @@ class RecordingTest : private TestClock, public PlayerTest {
     service->SetText2(u"News/24", 7);
     Notify(ZVMP_EV_DTV_Connected, ToParam(u"ts"));
   }
+  /// So that the waits that a stop gives up after pass at once.
+  void Hasten() { SetSpeed(10'000); }
   void Set(uint32_t id, int32_t value) { ASSERT_EQ(As<IPlayerSettings>()->SetSettingValue(id, value), S_OK); }
   HRESULT SetFileName(const char16_t* name) {
     return As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FILE_NAME, name);
@@ -403,6 +410,29 @@ TEST_F(RecordingTest, TheHostsCloseWaitsForTheWriterThatASinkOnItClosed) {
   ASSERT_TRUE(host->Await(ZVMP_EV_RECORD_FileClosed));
   EXPECT_EQ(late, 0);
   host->SetHandler(nullptr);
+}
+
+TEST_F(RecordingTest, AStopGivesUpOnAWriterStuckInAFifoThatNobodyReads) {
+  ASSERT_EQ(SetFileName(u"clip.ts"), S_OK);
+  fs::create_directories(out / "rec");
+  const fs::path fifo = out / "rec/clip000.ts";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(As<IRecording>()->StartRecording(), S_OK);
+  const Bytes stream = Packets(1400);
+  const uint8_t* data = stream.data();
+  const auto size = static_cast<uint32_t>(stream.size());
+  const EngineCallbackTable callbacks = engine->Callbacks();
+  callbacks.ts_data(&size, &data, callbacks.context);
+  ASSERT_TRUE(host->Await(ZVMP_EV_RECORD_FileOpened));
+
+  // The pipe takes a little, and the writer, which writes all that it has before it ends, waits for the rest.
+  Hasten();
+  const Bytes written = CallWhileStuck(fifo, [&] {
+    const HRESULT stopped = As<IRecording>()->StopRecording();
+    EXPECT_EQ(State(), kPlayerPlaying);
+    return stopped;
+  });
+  EXPECT_TRUE(written == stream);
 }
 
 TEST_F(RecordingTest, AStartThatFailsLeavesNothingRunning) {

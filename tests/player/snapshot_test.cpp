@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include "player/snapshot/picture.h"
 #include "player_fixture.h"
 #include "support/failing_disk.h"
@@ -75,6 +79,8 @@ class SnapshotTest : private TestClock, public PlayerTest {
     SetFolder(out.Path());
     Show(bars.frame);
   }
+  /// So that the waits that a stop gives up after pass at once.
+  void Hasten() { SetSpeed(10'000); }
   void SetFolder(const std::filesystem::path& path) {
     As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_SNAPSHOT_FOLDER, path.u16string().c_str());
   }
@@ -145,6 +151,25 @@ TEST_F(SnapshotTest, AnswersEveryRequestThatFailsAndLeavesNoFile) {
   EXPECT_TRUE(host->Await(ZVMP_EV_SNAPSHOT_Finished, 0));
   EXPECT_THAT(out.Files(), IsEmpty());
   host->SetHandler(nullptr);
+}
+
+TEST_F(SnapshotTest, ACloseGivesUpOnAWriterStuckInAFifoThatNobodyReads) {
+  Begin(kLiveTv);
+  const std::filesystem::path fifo = out / "MediaRecord_2026_01_31_12_00_00_0.bmp";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(As<ISnapshot>()->TakeSnapshot(), S_OK);
+  Show(bars.frame);
+  ASSERT_TRUE(host->Await(ZVMP_EV_SNAPSHOT_Started));
+  // The picture is one piece, larger than the pipe: the writer is stuck once it has begun.
+  const int probe = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  EXPECT_TRUE(Eventually([&] {
+    int pending = 0;
+    return ioctl(probe, FIONREAD, &pending) == 0 && pending > 0;
+  }));
+  close(probe);
+
+  Hasten();
+  EXPECT_EQ(CallWhileStuck(fifo, [&] { return player->Close(); }).size(), 153'666u);
 }
 
 TEST_F(SnapshotTest, TakesThePixelsFromThePluginsFrameHandler) {

@@ -1,9 +1,11 @@
-// A disk that fills up.
+// A disk that fills up, or stops answering.
 #pragma once
 
 #include <atomic>
 
 #include "platform/file.h"
+#include "platform/sync.h"
+#include "support/event_log.h"
 
 namespace zvmp::test {
 
@@ -33,6 +35,41 @@ class FailingDisk {
     std::string suffix;
     std::atomic<size_t> room = 0;
     std::atomic<uint64_t> free_space = UINT64_MAX;
+  };
+
+  const std::shared_ptr<Faults> faults_ = std::make_shared<Faults>();
+};
+
+/// While it is not released, a write to a file whose name ends in `suffix` waits, as in a file system that has
+/// stopped answering, where no stop reaches the writer.
+class StuckDisk {
+ public:
+  explicit StuckDisk(std::string suffix) {
+    faults_->suffix = std::move(suffix);
+    platform::SetDiskFaults(faults_);
+  }
+  ~StuckDisk() {
+    Release();
+    platform::SetDiskFaults(nullptr);
+  }
+
+  /// Whether a writer is waiting.
+  bool AwaitStuck() { return faults_->stuck.Wait(kPatience); }
+  void Release() { faults_->released.Set(); }
+
+ private:
+  struct Faults final : platform::DiskFaults {
+    size_t WritableBytes(const std::string& path, size_t size) override {
+      if (!path.ends_with(suffix)) return size;
+      stuck.Set();
+      released.Wait();
+      return size;
+    }
+    std::optional<uint64_t> FreeSpace() override { return std::nullopt; }
+
+    std::string suffix;
+    platform::Event stuck;
+    platform::Event released;
   };
 
   const std::shared_ptr<Faults> faults_ = std::make_shared<Faults>();

@@ -1,4 +1,5 @@
 #include <deque>
+#include <future>
 #include <numeric>
 #include <random>
 
@@ -91,6 +92,31 @@ class TsStore : public testing::Test {
   uint32_t next_word_ = 0;
   uint32_t expected_word_ = 0;
 };
+
+TEST_F(TsStore, AStopLeavesAWriterThatIsStuckInTheFileSystemToFinishAlone) {
+  test::StuckDisk disk(".dat");
+  auto live = std::make_unique<LiveSource>();
+  auto store = std::make_unique<CTsSegmentBuffer>();
+  ASSERT_TRUE(store->Open({.folder = folder_.Path().u16string(), .length = 60}));
+  store->SetSource(live->Function());
+  live->Queue(Bytes(1880, 0x47));
+  clock_.Advance(1s);
+  ASSERT_TRUE(store->Start());
+  ASSERT_TRUE(disk.AwaitStuck());
+
+  // The 2 s of its patience pass at once.
+  clock_.SetSpeed(10'000);
+  auto stopped = std::async(std::launch::async, [&] { store->Stop(); });
+  const bool returned = stopped.wait_for(test::kPatience) == std::future_status::ready;
+  EXPECT_TRUE(returned) << "Stop waits for the disk";
+  if (!returned) disk.Release();
+  stopped.get();
+  // The writer calls neither the source nor the buffer again, and deletes its file at its end.
+  store.reset();
+  live.reset();
+  disk.Release();
+  EXPECT_TRUE(test::Eventually([&] { return folder_.Files().empty(); }));
+}
 
 TEST_F(TsStore, GivesAJitteryReaderEveryWordOnceAcrossAPauseAndFileDeletions) {
   Open(store_, 90);

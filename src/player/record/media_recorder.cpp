@@ -35,12 +35,15 @@ bool CMediaRecorder::Prepare(RecordingPlan plan) {
 
 bool CMediaRecorder::StartTransportStream(RecordingPlan plan) {
   const auto recording = TsRecording::Create(std::move(plan));
-  const auto write = [this, recording](platform::StopToken& stop) {
-    // A recording that was stopped from its callback may still be writing a file of the same name.
-    writer_.JoinStopped();
-    recording->WriteUntil(stop);
+  // The writer touches nothing of the recorder, which it may outlive.
+  const auto write = [recording, previous = last_recording_](platform::StopToken& stop) {
+    // One that was stopped from its callback, or was left in the file system, may still be writing a file of the
+    // same name.
+    const auto unfinished = previous.lock();
+    if (!unfinished || unfinished->AwaitEnd(stop)) recording->WriteUntil(stop);
   };
   if (!recording || !writer_.Start("zv-record", write)) return false;
+  last_recording_ = recording;
   const std::lock_guard lock(input_mutex_);
   stream_sink_ = recording;
   return true;
@@ -52,7 +55,7 @@ HRESULT CMediaRecorder::Stop() {
   IMp4Recorder* module = std::exchange(sample_sink_, nullptr);
   lock.unlock();
 
-  writer_.Stop(kStopPatience);
+  writer_.StopWithin(kStopPatience);
   return module != nullptr ? std::min(module->Stop(), S_OK) : S_OK;
 }
 

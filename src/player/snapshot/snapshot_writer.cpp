@@ -53,10 +53,10 @@ struct CSnapshotWriter::Job {
 HRESULT CSnapshotWriter::Start(const EngineVideoFrame& frame, std::u16string name, ComPtr<IFrameHandler> handler,
                                Callback report) {
   if (name.empty()) return E_INVALIDARG;
-  if (busy_.exchange(true)) return S_FALSE;
+  if (busy_->exchange(true)) return S_FALSE;
   const HRESULT result =
       Guarded([&] { return Begin({std::move(report), frame, std::move(name), std::move(handler)}); });
-  if (Failed(result)) busy_ = false;
+  if (Failed(result)) *busy_ = false;
   return result;
 }
 
@@ -69,16 +69,16 @@ HRESULT CSnapshotWriter::Begin(Job job) {
   }
   // The run before has done its work, but may still be in its last report.
   thread_.RequestStop();
-  auto body = [this, job = std::move(job)](platform::StopToken& stop) { Run(job, stop); };
+  auto body = [busy = busy_, job = std::move(job)](platform::StopToken& stop) { Run(job, *busy, stop); };
   return thread_.Start("zv-snapshot", std::move(body), platform::Priority::kLow) ? S_OK : E_FAIL;
 }
 
-void CSnapshotWriter::Run(const Job& job, platform::StopToken& stop) {
+void CSnapshotWriter::Run(const Job& job, std::atomic<bool>& busy, platform::StopToken& stop) {
   const bool written = Guarded([&] { return job.Write(stop) ? S_OK : E_FAIL; }) == S_OK;
-  busy_ = false;
+  busy = false;
   job.report(written ? Code::kWritten : Code::kFailed, written ? job.name.c_str() : nullptr);
 }
 
-void CSnapshotWriter::Stop() { thread_.Stop(kStopPatience); }
+void CSnapshotWriter::Stop() { thread_.StopWithin(kStopPatience); }
 
 }  // namespace zvmp

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/thread.h"
@@ -21,17 +22,18 @@ class CSnapshotWriter {
   /// Copies the frame, unless there is a handler to supply its pixels later. S_FALSE while busy. Only S_OK is
   /// followed by calls of `report`.
   HRESULT Start(const EngineVideoFrame& frame, std::u16string name, ComPtr<IFrameHandler> handler, Callback report);
-  /// A picture that is not yet whole fails, and leaves no file.
+  /// A picture that is not yet whole fails, and leaves no file. Waits no longer than 3 s: a writer that is stuck in
+  /// the file system is left to finish by itself, and holds its own references to all that it touches.
   void Stop();
-  bool IsBusy() const { return busy_; }
+  bool IsBusy() const { return *busy_; }
 
  private:
   struct Job;
 
   HRESULT Begin(Job job);
-  void Run(const Job& job, platform::StopToken& stop);
+  static void Run(const Job& job, std::atomic<bool>& busy, platform::StopToken& stop);
 
-  std::atomic<bool> busy_ = false;
+  const std::shared_ptr<std::atomic<bool>> busy_ = std::make_shared<std::atomic<bool>>(false);
   platform::Thread thread_;
 };
 

@@ -32,19 +32,19 @@ class CSegmentBuffer {
  public:
   static constexpr uint32_t kChunksPerFile = 60;
 
-  /// Whoever started the writer stops it first: it calls the subclass.
-  virtual ~CSegmentBuffer() = default;
+  virtual ~CSegmentBuffer() { Stop(); }
 
   /// These two come before `Start`. `Open` is false for a length of 0.
   bool Open(const TimeShiftParams& params);
-  void SetSource(PullFunction source) { source_ = source; }
+  void SetSource(PullFunction source);
 
   bool Start();
   bool IsRunning() const { return writer_.IsRunning(); }
-  /// Ends the writer, empties the store and deletes its files.
+  /// Ends the writer, empties the store and deletes its files. A writer that is stuck in the file system is waited
+  /// for 2 s, and then left to finish with what it holds, which it deletes at its end.
   void Stop();
   /// One turn of the writer, for a caller that has not started it. False when there is nothing to do for a while.
-  bool WriteOnce() { return Accept(source_(Room())); }
+  bool WriteOnce();
 
   /// As a `PullFunction`; the end is reported after the last chunk.
   int32_t Read(MutableByteSpan destination);
@@ -55,47 +55,25 @@ class CSegmentBuffer {
   uint32_t GetDuration() const;
 
  protected:
+  enum class Verdict { kCollect, kStore, kDiscard };
+
   struct Kind {
     size_t staging_size;
     Milliseconds idle_delay;
     /// Whether a chunk may be read in pieces. If not, one that does not fit is skipped.
     bool divisible;
+    /// What becomes of the bytes pulled since the last chunk, of which there is at least one.
+    Verdict (*acquire_chunk)(ByteSpan staged, Milliseconds since_last_chunk, const TimeShiftParams& params);
   };
 
-  explicit CSegmentBuffer(const Kind& kind) : kind_(kind), staging_(kind.staging_size) {}
-
-  enum class Verdict { kCollect, kStore, kDiscard };
-  /// What becomes of the bytes pulled since the last chunk, of which there is at least one.
-  virtual Verdict AcquireChunk(ByteSpan staged, Milliseconds since_last_chunk) const = 0;
-
-  const TimeShiftParams& Params() const { return params_; }
+  explicit CSegmentBuffer(const Kind& kind);
 
  private:
-  void Run(platform::StopToken& stop);
-  MutableByteSpan Room() { return MutableByteSpan(staging_).subspan(staged_); }
-  bool Accept(int32_t pulled);
-  bool WriteChunk(ByteSpan chunk);
+  /// All that the writer touches, so that it can outlive the buffer.
+  struct Store;
 
   const Kind kind_;
-  TimeShiftParams params_;
-  PullFunction source_;
-
-  // The writer's own.
-  Bytes staging_;
-  size_t staged_ = 0;
-  Milliseconds last_chunk_time_{};
-  bool source_ended_ = false;
-  std::shared_ptr<SegmentFile> write_file_;
-  uint64_t write_offset_ = 0;
-  uint32_t chunks_in_file_ = 0;
-  uint32_t sequence_ = 0;
-
-  mutable std::mutex mutex_;
-  CPositionIndex index_;
-  bool paused_ = false;
-  bool complete_ = false;  // The source has ended, and all that it gave is in the index.
-  bool end_reported_ = false;
-
+  std::shared_ptr<Store> store_;
   platform::Thread writer_;
 };
 
@@ -103,9 +81,6 @@ class CSegmentBuffer {
 class CTsSegmentBuffer final : public CSegmentBuffer {
  public:
   CTsSegmentBuffer();
-
- private:
-  Verdict AcquireChunk(ByteSpan staged, Milliseconds since_last_chunk) const override;
 };
 
 /// A chunk is one multiplex frame of the service.
@@ -114,9 +89,6 @@ class CCmmbSegmentBuffer final : public CSegmentBuffer {
   static constexpr size_t kLargestFrame = 204'800;
 
   CCmmbSegmentBuffer();
-
- private:
-  Verdict AcquireChunk(ByteSpan staged, Milliseconds since_last_chunk) const override;
 };
 
 }  // namespace zvmp
