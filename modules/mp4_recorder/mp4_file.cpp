@@ -14,6 +14,13 @@ constexpr AVRational kMilliseconds = {1, 1000};
 // A longer step back means that the engine's time has started again.
 constexpr int64_t kLongestStepBackMs = 1000;
 
+// In fragments, each with its own index, after the file's own index, which goes out with the first of them once the
+// first samples have described the tracks. A file that is cut short, as when the host is killed, plays up to its
+// last whole fragment. A fragment begins at each key frame, and at the latest after this long. 3GP has had
+// fragments since its release 6 (3GPP TS 26.244), and takes the same options.
+constexpr char kFragmentFlags[] = "empty_moov+delay_moov+default_base_moof+frag_keyframe";
+constexpr char kLongestFragmentUs[] = "2000000";
+
 struct FreePacket {
   void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
@@ -43,9 +50,15 @@ std::unique_ptr<Mp4File> Mp4File::Create(const std::string& path, const Sample* 
     return nullptr;
   file->context_.reset(context);
   file->origin_ms_ = (video != nullptr ? video : audio)->time_ms;
+  // Each fragment goes to the file as soon as it is whole.
+  context->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "movflags", kFragmentFlags, 0);
+  av_dict_set(&options, "frag_duration", kLongestFragmentUs, 0);
   const bool begun = file->AddTrack(video, file->video_) && file->AddTrack(audio, file->audio_) &&
                      avio_open(&context->pb, url.c_str(), AVIO_FLAG_WRITE) >= 0 &&
-                     avformat_write_header(context, nullptr) >= 0;
+                     avformat_write_header(context, &options) >= 0;
+  av_dict_free(&options);
   return begun ? std::move(file) : nullptr;
 }
 

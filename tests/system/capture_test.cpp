@@ -20,6 +20,7 @@ namespace {
 
 using testing::ContainsRegex;
 using testing::ElementsAre;
+using testing::Ge;
 using testing::Gt;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -92,14 +93,19 @@ void WriteSamples(IMp4Recorder& recorder, const broadcast::Clip& clip, const cha
   }
 }
 
+/// Our module's recorder; the module stays loaded.
+ComPtr<IMp4Recorder> MakeMp4Recorder() {
+  const auto module = platform::Module::Load(BinFolder().u16string() + u"/" + kMp4RecorderModule);
+  auto* create = module ? module.Find<decltype(CoCreate3gpMp4Recorder)>("CoCreate3gpMp4Recorder") : nullptr;
+  ComPtr<IMp4Recorder> recorder;
+  if (create != nullptr) create(CLSID_Mp4Recorder, recorder.Put());
+  return recorder;
+}
+
 TEST(Mp4Recorder, MakesFileAfterFileFromTheFirstKeyFrameOnAndAcrossARestartOfTime) {
   const TempFolder out;
-  const auto module = platform::Module::Load(BinFolder().u16string() + u"/" + kMp4RecorderModule);
-  ASSERT_TRUE(module);
-  ComPtr<IMp4Recorder> recorder;
-  ASSERT_EQ(
-      module.Find<decltype(CoCreate3gpMp4Recorder)>("CoCreate3gpMp4Recorder")(CLSID_Mp4Recorder, recorder.Put()),
-      S_OK);
+  const ComPtr<IMp4Recorder> recorder = MakeMp4Recorder();
+  ASSERT_TRUE(recorder);
   const auto start = [&](const std::string& name) {
     const std::string path = out / name;
     recorder->SetFileName(path.c_str(), static_cast<uint32_t>(path.size() + 1));
@@ -129,6 +135,26 @@ TEST(Mp4Recorder, MakesFileAfterFileFromTheFirstKeyFrameOnAndAcrossARestartOfTim
   EXPECT_EQ(recorder->WriteSample(1, 100, foreign.data(), 0, 0), E_INVALIDARG);
   EXPECT_EQ(recorder->Stop(), S_OK);
   EXPECT_THAT(out.Files(), ElementsAre("a.3gp", "b.3gp"));
+}
+
+TEST(Mp4Recorder, LeavesAFileThatPlaysUpToItsLastSecondsWhenItIsCutShort) {
+  const TempFolder out;
+  const ComPtr<IMp4Recorder> recorder = MakeMp4Recorder();
+  ASSERT_TRUE(recorder);
+  // Six seconds of 25 pictures, a key frame each second.
+  const broadcast::Clip clip = {.length = std::chrono::seconds(6)};
+  for (const std::string name : {"cut.mp4", "cut.3gp"}) {
+    SCOPED_TRACE(name);
+    const std::string path = out / name;
+    recorder->SetFileName(path.c_str(), static_cast<uint32_t>(path.size() + 1));
+    ASSERT_EQ(recorder->Start(), S_OK);
+    WriteSamples(*recorder, clip, "h264", "aac", 0);
+    // What a kill leaves: all that the recorder has handed to the system.
+    std::filesystem::copy_file(path, out / ("killed-" + name));
+    EXPECT_THAT(Decode(out / ("killed-" + name)), ElementsAre(Pair("aac", Gt(180)), Pair("h264", Ge(100))));
+    EXPECT_EQ(recorder->Stop(), S_OK);
+    EXPECT_THAT(Decode(path), ElementsAre(Pair("aac", Gt(270)), Pair("h264", 150)));
+  }
 }
 
 TEST(Capture, ASnapshotAndARecordingOpenInAnotherProgram) {

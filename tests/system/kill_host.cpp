@@ -1,7 +1,8 @@
 // A host that the kill test ends with SIGKILL: it scans the live DVB-T source in ZVMP_AIR, then, channel after
-// channel, records, saves the channel list with its section cache, and stops recording. It says what it does on
-// standard output, one line before and one after each step, so that its parent knows what may be on disk.
-// Usage: kill_host WORK_FOLDER
+// channel, records, saves the channel list with its section cache, and stops recording. The recordings are
+// transport streams and MP4 files in turn; the MP4 ones last longer, so that a kill finds some of their fragments
+// written. It says what it does on standard output, one line before and one after each step, so that its parent
+// knows what may be on disk. Usage: kill_host WORK_FOLDER
 
 #include <unistd.h>
 
@@ -23,6 +24,7 @@ namespace {
 
 constexpr uint32_t kTelevisionServices = 4;
 constexpr uint32_t kFramesRecorded = 10;
+constexpr uint32_t kFramesRecordedInMp4 = 200;
 
 class Sink final : public ComObject<IEventSink> {
  public:
@@ -87,8 +89,7 @@ int Run(const std::u16string& work) {
   if (settings->SetSettingString(kSettingWorkFolder, work.c_str()) != S_OK ||
       settings->SetSettingString(ZVMP_PROP_RECORD_FOLDER, records.c_str()) != S_OK ||
       settings->SetSettingValue(ZVMP_PROP_RECORD_ENCRYPT, 0) != S_OK ||
-      settings->SetSettingValue(ZVMP_PROP_RAW_FRAME_MODE, kRawFramesPlanar) != S_OK ||
-      recording->SetRecordingFormat(kRecordTransportStream, nullptr) != S_OK)
+      settings->SetSettingValue(ZVMP_PROP_RAW_FRAME_MODE, kRawFramesPlanar) != S_OK)
     return Fail("the settings");
 
   Say("scanning");
@@ -99,15 +100,19 @@ int Run(const std::u16string& work) {
     Say("selecting " + std::to_string(index));
     if (scan->SelectServiceByIndex(static_cast<int32_t>(index)) != S_OK) return Fail("SelectServiceByIndex");
     sink->Await(ZVMP_EV_DTV_TuneDone);
+    // An MP4 recording has no file events.
+    const bool mp4 = step % 2 == 1;
     if (Failed(player->Play())) return Fail("Play");
+    if (recording->SetRecordingFormat(mp4 ? kRecordMp4 : kRecordTransportStream, u"mp4") != S_OK)
+      return Fail("SetRecordingFormat");
     if (recording->StartRecording() != S_OK) return Fail("StartRecording");
-    sink->Await(ZVMP_EV_RECORD_FileOpened);
+    mp4 ? sink->AwaitFrames(1) : sink->Await(ZVMP_EV_RECORD_FileOpened);
     Say("saving " + std::to_string(index));
     if (scan->SaveChannelList(work.c_str()) != S_OK) return Fail("SaveChannelList");
     Say("saved " + std::to_string(index));
-    sink->AwaitFrames(kFramesRecorded);
+    sink->AwaitFrames(mp4 ? kFramesRecordedInMp4 : kFramesRecorded);
     if (recording->StopRecording() != S_OK) return Fail("StopRecording");
-    sink->Await(ZVMP_EV_RECORD_FileClosed);
+    if (!mp4) sink->Await(ZVMP_EV_RECORD_FileClosed);
   }
 }
 

@@ -1,6 +1,7 @@
 // The host is killed at random moments while it records and saves (see kill_host.cpp). Each time, what it left
 // must be sound: the channel list loads as the one saved last or the one being saved, every cached section that is
-// whole has its CRC, and every recording is whole packets that libav reads to their end.
+// whole has its CRC, every transport-stream recording is whole packets that libav reads to their end, and every MP4
+// recording opens in libav, which reads its packets up to the last whole fragment.
 // ZVMP_KILLS sets how many times, ZVMP_KILL_SEED the moments.
 
 #include <fcntl.h>
@@ -66,6 +67,8 @@ struct Tally {
   uint32_t recordings = 0;
   uint32_t cut_recordings = 0;
   uint64_t packets = 0;
+  uint32_t mp4_recordings = 0;
+  uint64_t mp4_packets = 0;
 };
 
 /// Runs the host until it has said `lines` lines and `microseconds` more have passed, then kills it.
@@ -154,10 +157,30 @@ void ExpectCachedSectionsWhole(const fs::path& cache) {
   EXPECT_GT(files, 0u);
 }
 
+/// The index at its start, and its fragments after it, the last of which may be cut.
+void ExpectMp4Plays(const fs::path& path, Tally& tally) {
+  // A file that the kill found just made, before its header.
+  if (fs::file_size(path) == 0) return;
+  AVFormatContext* file = nullptr;
+  ASSERT_GE(avformat_open_input(&file, path.c_str(), nullptr, nullptr), 0) << path << " has no index";
+  AVPacket* packet = av_packet_alloc();
+  while (av_read_frame(file, packet) >= 0) {
+    ++tally.mp4_packets;
+    av_packet_unref(packet);
+  }
+  av_packet_free(&packet);
+  avformat_close_input(&file);
+  ++tally.mp4_recordings;
+}
+
 /// Whole packets from the first byte, a cut one at most at the end, and libav reads them through.
 void ExpectRecordingsPlay(const fs::path& records, Tally& tally) {
   av_log_set_level(AV_LOG_QUIET);
   for (const auto& entry : fs::directory_iterator(records)) {
+    if (entry.path().extension() == ".mp4") {
+      ExpectMp4Plays(entry.path(), tally);
+      continue;
+    }
     const Bytes content = ReadFile(entry.path());
     const size_t packets = content.size() / kTsPacketSize;
     for (size_t packet = 0; packet < packets; ++packet) {
@@ -213,7 +236,8 @@ TEST(Kill, WhatTheHostSavedAndRecordedSurvivesItsBeingKilled) {
   std::cout << kills << " kills, " << tally.during_save << " of them during a save: " << tally.lists
             << " channel lists loaded, " << litter << " temporary files left, " << tally.recordings
             << " recordings of " << tally.packets << " whole packets, " << tally.cut_recordings
-            << " of them cut inside a packet\n";
+            << " of them cut inside a packet, " << tally.mp4_recordings << " MP4 recordings of "
+            << tally.mp4_packets << " packets\n";
 }
 
 }  // namespace
