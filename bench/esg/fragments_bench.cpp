@@ -38,27 +38,41 @@ void Decode(benchmark::State& state, const EsgContainerBuilder& builder) {
   }
 }
 
+/// How bare Expat is given the fragments: a parser for each, or one parser reset for each after the first.
+enum class ExpatUse { kParserEach, kParserReset };
+
+template <ExpatUse kUse>
 void ParseOnly(benchmark::State& state, const EsgContainerBuilder& builder) {
   const Bytes repository = builder.Structures().back().bytes;
   std::vector<std::string_view> texts;
   for (BitReader in(repository); !in.AtEnd();) texts.push_back(AsText(in.Span(ReadVarInt(in.SkipBytes(2)))));
   for (auto _ : state) {
+    XML_Parser kept = kUse == ExpatUse::kParserReset ? XML_ParserCreate(nullptr) : nullptr;
     for (const std::string_view text : texts) {
-      XML_Parser parser = XML_ParserCreate(nullptr);
+      XML_Parser parser = kept ? kept : XML_ParserCreate(nullptr);
+      if (kept && text.data() != texts.front().data()) XML_ParserReset(parser, nullptr);
       XML_SetElementHandler(parser, [](void*, const char*, const char**) {}, [](void*, const char*) {});
       XML_SetCharacterDataHandler(parser, [](void*, const char*, int) {});
       if (!XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE)) state.SkipWithError("bad XML");
-      XML_ParserFree(parser);
+      if (!kept) XML_ParserFree(parser);
     }
+    if (kept) XML_ParserFree(kept);
   }
 }
 
 ZVMP_RATIO(
     "XML schedule into the store / Expat alone", [](auto& state) { Decode(state, Schedule(2'000)); },
-    [](auto& state) { ParseOnly(state, Schedule(2'000)); }, 2.0);
+    [](auto& state) { ParseOnly<ExpatUse::kParserEach>(state, Schedule(2'000)); }, 1.3);
 ZVMP_RATIO(
     "XML of all kinds into the store / Expat alone", [](auto& state) { Decode(state, RichFragments()); },
-    [](auto& state) { ParseOnly(state, RichFragments()); }, 2.0);
+    [](auto& state) { ParseOnly<ExpatUse::kParserEach>(state, RichFragments()); }, 1.3);
+ZVMP_RATIO(
+    "XML schedule into the store / Expat reusing its parser", [](auto& state) { Decode(state, Schedule(2'000)); },
+    [](auto& state) { ParseOnly<ExpatUse::kParserReset>(state, Schedule(2'000)); }, 2.0);
+ZVMP_RATIO(
+    "XML of all kinds into the store / Expat reusing its parser",
+    [](auto& state) { Decode(state, RichFragments()); },
+    [](auto& state) { ParseOnly<ExpatUse::kParserReset>(state, RichFragments()); }, 2.0);
 ZVMP_RATIO(
     "20,000 fragments / 2,000", [](auto& state) { Decode(state, Schedule(20'000)); },
     [](auto& state) { Decode(state, Schedule(2'000)); }, 20.0);

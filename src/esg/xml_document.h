@@ -9,6 +9,8 @@
 
 #include "esg/budget.h"
 
+struct XML_ParserStruct;
+
 namespace zvmp::esg {
 
 class XmlDocument;
@@ -21,6 +23,63 @@ struct XmlName {
 
   std::string_view first;
   std::string_view second;
+};
+
+/// What a document's elements take. A parser keeps it from one document to the next, so that its room is kept too.
+struct XmlStorage {
+  struct Piece {
+    uint32_t offset = 0;
+    uint32_t size = 0;
+  };
+  struct AttributeEntry {
+    Piece name;
+    Piece value;
+  };
+  struct ElementEntry {
+    Piece name;
+    Piece text;
+    uint32_t first_attribute = 0;
+    uint32_t attribute_count = 0;
+    /// The first element that is not inside this one.
+    uint32_t end = 0;
+  };
+  struct OpenElement {
+    uint32_t index = 0;
+    /// Where its character data begins in `gathered`.
+    size_t text_start = 0;
+  };
+
+  void Clear();
+
+  std::string characters;
+  std::vector<ElementEntry> elements;
+  std::vector<AttributeEntry> attributes;
+  /// While parsing: the open elements, and their character data, outermost first.
+  std::vector<OpenElement> open;
+  std::string gathered;
+};
+
+/// An Expat parser for one document after another. Making a parser and drawing the salt of its hash tables from
+/// the system cost more than half of what a small fragment of the guide takes to parse, so a parser is reset
+/// between documents and keeps one salt, drawn for it from the system. Each document starts with Expat's own
+/// limits, on entities among them, as a new parser would.
+class XmlParser {
+ public:
+  XmlParser() = default;
+  XmlParser(const XmlParser&) = delete;
+  XmlParser& operator=(const XmlParser&) = delete;
+  ~XmlParser();
+
+ private:
+  friend class XmlDocument;
+
+  /// The parser, ready for a new document.
+  XML_ParserStruct* Start();
+
+  /// Made for the first document.
+  XML_ParserStruct* parser_ = nullptr;
+  std::optional<uint64_t> salt_;
+  XmlStorage spare_;
 };
 
 /// An element of a document, which must outlive it.
@@ -89,6 +148,12 @@ class XmlDocument {
 
   /// Each element takes a node from `budget`; its name, attributes and character data take their bytes.
   XmlDocument(std::string_view text, Budget& budget);
+  /// The same with `parser` and its storage, which the document holds until its end. The parser serves one
+  /// document at a time and outlives it.
+  XmlDocument(std::string_view text, Budget& budget, XmlParser& parser);
+  XmlDocument(const XmlDocument&) = delete;
+  XmlDocument& operator=(const XmlDocument&) = delete;
+  ~XmlDocument();
 
   /// A nameless element around the whole document.
   XmlElement Top() const { return {*this, 0}; }
@@ -98,34 +163,28 @@ class XmlDocument {
   friend class XmlElement;
   class Builder;
 
-  struct Piece {
-    uint32_t offset = 0;
-    uint32_t size = 0;
-  };
-  struct AttributeEntry {
-    Piece name;
-    Piece value;
-  };
-  struct ElementEntry {
-    Piece name;
-    Piece text;
-    uint32_t first_attribute = 0;
-    uint32_t attribute_count = 0;
-    /// The first element that is not inside this one.
-    uint32_t end = 0;
-  };
+  std::string_view View(XmlStorage::Piece piece) const {
+    return {storage_.characters.data() + piece.offset, piece.size};
+  }
+  const XmlStorage::ElementEntry& Element(uint32_t index) const { return storage_.elements[index]; }
+  const XmlStorage::AttributeEntry& AttributeOf(uint32_t element, size_t position) const {
+    return storage_.attributes[storage_.elements[element].first_attribute + position];
+  }
 
-  std::string_view View(Piece piece) const { return {characters_.data() + piece.offset, piece.size}; }
-
-  std::string characters_;
-  std::vector<ElementEntry> elements_;
-  std::vector<AttributeEntry> attributes_;
+  XmlParser* parser_ = nullptr;
+  XmlStorage storage_;
   std::optional<Error> error_;
 };
 
-inline std::string_view XmlElement::Name() const { return document_->View(document_->elements_[index_].name); }
-inline std::string_view XmlElement::RawText() const { return document_->View(document_->elements_[index_].text); }
-inline size_t XmlElement::AttributeCount() const { return document_->elements_[index_].attribute_count; }
-inline uint32_t XmlElement::End() const { return document_->elements_[index_].end; }
+inline std::string_view XmlElement::Name() const { return document_->View(document_->Element(index_).name); }
+inline std::string_view XmlElement::RawText() const { return document_->View(document_->Element(index_).text); }
+inline size_t XmlElement::AttributeCount() const { return document_->Element(index_).attribute_count; }
+inline uint32_t XmlElement::End() const { return document_->Element(index_).end; }
+inline std::string_view XmlElement::AttributeName(size_t position) const {
+  return document_->View(document_->AttributeOf(index_, position).name);
+}
+inline std::string_view XmlElement::AttributeValue(size_t position) const {
+  return document_->View(document_->AttributeOf(index_, position).value);
+}
 
 }  // namespace zvmp::esg

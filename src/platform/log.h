@@ -1,8 +1,10 @@
 // Debug output. It goes to syslog at debug level: the host's standard streams are the host's.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/format.h"
 
@@ -20,6 +22,12 @@ std::string LoggedText(std::string_view utf8);
 
 template <typename Char, typename... Arguments>
 void DebugLog(const Char* format, const Arguments&... arguments) {
+  if constexpr (std::is_same_v<Char, char> && sizeof...(Arguments) == 0) {
+    // A line without arguments and without "%%" is what formatting would give: some are logged at every element.
+    const std::string_view text = format;
+    const auto is_plain = [](char c) { return c != '%' && static_cast<unsigned char>(c) < 0x80; };
+    if (std::all_of(text.begin(), text.end(), is_plain)) return DebugText(text);
+  }
   DebugText(Format(format, arguments...));
 }
 

@@ -1,5 +1,6 @@
 #include "esg/fragment/xml_fragments.h"
 
+#include <expat.h>
 #include <gmock/gmock.h>
 
 #include "esg/samples.h"
@@ -9,9 +10,10 @@ namespace {
 
 using ::testing::ElementsAre;
 
-XmlDocument Xml(std::string_view text) {
+/// With a parser of its own, or with `parser`.
+XmlDocument Xml(std::string_view text, XmlParser* parser = nullptr) {
   Budget budget = Budget::ForFragment();
-  return {text, budget};
+  return parser ? XmlDocument(text, budget, *parser) : XmlDocument(text, budget);
 }
 
 template <typename Node>
@@ -229,6 +231,7 @@ TEST(XmlFragments, KeepWhatCameBeforeAFault) {
   }
 }
 
+// A parser that is used again stops where a new one does, and reads the next text whole.
 TEST(XmlFragments, StopWhereEntitiesOrElementsPassTheLimits) {
   const auto repeated = [](const std::string& text, size_t count) {
     std::string all;
@@ -239,14 +242,32 @@ TEST(XmlFragments, StopWhereEntitiesOrElementsPassTheLimits) {
   const std::string inflating = "<!DOCTYPE c [<!ENTITY a '" + std::string(1000, 'x') + "'><!ENTITY b '" +
                                 repeated("&a;", 100) + "'>]><Content><Title>" + repeated("&b;", 60) +
                                 "</Title><Title>late</Title></Content>";
-  const EsgContentRecord content = EsgParseContent(Xml(inflating));
-  ASSERT_EQ(content.title.size(), 1u);
-  EXPECT_THAT(content.title[0].text.size(), testing::AllOf(testing::Gt(4'000'000u), testing::Le(4u << 20)));
+  const std::string deep =
+      "<ClassificationSchemeTable><ClassificationScheme>" + repeated("<Term>", 2 * kMaxFragmentNodes);
+  // Nine levels of ten references each: 3 GB, which Expat refuses long before a budget of 64 MB would.
+  std::string laughs = "<!DOCTYPE Service [<!ENTITY e0 'lol'>";
+  for (int level = 1; level < 10; ++level) {
+    laughs +=
+        "<!ENTITY e" + std::to_string(level) + " '" + repeated("&e" + std::to_string(level - 1) + ';', 10) + "'>";
+  }
+  laughs += "]><Service><ServiceName>&e9;</ServiceName></Service>";
 
-  const auto deep = EsgParseESGMain(
-      Xml("<ClassificationSchemeTable><ClassificationScheme>" + repeated("<Term>", 2 * kMaxFragmentNodes)));
-  EXPECT_EQ(deep.classification_scheme_table.value().classification_scheme.at(0).term.size(),
-            kMaxFragmentNodes - 2);
+  XmlParser parser;
+  for (XmlParser* const used : {static_cast<XmlParser*>(nullptr), &parser, &parser}) {
+    const EsgContentRecord content = EsgParseContent(Xml(inflating, used));
+    ASSERT_EQ(content.title.size(), 1u);
+    EXPECT_THAT(content.title[0].text.size(), testing::AllOf(testing::Gt(4'000'000u), testing::Le(4u << 20)));
+    EXPECT_EQ(EsgParseContent(Xml(test::kRichContent, used)).content_id, "c");
+
+    const auto main = EsgParseESGMain(Xml(deep, used));
+    EXPECT_EQ(main.classification_scheme_table.value().classification_scheme.at(0).term.size(),
+              kMaxFragmentNodes - 2);
+
+    Budget budget(kMaxFragmentNodes, 64 << 20);
+    const auto refused = used ? XmlDocument(laughs, budget, *used) : XmlDocument(laughs, budget);
+    EXPECT_STREQ(refused.ParseError().value().text, XML_ErrorString(XML_ERROR_AMPLIFICATION_LIMIT_BREACH));
+    EXPECT_EQ(EsgParseService(Xml("<Service serviceID='next'/>", used)).service_id, "next");
+  }
 }
 
 }  // namespace

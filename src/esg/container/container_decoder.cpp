@@ -159,7 +159,7 @@ class ContainerDecoder {
   void EsgParseXmlFragment(EsgFragmentType type, ByteSpan text) {
     if (text.size() > kMaxFragmentBytes) return;
     Budget budget = Budget::ForFragment(&budget_);
-    const auto document = [&] { return XmlDocument(AsText(text), budget); };
+    const auto document = [&] { return XmlDocument(AsText(text), budget, xml_parser_); };
     switch (type) {
       case EsgFragmentType::kEsgMain: return store_.Add(EsgParseESGMain(document()));
       case EsgFragmentType::kContent: return store_.Add(EsgParseContent(document()));
@@ -177,6 +177,7 @@ class ContainerDecoder {
   EsgFragmentStore& store_;
   const StoreFolder& folder_;
   Budget budget_{kMaxContainerNodes, kMaxContainerYield};
+  XmlParser xml_parser_;
   std::vector<EsgFmiEntry> entries_;
   std::vector<std::string_view> file_strings_;
   ByteSpan bim_strings_;
