@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "esg/samples.h"
+#include "esg/xml_document.h"
 #include "support/allocations.h"
 #include "support/files.h"
 #include "support/ratio.h"
@@ -50,10 +51,26 @@ double AllocationsOfRepeats() {
   return static_cast<double>(bench::allocations - before);
 }
 
+/// The elements of a fragment, parsed again and again by one parser, once it has made room for them.
+double AllocationsOfXmlDocuments() {
+  XmlParser parser;
+  const auto parse = [&parser](const char* fragment) {
+    Budget budget = Budget::ForFragment();
+    const XmlDocument document(fragment, budget, parser);
+  };
+  for (const char* fragment : test::kRichFragments) parse(fragment);
+  const size_t before = bench::allocations;
+  for (int round = 0; round < 100; ++round) {
+    for (const char* fragment : test::kRichFragments) parse(fragment);
+  }
+  return static_cast<double>(bench::allocations - before);
+}
+
 ZVMP_RATIO(
     "datagrams to tree, 20,000 events / 2,000", [](auto& state) { Receive(state, 20'000); },
     [](auto& state) { Receive(state, 2'000); }, 20.0);
 ZVMP_FIGURE("allocations of repeated object datagrams", AllocationsOfRepeats, 0);
+ZVMP_FIGURE("allocations of XML documents parsed again by one parser", AllocationsOfXmlDocuments, 0);
 
 }  // namespace
 }  // namespace zvmp::esg
