@@ -36,6 +36,11 @@ class BitReader {
     assert(count <= 64);
     if (!Has(count)) return 0;
     uint64_t value = 0;
+    if (position_ % 8 == 0 && count % 8 == 0) {  // Whole bytes, as most fields are.
+      for (const uint8_t byte : bytes_.subspan(BytePosition(), count / 8)) value = value << 8 | byte;
+      position_ += count;
+      return value;
+    }
     while (count > 0) {
       const unsigned in_byte = 8 - static_cast<unsigned>(position_ % 8);
       const unsigned taken = std::min(count, in_byte);
