@@ -114,7 +114,7 @@ void PsParser::DeliverPiece(ByteSpan& input, uint32_t flags, const FilterTable& 
   if (owed_ == 0) header_.Clear();
 
   const uint8_t stream_id = data.packet[3];
-  for (CPidFilter* filter = filters[stream_id].get(); filter; filter = filter->Next()) {
+  for (CPidFilter* filter = filters.First(stream_id); filter; filter = filter->Next()) {
     if (filter->Info().sub_stream_id == pes_.sub_stream_id) filter->OnData(data);
   }
 }

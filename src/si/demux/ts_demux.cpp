@@ -67,7 +67,7 @@ void DeliverPacket(ByteSpan packet, CPidFilter* filters, uint8_t& last_counter) 
 
 inline void DemuxTsPacket(CTsDemux& demux, ByteSpan packet) {
   const uint32_t pid = (uint32_t{packet[1]} << 8 | packet[2]) % kPidCount;
-  if (CPidFilter* filters = demux.filters[pid].get()) DeliverPacket(packet, filters, demux.continuity[pid]);
+  if (CPidFilter* filters = demux.filters.First(pid)) DeliverPacket(packet, filters, demux.continuity[pid]);
 }
 
 void DemuxTsData(CTsDemux& demux, ByteSpan bytes) {
@@ -107,7 +107,7 @@ HRESULT ResetTsDemux(CTsDemux* demux) {
   demux->carry_over.Clear();
   demux->program_stream.Reset();
   for (const uint16_t pid : demux->filtered_pids) {
-    for (CPidFilter* filter = demux->filters[pid].get(); filter; filter = filter->Next()) filter->Reset();
+    for (CPidFilter* filter = demux->filters.First(pid); filter; filter = filter->Next()) filter->Reset();
   }
   return S_OK;
 }
@@ -128,21 +128,21 @@ HRESULT AddTsDemuxFilter(CTsDemux* demux, const DemuxFilterInfo* info, size_t le
   if (filter) *filter = made.get();
   std::vector<uint16_t>& pids = demux->filtered_pids;
   const auto pid = static_cast<uint16_t>(whole.pid);
-  if (!demux->filters[pid] && std::ranges::find(pids, pid) == pids.end()) pids.push_back(pid);
-  CPidFilter::Attach(std::move(made), demux->filters[pid]);
+  if (!demux->filters.First(pid) && std::ranges::find(pids, pid) == pids.end()) pids.push_back(pid);
+  CPidFilter::Attach(std::move(made), demux->filters.List(pid));
   return S_OK;
 }
 
 HRESULT RemoveTsDemuxFilter(CTsDemux* demux, CPidFilter* filter) {
   if (!demux) return S_OK;
   if (!filter) return E_FAIL;
-  CPidFilter::Detach(filter, demux->filters[filter->Info().pid]);
+  CPidFilter::Detach(filter, demux->filters.List(filter->Info().pid));
   return S_OK;
 }
 
 HRESULT RemoveAllTsDemuxFilters(CTsDemux* demux) {
   if (!demux) return S_OK;
-  for (FilterList& list : demux->filters) list.reset();
+  demux->filters.Clear();
   demux->filtered_pids.clear();
   return S_OK;
 }
