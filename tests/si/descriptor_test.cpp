@@ -157,6 +157,20 @@ TEST(EventTextViews, ReadWhatTheDecodersRead) {
   }
 }
 
+// So do the readers that skip the node, for the two loops that every event carries.
+TEST(EventDescriptorReaders, ReadWhatTheDecodersRead) {
+  const auto show = [](const auto& record) { return record ? Show(*record) : kRefused; };
+  for (const char* coded : {"5404 1234 5601", "5400", "5403 1234 56", "5508 465241 07 444555 0C", "5500",
+                            "5505 465241 07 44", "4D00"}) {
+    const Bytes bytes = Hex(coded);
+    const std::optional<SiDescriptorNode> node = SiParseDescriptor(bytes, kDvbDescriptors);
+    const auto* content = node ? node->As(dvb::kContent) : nullptr;
+    const auto* rating = node ? node->As(dvb::kParentalRating) : nullptr;
+    EXPECT_EQ(show(dvb::ReadContentDescriptor(bytes)), show(content)) << coded;
+    EXPECT_EQ(show(dvb::ReadParentalRatingDescriptor(bytes)), show(rating)) << coded;
+  }
+}
+
 TEST(Mpeg4Descriptors, DecodeWithinTheirSize) {
   const struct {
     const char* coded;

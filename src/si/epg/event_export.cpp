@@ -66,24 +66,29 @@ LangString JoinExtendedTexts(ByteSpan loop, const EpgTextDecoder& texts) {
   return joined;
 }
 
-/// What an event takes from its descriptors besides the titles and the extended text.
-constexpr uint32_t kOtherEventDescriptors[] = {dvb::kContent.key, dvb::kParentalRating.key, dvb::kComponent.key,
-                                               isdb::kAudioComponent.key, isdb::kDataContent.key};
+template <typename Record>
+constexpr uint8_t TagOf(SiDescriptorKind<Record> kind) {
+  return static_cast<uint8_t>(kind.key);
+}
+
+/// What an event takes from its descriptors through their nodes: the rest are read straight into their records.
+constexpr uint32_t kOtherEventDescriptors[] = {dvb::kComponent.key, isdb::kAudioComponent.key,
+                                               isdb::kDataContent.key};
 
 bool IsOtherEventDescriptor(uint8_t tag) {
   return std::ranges::any_of(kOtherEventDescriptors,
                              [tag](uint32_t key) { return static_cast<uint8_t>(key) == tag; });
 }
 
+void ApplyContents(const std::vector<dvb::Content>& contents, const EpgTextDecoder& texts, EpgEventInfo& info) {
+  const dvb::Content first = contents.empty() ? dvb::Content{} : contents.front();
+  info.content = static_cast<uint32_t>(first.content_nibble_level_1 << 12 | first.content_nibble_level_2 << 8 |
+                                       first.user_byte);
+  info.genre_text = GenreText(contents, texts.preferred_language);
+}
+
 void ApplyEventDescriptor(const SiDescriptorNode& descriptor, const EpgTextDecoder& texts, EpgEventInfo& info) {
-  if (const auto* contents = descriptor.As(dvb::kContent)) {
-    const dvb::Content first = contents->empty() ? dvb::Content{} : contents->front();
-    info.content = static_cast<uint32_t>(first.content_nibble_level_1 << 12 | first.content_nibble_level_2 << 8 |
-                                         first.user_byte);
-    info.genre_text = GenreText(*contents, texts.preferred_language);
-  } else if (const auto* ratings = descriptor.As(dvb::kParentalRating)) {
-    info.ratings = MakeRatingItems(*ratings);
-  } else if (const auto* component = descriptor.As(dvb::kComponent)) {
+  if (const auto* component = descriptor.As(dvb::kComponent)) {
     const LanguageCode language = ToLanguageCode(component->language);
     info.components.push_back({ComponentWord(*component), component->component_tag, language,
                                texts.MakeLangString(component->text, language)});
@@ -107,6 +112,14 @@ void ApplyEventDescriptors(ByteSpan loop, const EpgTextDecoder& texts, EpgEventI
   }
   info.extended_text = JoinExtendedTexts(loop, texts);
   SiForEachDescriptor(loop, [&](ByteSpan bytes) {
+    switch (bytes[0]) {
+      case TagOf(dvb::kContent):
+        if (const auto contents = dvb::ReadContentDescriptor(bytes)) ApplyContents(*contents, texts, info);
+        return;
+      case TagOf(dvb::kParentalRating):
+        if (const auto ratings = dvb::ReadParentalRatingDescriptor(bytes)) info.ratings = MakeRatingItems(*ratings);
+        return;
+    }
     if (!IsOtherEventDescriptor(bytes[0])) return;
     if (const std::optional<SiDescriptorNode> descriptor = SiParseDescriptor(bytes, kDvbAndIsdbDescriptors))
       ApplyEventDescriptor(*descriptor, texts, info);

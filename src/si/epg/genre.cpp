@@ -9,9 +9,10 @@ constexpr size_t kLongestGenreText = 1024;
 /// The level-2 value that every genre has for what fits none of its kinds.
 constexpr uint8_t kOtherKind = 15;
 
+// Views, so that a line is put together without measuring its words.
 struct Genre {
-  const char16_t* name;
-  const char16_t* kinds[kOtherKind];
+  std::u16string_view name;
+  std::u16string_view kinds[kOtherKind];
 };
 
 constexpr Genre kEnglishGenres[] = {
@@ -81,25 +82,27 @@ constexpr Genre kJapaneseGenres[] = {
     {u"福祉", {u"高齢者", u"障害者", u"社会福祉", u"ボランティア", u"手話", u"文字（字幕）", u"音声解説"}},
     {},
     {},
-    {nullptr,
+    {{},
      {u"BS/地上デジタル放送用番組付属情報", u"広帯域CSデジタル放送用拡張", u"衛星デジタル音声放送用拡張",
       u"サーバー型番組付属情報", u"IP放送用番組付属情報"}},
 };
 
 struct Vocabulary {
   std::span<const Genre> genres;
-  const char16_t* other_kind;
-  const char16_t* undefined;
+  std::u16string_view other_kind;
+  std::u16string_view undefined;
 
   void AppendLine(std::u16string& text, const dvb::Content& content) const {
-    const Genre genre =
-        content.content_nibble_level_1 < genres.size() ? genres[content.content_nibble_level_1] : Genre{};
-    const bool listed = genre.name != nullptr || genre.kinds[0] != nullptr;
-    const char16_t* kind =
+    static constexpr Genre kUnlisted = {};
+    const Genre& genre =
+        content.content_nibble_level_1 < genres.size() ? genres[content.content_nibble_level_1] : kUnlisted;
+    const auto given = [](std::u16string_view word) { return word.data() != nullptr; };
+    const bool listed = given(genre.name) || given(genre.kinds[0]);
+    const std::u16string_view kind =
         content.content_nibble_level_2 < kOtherKind ? genre.kinds[content.content_nibble_level_2] : other_kind;
-    text += genre.name != nullptr ? genre.name : undefined;
+    text += given(genre.name) ? genre.name : undefined;
     text += u'(';
-    text += listed && kind != nullptr ? kind : undefined;
+    text += listed && given(kind) ? kind : undefined;
     text += u")\n";
   }
 };

@@ -40,13 +40,15 @@ uint32_t SiClassifyDescriptorTag(uint8_t tag, uint32_t mask) {
 }
 
 std::optional<SiDescriptorNode> SiParseDescriptor(ByteSpan bytes, uint32_t mask) {
-  BitReader in(bytes);
-  const uint8_t tag = in.U8();
-  const uint8_t length = in.U8();
-  BitReader body = in.Sub(length);
+  // The kind first: a loop has many that are passed over.
+  const uint8_t tag = bytes.empty() ? 0 : bytes[0];
   const TagRange* owner = FindOwner(tag, mask);
   const SiDescriptorDecoder decode = owner ? owner->registry->Find(tag) : nullptr;
   if (!decode) return std::nullopt;
+  BitReader in(bytes);
+  in.Skip(8);
+  const uint8_t length = in.U8();
+  BitReader body = in.Sub(length);
   SiDescriptorNode descriptor{owner->descriptor_class | tag, length, decode(body)};
   if (!body.Ok()) return std::nullopt;
   return descriptor;

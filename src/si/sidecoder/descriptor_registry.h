@@ -44,8 +44,9 @@ EntryOf<decltype(kRead)> ReadOrEmpty(BitReader& body) {
 /// `kRead`. Nothing when it is of another kind or malformed.
 template <auto kRead, typename Record>
 std::optional<EntryOf<decltype(kRead)>> ReadDescriptorAs(ByteSpan bytes, SiDescriptorKind<Record> kind) {
+  if (bytes.empty() || bytes[0] != static_cast<uint8_t>(kind.key)) return std::nullopt;
   BitReader in(bytes);
-  if (in.U8() != static_cast<uint8_t>(kind.key)) return std::nullopt;
+  in.Skip(8);
   BitReader body = in.Sub(in.U8());
   auto record = ReadOrEmpty<kRead>(body);
   if (!in.Ok() || !body.Ok()) return std::nullopt;

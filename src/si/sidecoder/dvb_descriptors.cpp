@@ -495,5 +495,13 @@ std::optional<ExtendedEventText> ViewExtendedEvent(ByteSpan bytes) {
   return ReadDescriptorAs<ReadExtendedEventText>(bytes, kExtendedEvent);
 }
 
+std::optional<std::vector<Content>> ReadContentDescriptor(ByteSpan bytes) {
+  return ReadDescriptorAs<Loop<ReadContent>>(bytes, kContent);
+}
+
+std::optional<std::vector<ParentalRating>> ReadParentalRatingDescriptor(ByteSpan bytes) {
+  return ReadDescriptorAs<Loop<ReadParentalRating>>(bytes, kParentalRating);
+}
+
 }  // namespace dvb
 }  // namespace zvmp::si

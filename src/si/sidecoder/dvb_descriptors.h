@@ -301,6 +301,11 @@ struct ParentalRating {
 };
 constexpr auto kParentalRating = Kind<std::vector<ParentalRating>>(0x55);
 
+/// These two straight into their records, for a reader of many events: as `SiParseDescriptor` reads them in a table
+/// that admits DVB descriptors, nothing when the descriptor with which `bytes` begin is another's or malformed.
+std::optional<std::vector<Content>> ReadContentDescriptor(ByteSpan bytes);
+std::optional<std::vector<ParentalRating>> ReadParentalRatingDescriptor(ByteSpan bytes);
+
 struct TimeShiftedEvent {
   uint16_t reference_service_id;
   uint16_t reference_event_id;
