@@ -37,7 +37,7 @@ class GatherBuffer {
   }
 
  private:
-  std::array<uint8_t, kCapacity> bytes_{};
+  std::array<uint8_t, kCapacity> bytes_;  // Not cleared: only what was filled is read, and filters are made often.
   size_t size_ = 0;
 };
 
