@@ -51,9 +51,14 @@ void PutAccented(TextWriter& text, char16_t mark, char16_t letter) {
   if (letter >= u' ') text.Put(mark);
 }
 
+// The default table sends an accent before its letter. The ISO/IEC 8859 parts have no combining marks, which
+// scripts/make-character-tables checks, so their loop need not look for one.
+enum class Accents { kNone, kBeforeLetters };
+
+template <Accents kAccents>
 int DecodeOneByteText(ByteSpan bytes, const UpperHalf& table, TextBuffer out) {
   TextWriter text(out);
-  char16_t mark = 0;
+  [[maybe_unused]] char16_t mark = 0;
   for (const uint8_t byte : bytes) {
     if (byte == kNewLine) {
       text.NewLine();
@@ -61,15 +66,27 @@ int DecodeOneByteText(ByteSpan bytes, const UpperHalf& table, TextBuffer out) {
     }
     const char16_t unit = byte < kUpperHalfStart ? byte : table[byte - kUpperHalfStart];
     if (IsControlCode(byte) || (unit == 0 && byte != 0)) continue;
-    if (IsCombiningMark(unit)) {
-      mark = unit;
-    } else if (mark != 0) {
-      PutAccented(text, std::exchange(mark, 0), unit);
-    } else {
-      text.Put(unit);
+    if constexpr (kAccents == Accents::kBeforeLetters) {
+      if (IsCombiningMark(unit)) {
+        mark = unit;
+        continue;
+      }
+      if (mark != 0) {
+        PutAccented(text, std::exchange(mark, 0), unit);
+        continue;
+      }
     }
+    text.Put(unit);
   }
   return text.Terminate();
+}
+
+int DecodeDefaultText(ByteSpan bytes, TextBuffer out) {
+  return DecodeOneByteText<Accents::kBeforeLetters>(bytes, kDefaultTable, out);
+}
+
+int DecodeIso8859Text(ByteSpan bytes, size_t part, TextBuffer out) {
+  return DecodeOneByteText<Accents::kNone>(bytes, kIso8859[part], out);
 }
 
 int DecodeNumberedPart(ByteSpan bytes, TextBuffer out) {
@@ -77,19 +94,19 @@ int DecodeNumberedPart(ByteSpan bytes, TextBuffer out) {
   const uint8_t high_byte = in.Skip(8).U8();
   const uint8_t part = in.U8();
   if (in.AtEnd() || high_byte != 0) return kSiTextReserved;
-  if (part >= kIso8859PartLimit) return DecodeOneByteText(in.RestSpan(), kDefaultTable, out);
-  return IsIso8859Part(part) ? DecodeOneByteText(in.RestSpan(), kIso8859[part], out) : kSiTextReserved;
+  if (part >= kIso8859PartLimit) return DecodeDefaultText(in.RestSpan(), out);
+  return IsIso8859Part(part) ? DecodeIso8859Text(in.RestSpan(), part, out) : kSiTextReserved;
 }
 
 }  // namespace
 
 int DecodeDvbText(ByteSpan bytes, TextBuffer out) {
-  if (bytes.empty() || bytes[0] >= kFirstTextByte) return DecodeOneByteText(bytes, kDefaultTable, out);
+  if (bytes.empty() || bytes[0] >= kFirstTextByte) return DecodeDefaultText(bytes, out);
   const uint8_t selector = bytes[0];
-  if (selector == kSelectDefault) return DecodeOneByteText(bytes.subspan(1), kDefaultTable, out);
+  if (selector == kSelectDefault) return DecodeDefaultText(bytes.subspan(1), out);
   if (selector <= kSelectLastShortForm) {
     const size_t part = selector + kShortFormPartOffset;
-    return IsIso8859Part(part) ? DecodeOneByteText(bytes.subspan(1), kIso8859[part], out) : kSiTextUnsupported;
+    return IsIso8859Part(part) ? DecodeIso8859Text(bytes.subspan(1), part, out) : kSiTextUnsupported;
   }
   if (selector < kSelectNumberedPart) return kSiTextReserved;
   if (selector == kSelectNumberedPart) return DecodeNumberedPart(bytes, out);
