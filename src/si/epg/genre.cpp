@@ -92,7 +92,21 @@ struct Vocabulary {
   std::u16string_view other_kind;
   std::u16string_view undefined;
 
-  void AppendLine(std::u16string& text, const dvb::Content& content) const {
+  /// "genre(kind)" and a line break.
+  struct Line {
+    std::u16string_view genre;
+    std::u16string_view kind;
+
+    size_t Size() const { return genre.size() + kind.size() + 3; }
+    void AppendTo(std::u16string& text) const {
+      text += genre;
+      text += u'(';
+      text += kind;
+      text += u")\n";
+    }
+  };
+
+  Line LineOf(const dvb::Content& content) const {
     static constexpr Genre kUnlisted = {};
     const Genre& genre =
         content.content_nibble_level_1 < genres.size() ? genres[content.content_nibble_level_1] : kUnlisted;
@@ -100,10 +114,7 @@ struct Vocabulary {
     const bool listed = given(genre.name) || given(genre.kinds[0]);
     const std::u16string_view kind =
         content.content_nibble_level_2 < kOtherKind ? genre.kinds[content.content_nibble_level_2] : other_kind;
-    text += given(genre.name) ? genre.name : undefined;
-    text += u'(';
-    text += listed && given(kind) ? kind : undefined;
-    text += u")\n";
+    return {given(genre.name) ? genre.name : undefined, listed && given(kind) ? kind : undefined};
   }
 };
 
@@ -115,8 +126,11 @@ constexpr Vocabulary kInJapanese = {kJapaneseGenres, u"その他", u"未定義"}
 LangString GenreText(std::span<const dvb::Content> contents, const LanguageCode& language) {
   if (contents.empty()) return {};
   const Vocabulary& vocabulary = IsSameLanguage(language, kJapanese) ? kInJapanese : kInEnglish;
+  size_t size = 0;
+  for (const dvb::Content& content : contents) size += vocabulary.LineOf(content).Size();
   std::u16string text;
-  for (const dvb::Content& content : contents) vocabulary.AppendLine(text, content);
+  text.reserve(std::min(size, kLongestGenreText));
+  for (const dvb::Content& content : contents) vocabulary.LineOf(content).AppendTo(text);
   text.resize(std::min(text.size(), kLongestGenreText));
   return {std::move(text), language};
 }
