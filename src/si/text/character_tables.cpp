@@ -4,7 +4,7 @@
 namespace zvmp::si {
 
 // clang-format off
-const UpperHalf kIso8859[kIso8859PartLimit] = {
+constexpr UpperHalf kIso8859[kIso8859PartLimit] = {
     {  // ISO/IEC 8859-0
     },
     {  // ISO/IEC 8859-1
@@ -1087,5 +1087,11 @@ constexpr Composition kCompositionTable[] = {
 // clang-format on
 
 constinit const CompositionTable kCompositions{kCompositionTable};
+
+constinit const std::array<ByteTable, kIso8859PartLimit> kIso8859Bytes = [] {
+  std::array<ByteTable, kIso8859PartLimit> tables{};
+  for (size_t part = 0; part < kIso8859PartLimit; ++part) tables[part] = MakeByteTable(kIso8859[part]);
+  return tables;
+}();
 
 }  // namespace zvmp::si

@@ -10,12 +10,25 @@ namespace zvmp::si {
 
 /// A one-byte table gives the characters of the bytes from here up; below it all are ASCII and control codes.
 constexpr uint8_t kUpperHalfStart = 0xA0;
+/// The control codes, which are no characters, take the bytes from here up to the upper half.
+constexpr uint8_t kFirstControlCode = 0x80;
 constexpr size_t kUpperHalfSize = 96;
 using UpperHalf = char16_t[kUpperHalfSize];
 
 /// By part number. There is no part 0 or 12.
 constexpr size_t kIso8859PartLimit = 16;
 extern const UpperHalf kIso8859[kIso8859PartLimit];
+
+/// The same by every byte, so that a decoder looks each up at once: a byte below 0x80 is itself, and a control code
+/// from 0x80 to 0x9F gives no character, as an undefined position does.
+using ByteTable = std::array<char16_t, 256>;
+constexpr ByteTable MakeByteTable(const UpperHalf& upper_half) {
+  ByteTable table{};
+  for (uint8_t byte = 0; byte < kFirstControlCode; ++byte) table[byte] = byte;
+  for (size_t i = 0; i < kUpperHalfSize; ++i) table[kUpperHalfStart + i] = upper_half[i];
+  return table;
+}
+extern const std::array<ByteTable, kIso8859PartLimit> kIso8859Bytes;
 
 /// The two-byte set of ARIB STD-B24 by row and cell: JIS X 0208, then the additional kanji and symbols.
 constexpr size_t kAribSetSize = 94;

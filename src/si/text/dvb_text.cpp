@@ -36,7 +36,6 @@ constexpr uint8_t kFirstTextByte = 0x20;
 constexpr size_t kShortFormPartOffset = 4;
 
 // Tables A.1 and A.2.
-constexpr uint8_t kFirstControlCode = 0x80;
 constexpr uint8_t kNewLine = 0x8A;
 constexpr char16_t kTwoByteControlPage = 0xE000;
 
@@ -56,16 +55,19 @@ void PutAccented(TextWriter& text, char16_t mark, char16_t letter) {
 enum class Accents { kNone, kBeforeLetters };
 
 template <Accents kAccents>
-int DecodeOneByteText(ByteSpan bytes, const UpperHalf& table, TextBuffer out) {
+int DecodeOneByteText(ByteSpan bytes, const ByteTable& table, TextBuffer out) {
   TextWriter text(out);
   [[maybe_unused]] char16_t mark = 0;
   for (const uint8_t byte : bytes) {
-    if (byte == kNewLine) {
-      text.NewLine();
-      mark = 0;
+    const char16_t unit = table[byte];
+    // A control code or an undefined position: nothing, but for the line break. A zero byte is kept.
+    if (unit == 0 && byte != 0) {
+      if (byte == kNewLine) {
+        text.NewLine();
+        mark = 0;
+      }
+      continue;
     }
-    const char16_t unit = byte < kUpperHalfStart ? byte : table[byte - kUpperHalfStart];
-    if (IsControlCode(byte) || (unit == 0 && byte != 0)) continue;
     if constexpr (kAccents == Accents::kBeforeLetters) {
       if (IsCombiningMark(unit)) {
         mark = unit;
@@ -82,11 +84,12 @@ int DecodeOneByteText(ByteSpan bytes, const UpperHalf& table, TextBuffer out) {
 }
 
 int DecodeDefaultText(ByteSpan bytes, TextBuffer out) {
-  return DecodeOneByteText<Accents::kBeforeLetters>(bytes, kDefaultTable, out);
+  static constexpr ByteTable kDefaultBytes = MakeByteTable(kDefaultTable);
+  return DecodeOneByteText<Accents::kBeforeLetters>(bytes, kDefaultBytes, out);
 }
 
 int DecodeIso8859Text(ByteSpan bytes, size_t part, TextBuffer out) {
-  return DecodeOneByteText<Accents::kNone>(bytes, kIso8859[part], out);
+  return DecodeOneByteText<Accents::kNone>(bytes, kIso8859Bytes[part], out);
 }
 
 int DecodeNumberedPart(ByteSpan bytes, TextBuffer out) {
