@@ -1,7 +1,9 @@
 #include "platform/log.h"
 
+#include <sys/stat.h>
 #include <syslog.h>
 
+#include <chrono>
 #include <mutex>
 
 #include "platform/process_wide.h"
@@ -9,8 +11,26 @@
 namespace zvmp {
 namespace {
 
+// Without a daemon behind the log's socket, the C library tries to connect again for every line: three system
+// calls, which made logging the dearest part of decoding a service guide. Where the socket is missing no line can
+// be delivered, so the socket is looked for at most once a second, and a daemon that starts is heard from then on.
+constexpr std::chrono::seconds kLogSocketLookPeriod{1};
+
 // The C library has a lock of its own, but the thread sanitizer cannot see it.
-struct LogLock : std::mutex {};
+struct LogLock : std::mutex {
+  bool socket_present = false;
+  std::chrono::steady_clock::time_point next_look{};
+};
+
+bool LogSocketPresent(LogLock& log) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now >= log.next_look) {
+    struct stat status;
+    log.socket_present = stat(_PATH_LOG, &status) == 0;
+    log.next_look = now + kLogSocketLookPeriod;
+  }
+  return log.socket_present;
+}
 
 constexpr std::string_view kCutMark = "...";
 
@@ -29,8 +49,9 @@ std::string LoggedText(std::string_view utf8) {
 
 void DebugText(std::string_view utf8) {
   const std::string logged = LoggedText(utf8);
-  const std::lock_guard<std::mutex> lock(platform::ProcessWide<LogLock>());
-  syslog(LOG_DEBUG, "%s", logged.c_str());
+  LogLock& log = platform::ProcessWide<LogLock>();
+  const std::lock_guard<std::mutex> lock(log);
+  if (LogSocketPresent(log)) syslog(LOG_DEBUG, "%s", logged.c_str());
 }
 
 }  // namespace zvmp
