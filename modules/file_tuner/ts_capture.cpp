@@ -9,8 +9,10 @@ using namespace std::chrono_literals;
 
 constexpr size_t kPacketSize = TsCapture::kPacketSize;
 constexpr uint8_t kSyncByte = 0x47;
+constexpr size_t kTimeCodeSize = 4;
+constexpr size_t kTimeCodedPeriod = kPacketSize + kTimeCodeSize;
 // Plain packets, packets after a 4-byte time code, and packets before 16 bytes of Reed-Solomon parity.
-constexpr size_t kPeriods[] = {kPacketSize, kPacketSize + 4, kPacketSize + 16};
+constexpr size_t kPeriods[] = {kPacketSize, kTimeCodedPeriod, kPacketSize + 16};
 constexpr size_t kLongestPeriod = std::ranges::max(kPeriods);
 // So many sync bytes in a row at one period show where packets begin: enough to tell the periods apart, and few
 // enough that a damaged sync byte in every fourth packet costs that packet only.
@@ -49,20 +51,40 @@ std::optional<StreamTime> Interval(StreamTime earlier, StreamTime later) {
   return interval > 0s && interval <= kLongestReferenceInterval ? std::optional(interval) : std::nullopt;
 }
 
+enum class Row { kWhole, kBroken, kUnknown };
+
+// Whether sync bytes stand at `at` and after it at `period`, or the data ends too early to tell. Towards the file's
+// end they count as far as the file reaches.
+Row RowAt(ByteSpan data, size_t at, size_t period, bool file_ends) {
+  size_t in_a_row = 0;
+  while (in_a_row < kSyncsInARow && at + in_a_row * period < data.size() &&
+         data[at + in_a_row * period] == kSyncByte) {
+    ++in_a_row;
+  }
+  if (in_a_row == kSyncsInARow) return Row::kWhole;
+  if (at + in_a_row * period < data.size()) return Row::kBroken;
+  return file_ends ? Row::kWhole : Row::kUnknown;
+}
+
+// A time code's first byte holds the copy permission bits and the arrival time's top bits, and stays the same for
+// 0.6 s: with bits 01 and 7 it is a sync byte. The packets then are those behind the time codes.
+bool IsTimeCodeLikeAPacket(ByteSpan data, size_t at, size_t period, bool file_ends) {
+  if (period != kTimeCodedPeriod) return false;
+  // The packet right behind may have lost its own sync byte; then the next one tells.
+  for (const size_t behind : {at + kTimeCodeSize, at + kTimeCodeSize + period}) {
+    if (behind + kPacketSize <= data.size() && RowAt(data, behind, period, file_ends) == Row::kWhole) return true;
+  }
+  return false;
+}
+
 // The period of the packets that begin at `at`, 0 when none does, and nothing when the data ends too early to tell.
-// Towards the file's end the sync bytes count as far as the file reaches.
 std::optional<size_t> PeriodAt(ByteSpan data, size_t at, bool file_ends) {
   if (at + kPacketSize > data.size()) return file_ends ? std::optional<size_t>(0) : std::nullopt;
   if (data[at] != kSyncByte) return 0;
   for (const size_t period : kPeriods) {
-    size_t in_a_row = 1;
-    while (in_a_row < kSyncsInARow && at + in_a_row * period < data.size() &&
-           data[at + in_a_row * period] == kSyncByte) {
-      ++in_a_row;
-    }
-    const bool beyond_the_data = in_a_row < kSyncsInARow && at + in_a_row * period >= data.size();
-    if (beyond_the_data && !file_ends) return std::nullopt;
-    if (in_a_row == kSyncsInARow || beyond_the_data) return period;
+    const Row row = RowAt(data, at, period, file_ends);
+    if (row == Row::kUnknown) return std::nullopt;
+    if (row == Row::kWhole) return IsTimeCodeLikeAPacket(data, at, period, file_ends) ? 0 : period;
   }
   return 0;
 }
@@ -84,7 +106,7 @@ TsCapture::Window TsCapture::ReadWindow(uint64_t offset, size_t most, bool expec
   size_t period = period_;
   bool locked = expected;
   while (window.packets.size() < most && at + kPacketSize <= data.size()) {
-    if (locked && data[at] == kSyncByte) {
+    if (locked && data[at] == kSyncByte && !IsTimeCodeLikeAPacket(data, at, period, window.file_ends)) {
       window.packets.push_back({at, period});
       at += period;
       continue;

@@ -86,11 +86,11 @@ TEST(TsCapture, FollowsTheClockReferencesAcrossTheirWrapAndALoop) {
 }
 
 // Each packet in the frame of a capture of that period: after a time code, or before parity bytes.
-Bytes Framed(ByteSpan packets, size_t period) {
+Bytes Framed(ByteSpan packets, size_t period, uint32_t first_time_code = 0) {
   Bytes framed;
   for (size_t at = 0; at < packets.size(); at += kPacket) {
     const auto number = static_cast<uint32_t>(at / kPacket);
-    if (period == 192) PutNumber(framed, number, 4);
+    if (period == 192) PutNumber(framed, first_time_code + number, 4);
     Append(framed, packets.subspan(at, kPacket));
     if (period == 204) framed.resize(framed.size() + 16, static_cast<uint8_t>(number));
   }
@@ -153,7 +153,15 @@ TEST(TsCapture, GivesPlainPacketsOfCapturesWithTimeCodesOrParityAndFollowsAChang
 
 TEST(TsCapture, PassesOverAPacketWithoutItsSyncByteAndReadsOnAtOnce) {
   const TempFolder folder;
-  for (const size_t period : {188, 192, 204}) {
+  // Copy permission bits 01 and an arrival time whose top bits are 7 make time codes that begin like a packet, for
+  // the 0.6 s until those bits change.
+  constexpr uint32_t kTimeCodeLikeASyncByte = 0x47'00'00'00;
+  const struct {
+    size_t period;
+    uint32_t first_time_code;
+  } cases[] = {{188, 0}, {192, 0}, {204, 0}, {192, kTimeCodeLikeASyncByte}};
+  for (const auto& [period, first_time_code] : cases) {
+    SCOPED_TRACE(testing::Message() << period << " bytes, time codes from " << first_time_code);
     Bytes stream = TimedStream(10);
     Bytes expected;
     for (size_t packet = 0; packet < 100; ++packet) {
@@ -163,15 +171,15 @@ TEST(TsCapture, PassesOverAPacketWithoutItsSyncByteAndReadsOnAtOnce) {
         Append(expected, ByteSpan(stream).subspan(packet * kPacket, kPacket));
       }
     }
-    WriteFile(folder / "a.ts", Framed(stream, period));
+    WriteFile(folder / "a.ts", Framed(stream, period, first_time_code));
     auto capture = TsCapture::Open((folder / "a.ts").string());
-    ASSERT_TRUE(capture) << period;
+    ASSERT_TRUE(capture);
     Bytes buffer(512 * kPacket);
-    EXPECT_EQ(capture->Read(buffer, 1h), expected.size()) << period;
-    EXPECT_TRUE(std::ranges::equal(ByteSpan(buffer).first(expected.size()), expected)) << period;
+    EXPECT_EQ(capture->Read(buffer, 1h), expected.size());
+    EXPECT_TRUE(std::ranges::equal(ByteSpan(buffer).first(expected.size()), expected));
     EXPECT_EQ(capture->Read(buffer, 1h), 0u);
     EXPECT_TRUE(capture->AtEnd());
-    EXPECT_EQ(capture->SkippedBytes(), 20 * period) << period;
+    EXPECT_EQ(capture->SkippedBytes(), 20 * period);
   }
 }
 
