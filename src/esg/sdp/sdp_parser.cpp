@@ -164,7 +164,9 @@ bool SdpParse(std::string_view text, SdpSession& session) {
     const std::string_view line = text.substr(0, text.find_first_of(kLineBreaks));
     const bool well_formed = line.size() >= 2 && line[1] == '=';
     if (!session.media.empty() && line[0] != 'm') {
-      if (well_formed) ReadSectionLine(line[0], line.substr(2), session.media.back());
+      if (well_formed && !ReadSectionLine(line[0], line.substr(2), session.media.back())) {
+        DebugLog("Invalid SDP line, passed over: %s\n", line);
+      }
     } else if (!well_formed) {
       DebugLog("Invalid SDP line: %s\n", text);
       return false;
