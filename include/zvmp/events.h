@@ -126,10 +126,18 @@ inline constexpr uint32_t ZVMP_EV_HOST_FileSwitch = 0xA0007;
 
 // Snapshots, on the snapshot writer or the notifier thread.
 inline constexpr uint32_t ZVMP_EV_SNAPSHOT_Started = 0xB0001;            ///< (file name)
-inline constexpr uint32_t ZVMP_EV_SNAPSHOT_Finished = 0xB0002;           ///< (file name; null after a failure)
+inline constexpr uint32_t ZVMP_EV_SNAPSHOT_Finished = 0xB0002;           ///< (file name; null after a failure, why)
 inline constexpr uint32_t ZVMP_EV_SNAPSHOT_ThumbnailStarted = 0xB0004;   ///< (file name)
-inline constexpr uint32_t ZVMP_EV_SNAPSHOT_ThumbnailFinished = 0xB0005;  ///< (file name; null after a failure)
+inline constexpr uint32_t ZVMP_EV_SNAPSHOT_ThumbnailFinished = 0xB0005;  ///< (file name; null after a failure, why)
 inline constexpr uint32_t ZVMP_EV_SNAPSHOT_NoVideo = 0xB0006;
+
+// Why `ZVMP_EV_SNAPSHOT_Finished` or `ThumbnailFinished` names no file: its second parameter, 0 with a file.
+inline constexpr uint32_t ZVMP_SNAPSHOT_NoPicture = 1;    ///< the player stopped or closed before a picture came
+inline constexpr uint32_t ZVMP_SNAPSHOT_Busy = 2;         ///< the picture before was still being written
+inline constexpr uint32_t ZVMP_SNAPSHOT_NoName = 3;       ///< no current service or snapshot folder to name it by
+inline constexpr uint32_t ZVMP_SNAPSHOT_BadPicture = 4;   ///< the picture could not be read or converted
+inline constexpr uint32_t ZVMP_SNAPSHOT_WriteFailed = 5;  ///< the file could not be made or written
+inline constexpr uint32_t ZVMP_SNAPSHOT_Stopped = 6;      ///< a stop or a Close came while it was written
 
 // Settings, on the caller's thread.
 inline constexpr uint32_t ZVMP_EV_DTV_FolderSettingInvalid = 0xC0001;  ///< (setting id, 2)

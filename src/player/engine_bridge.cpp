@@ -31,6 +31,8 @@ HRESULT EngineBridge::OpenEngine(const OpenSource& source) {
     return S_FALSE;
   }
 
+  // Its pictures start again.
+  with_.core.kept_picture.Forget();
   if (Failed(with_.video_target.ApplySurface())) return E_FAIL;
   if (Failed(engine_.Set(EngineConfig::kDelivery, DeliveryOf(source.type)))) return E_FAIL;
   if (const HRESULT result = engine_.Open(with_.callbacks.Table(), source.EngineUrl()); Failed(result))

@@ -130,6 +130,7 @@ HRESULT CMediaPlayer::CloseSession() {
   closed_reports_ = source->reports;
   closed_reports_->Shut();
   snapshots_.FailPending();
+  core_.kept_picture.Forget();
   core_.state.SetState(kPlayerClosed);
 
   IEventSink* control_sink = &source->control->TunerEventSink();

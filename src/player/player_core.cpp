@@ -58,8 +58,8 @@ uint32_t PlayerCore::GetUOPsForState(int32_t for_state) const {
   const auto source = Source();
   if (source) {
     circumstances.source_type = source->type;
-    circumstances.can_take_snapshot =
-        snapshot_available && !snapshot_writer.IsBusy() && (!source->IsStored() || customization.AllowsSnapshot());
+    circumstances.can_take_snapshot = (snapshot_available || kept_picture.Has()) && !snapshot_writer.IsBusy() &&
+                                      (!source->IsStored() || customization.AllowsSnapshot());
   }
   const uint32_t mask = AllowedOperations(for_state, circumstances);
   // The guide is asked only where its answer counts.

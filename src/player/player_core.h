@@ -10,6 +10,7 @@
 #include "player/open_source.h"
 #include "player/outputs.h"
 #include "player/plugins.h"
+#include "player/snapshot/kept_picture.h"
 #include "player/snapshot/snapshot_requests.h"
 #include "player/snapshot/snapshot_writer.h"
 #include "player/state_machine.h"
@@ -67,6 +68,8 @@ class PlayerCore {
   /// The engine has delivered a picture since it was opened.
   std::atomic<bool> snapshot_available = false;
   SnapshotRequests snapshot_requests;
+  /// Of a medium that ends, since the engine was opened.
+  KeptPicture kept_picture;
 
  private:
   static HRESULT StatusMonitorCallback(void* context, uint32_t code, const uint32_t* data);

@@ -11,6 +11,8 @@ HRESULT Snapshots::TakeSnapshot() {
   if (core_.Source() && !core_.has_video) return E_ACCESSDENIED;
   return core_.UserOperation(ZVMP_UOP_SNAPSHOT, [this](OpenSource&) {
     core_.snapshot_requests.Add(SnapshotRequests::Kind::kSnapshot);
+    // The engine has stopped, and no picture comes after the last one.
+    if (!core_.snapshot_available) ServeKeptPicture();
     return S_OK;
   });
 }
@@ -24,28 +26,51 @@ std::optional<Snapshots::Events> Snapshots::TakeRequest() {
 }
 
 void Snapshots::Offer(const EngineVideoFrame& frame) {
+  // A medium that ends may end on this picture, and a request after it takes it.
+  const auto source = core_.Source();
+  if (source && !source->IsLive()) core_.kept_picture.Keep(frame);
+  Serve(frame, core_.customization.FrameHandler());
+}
+
+void Snapshots::ServeKeptPicture() {
+  if (core_.snapshot_requests.Count() == 0) return;
+  // The kept picture is a copy of the engine's, which the plug-in's handler has not seen.
+  if (const std::optional<Picture> kept = core_.kept_picture.Copy()) Serve(FrameOf(*kept), nullptr);
+}
+
+void Snapshots::Serve(const EngineVideoFrame& frame, ComPtr<IFrameHandler> handler) {
   const std::optional<Events> events = TakeRequest();
   if (!events) return;
-  const HRESULT started = Guarded([&] {
+  uint32_t failure = ZVMP_SNAPSHOT_WriteFailed;
+  Guarded([&] {
     const auto source = core_.Source();
-    if (!source) return E_FAIL;
+    std::u16string name = source ? BuildSnapshotName() : u"";
+    if (name.empty()) {
+      failure = ZVMP_SNAPSHOT_NoName;
+      return S_OK;
+    }
     // A sink may close the player and let go of it, and a Close that gave up waiting may leave the writer in the
     // file system.
     const ComPtr<IUnknown> alive = &core_.player;
     const auto report = [this, alive, events, gate = source->reports](CSnapshotWriter::Code code,
-                                                                      const char16_t* name) {
-      gate->Pass([&] { SnapshotEventCallback(*events, code, name); });
+                                                                      const char16_t* file, uint32_t why) {
+      gate->Pass([&] { SnapshotEventCallback(*events, code, file, why); });
     };
-    return core_.snapshot_writer.Start(frame, BuildSnapshotName(), core_.customization.FrameHandler(), report);
+    const HRESULT started = core_.snapshot_writer.Start(frame, std::move(name), std::move(handler), report);
+    failure = started == S_OK      ? 0
+              : started == S_FALSE ? ZVMP_SNAPSHOT_Busy
+              : started == E_FAIL  ? ZVMP_SNAPSHOT_WriteFailed
+                                   : ZVMP_SNAPSHOT_BadPicture;
+    return S_OK;
   });
-  if (started != S_OK) core_.notifier.Post(events->finished);
+  if (failure != 0) core_.notifier.Post(events->finished, 0, failure);
   core_.state.Refresh();
 }
 
 void Snapshots::FailPending() {
   // A sink may ask again, and is not to be served here.
   for (size_t left = core_.snapshot_requests.Count(); left > 0; --left) {
-    if (const auto events = TakeRequest()) core_.sinks.Fire(events->finished);
+    if (const auto events = TakeRequest()) core_.sinks.Fire(events->finished, 0, ZVMP_SNAPSHOT_NoPicture);
   }
 }
 
@@ -61,10 +86,11 @@ std::u16string Snapshots::BuildSnapshotName() const {
   return name.size() < kMaxPath ? name : u"";
 }
 
-void Snapshots::SnapshotEventCallback(Events events, CSnapshotWriter::Code code, const char16_t* name) {
+void Snapshots::SnapshotEventCallback(Events events, CSnapshotWriter::Code code, const char16_t* name,
+                                      uint32_t failure) {
   const bool is_last = code != CSnapshotWriter::Code::kOpened;
   if (is_last) core_.state.Refresh();
-  core_.sinks.Fire(is_last ? events.finished : events.started, ToParam(name));
+  core_.sinks.Fire(is_last ? events.finished : events.started, ToParam(name), failure);
 }
 
 }  // namespace zvmp

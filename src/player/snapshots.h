@@ -11,8 +11,10 @@ class Snapshots final : public PlayerPart<ISnapshot> {
 
   HRESULT TakeSnapshot() override;
 
-  /// Serves one request, if any waits.
+  /// Serves one request, if any waits, and keeps the picture of a medium that ends.
   void Offer(const EngineVideoFrame& frame);
+  /// Once no more pictures can come: serves one request with the last picture, if one was kept.
+  void ServeKeptPicture();
   /// Fails the requests that wait, once no more frames can come.
   void FailPending();
 
@@ -24,9 +26,10 @@ class Snapshots final : public PlayerPart<ISnapshot> {
   };
 
   std::optional<Events> TakeRequest();
+  void Serve(const EngineVideoFrame& frame, ComPtr<IFrameHandler> handler);
   /// Empty when there can be none.
   std::u16string BuildSnapshotName() const;
-  void SnapshotEventCallback(Events events, CSnapshotWriter::Code code, const char16_t* name);
+  void SnapshotEventCallback(Events events, CSnapshotWriter::Code code, const char16_t* name, uint32_t failure);
 
   const Settings& settings_;
 };

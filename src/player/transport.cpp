@@ -63,6 +63,7 @@ HRESULT Transport::OnStop(const OpenSource& source) {
   core_.monitor.Update();
   bridge_.CloseEngine(EngineBridge::kIfPluginAgrees);
   core_.SetState(source, kPlayerStopped);
+  snapshots_.ServeKeptPicture();
   snapshots_.FailPending();
   return S_OK;
 }

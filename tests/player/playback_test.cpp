@@ -398,13 +398,14 @@ TEST_F(Playback, AThumbnailTurnsVideoOffOnlyUntilTheNextPlay) {
   EXPECT_EQ(engine->Config(EngineConfig::kVideoOutput), 1u);
 }
 
-TEST_F(Playback, SnapshotsAreOfferedFromTheFirstPictureUntilTheEngineCloses) {
+TEST_F(Playback, SnapshotsAreOfferedFromTheFirstPictureAndOfAFileStillAfterItsStop) {
   Start(kLocalFile);
   EXPECT_FALSE(Mask() & ZVMP_UOP_SNAPSHOT);
   engine->EmitFrame(320, 240);
   EXPECT_TRUE(Mask() & ZVMP_UOP_SNAPSHOT);
   player->Stop();
-  EXPECT_EQ(Mask(), 0x1020401u);
+  // Its last picture is kept, and a snapshot takes that.
+  EXPECT_EQ(Mask(), 0x1020401u | ZVMP_UOP_SNAPSHOT);
 
   player->Play();
   engine->EmitFrame(320, 240);

@@ -90,10 +90,18 @@ class SnapshotTest : private TestClock, public PlayerTest {
     callbacks.video_frame(&frame, &size, nullptr, callbacks.context);
   }
   /// Whether a file was written.
-  bool Take(const EngineVideoFrame& frame) {
+  bool Take(const EngineVideoFrame& frame) { return TakeFailing(frame) == 0; }
+  /// Why no file was written; 0 when one was.
+  uintptr_t TakeFailing(const EngineVideoFrame& frame) {
     EXPECT_EQ(As<ISnapshot>()->TakeSnapshot(), S_OK);
     Show(frame);
-    return host->Await(ZVMP_EV_SNAPSHOT_Finished).value().p1 != 0;
+    return Failure();
+  }
+  /// Of the next request that ends.
+  uintptr_t Failure() {
+    const LoggedEvent finished = host->Await(ZVMP_EV_SNAPSHOT_Finished).value();
+    EXPECT_EQ(finished.p1 == 0, finished.p2 != 0);
+    return finished.p2;
   }
   std::vector<uint32_t> Reports() { return host->Codes(ZVMP_EV_SNAPSHOT_Started, ZVMP_EV_SNAPSHOT_NoVideo); }
   Bytes Written() { return ReadFile(out / "MediaRecord_2026_01_31_12_00_00_0.bmp"); }
@@ -123,18 +131,19 @@ TEST_F(SnapshotTest, WritesTheNextFrameAndIsReadyAgainByItsLastEvent) {
 
 TEST_F(SnapshotTest, AnswersEveryRequestThatFailsAndLeavesNoFile) {
   Begin(kLiveTv);
-  EXPECT_FALSE(Take(Bars(320, 240, FrameLayout{2}).frame));
+  EXPECT_EQ(TakeFailing(Bars(320, 240, FrameLayout{2}).frame), ZVMP_SNAPSHOT_BadPicture);
   {
     const FailingDisk disk(".bmp", 1000);
-    EXPECT_FALSE(Take(bars.frame));
+    EXPECT_EQ(TakeFailing(bars.frame), ZVMP_SNAPSHOT_WriteFailed);
   }
   SetFolder(out / "missing");
-  EXPECT_FALSE(Take(bars.frame));
+  EXPECT_EQ(TakeFailing(bars.frame), ZVMP_SNAPSHOT_WriteFailed);
   SetFolder(out.Path());
 
+  // A live picture is not kept.
   ASSERT_EQ(As<ISnapshot>()->TakeSnapshot(), S_OK);
   player->Stop();
-  EXPECT_TRUE(host->Await(ZVMP_EV_SNAPSHOT_Finished, 0));
+  EXPECT_EQ(Failure(), ZVMP_SNAPSHOT_NoPicture);
 
   // Of three requests the first is being written at Close, the second finds the writer busy, and the third waits.
   Begin(kLiveTv);
@@ -145,10 +154,10 @@ TEST_F(SnapshotTest, AnswersEveryRequestThatFailsAndLeavesNoFile) {
   for (int i = 0; i < 3; ++i) ASSERT_EQ(As<ISnapshot>()->TakeSnapshot(), S_OK);
   Show(bars.frame);
   Show(bars.frame);
-  EXPECT_TRUE(host->Await(ZVMP_EV_SNAPSHOT_Finished, 0));
+  EXPECT_EQ(Failure(), ZVMP_SNAPSHOT_Busy);
   refused.Set();
-  EXPECT_TRUE(host->Await(ZVMP_EV_SNAPSHOT_Finished, 0));
-  EXPECT_TRUE(host->Await(ZVMP_EV_SNAPSHOT_Finished, 0));
+  EXPECT_EQ(Failure(), ZVMP_SNAPSHOT_NoPicture);
+  EXPECT_EQ(Failure(), ZVMP_SNAPSHOT_Stopped);
   EXPECT_THAT(out.Files(), IsEmpty());
   host->SetHandler(nullptr);
 }
@@ -207,6 +216,28 @@ TEST_F(SnapshotTest, AThumbnailHasItsOwnEventsAndTheNextPlayShowsVideo) {
   ASSERT_EQ(player->Play(), S_OK);
   EXPECT_EQ(engine->Config(EngineConfig::kVideoOutput), 1u);
   EXPECT_TRUE(Take(bars.frame));
+}
+
+TEST_F(SnapshotTest, TakesTheLastPictureOfAFileWhenNoMoreCome) {
+  ASSERT_EQ(OpenClip(), S_OK);
+  control->AddService();
+  SetFolder(out.Path());
+  ASSERT_EQ(player->Play(), S_OK);
+  // Its only picture, before the request and before the stop.
+  Show(bars.frame);
+  ASSERT_EQ(As<ISnapshot>()->TakeSnapshot(), S_OK);
+  ASSERT_EQ(player->Stop(), S_OK);
+  EXPECT_EQ(Failure(), 0u);
+  ExpectBars(Written(), 320, 240, 640);
+  // After the stop, too.
+  std::filesystem::remove(out / "MediaRecord_2026_01_31_12_00_00_0.bmp");
+  ASSERT_EQ(As<ISnapshot>()->TakeSnapshot(), S_OK);
+  EXPECT_EQ(Failure(), 0u);
+  ExpectBars(Written(), 320, 240, 640);
+
+  // A file opened again has none until its first picture.
+  ASSERT_EQ(player->Play(), S_OK);
+  EXPECT_FALSE(Mask() & ZVMP_UOP_SNAPSHOT);
 }
 
 TEST_F(SnapshotTest, ServesThumbnailsAndSnapshotsInTheOrderOfTheirRequests) {

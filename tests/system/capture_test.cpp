@@ -171,6 +171,14 @@ TEST(Capture, ASnapshotAndARecordingOpenInAnotherProgram) {
   EXPECT_THAT(Decode(files[".ts"]), ElementsAre(Pair("aac", Gt(0)), Pair("h264", Gt(0))));
 }
 
+TEST(Capture, ASnapshotOfAFileOfOnePictureTakesThatPicture) {
+  const TempFolder out;
+  const Outcome open = RunZvtv({"open", CapturePath("ps-mpeg1.mpg"), "--snapshot", "--out", out.Path()});
+  EXPECT_EQ(open.status, 0) << open.err;
+  ASSERT_THAT(out.Files(), ElementsAre(MatchesRegex("ps-mpeg1_mpg_[0-9_]+\\.bmp")));
+  EXPECT_THAT(Decode(out / out.Files()[0]), ElementsAre(Pair("bmp", 1)));
+}
+
 TEST(Capture, AnMp4RecordingPlays) {
   const TempFolder out;
   const Outcome play = RunZvtv({"play", "dvb-t", "--mp4", "--seconds", "2", "--out", out.Path()});

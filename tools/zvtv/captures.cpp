@@ -20,6 +20,15 @@ constexpr std::pair<uint32_t, const char*> kRecordingFailures[] = {
     {ZVMP_EV_RECORD_WriteFailed, "cannot write the recording"},
 };
 
+constexpr std::pair<uintptr_t, const char*> kSnapshotFailures[] = {
+    {ZVMP_SNAPSHOT_NoPicture, "no picture came before the end"},
+    {ZVMP_SNAPSHOT_Busy, "the picture before is still being written"},
+    {ZVMP_SNAPSHOT_NoName, "there is no service to name the snapshot by"},
+    {ZVMP_SNAPSHOT_BadPicture, "the picture cannot be converted"},
+    {ZVMP_SNAPSHOT_WriteFailed, "cannot write the snapshot"},
+    {ZVMP_SNAPSHOT_Stopped, "the player stopped while the snapshot was written"},
+};
+
 const char* RecordingFailure(const EventWatch& events) {
   for (const auto& [code, text] : kRecordingFailures) {
     if (events.Count(code) > 0) return text;
@@ -59,8 +68,11 @@ void TakeSnapshot(Player& player) {
   if (!events.WaitUntil(kPatience, allowed)) throw Failure("there is no picture to take a snapshot of");
   events.Handle(ZVMP_EV_SNAPSHOT_Finished, FilePrinter("Snapshot"));
   Check(Require<ISnapshot>(player.Get())->TakeSnapshot(), "take a snapshot");
-  if (!events.WaitFor(ZVMP_EV_SNAPSHOT_Finished, kPatience) || events.P1(ZVMP_EV_SNAPSHOT_Finished) == 0)
-    throw Failure("cannot write the snapshot");
+  if (!events.WaitFor(ZVMP_EV_SNAPSHOT_Finished, kPatience)) throw Failure("no picture came for the snapshot");
+  if (events.P1(ZVMP_EV_SNAPSHOT_Finished) != 0) return;
+  const uintptr_t why = events.P2(ZVMP_EV_SNAPSHOT_Finished);
+  const auto known = std::ranges::find(kSnapshotFailures, why, &std::pair<uintptr_t, const char*>::first);
+  throw Failure(known != std::end(kSnapshotFailures) ? known->second : "the snapshot failed");
 }
 
 void Record(Player& player, const Options& options) {

@@ -18,6 +18,10 @@ struct Picture {
 
 /// Nothing for a layout that is not known, or planes that cannot hold the picture.
 std::optional<Picture> CopyPicture(const EngineVideoFrame& frame);
+/// The same into a picture whose room is used again; false as nothing above, and the picture is then not whole.
+bool CopyPictureInto(const EngineVideoFrame& frame, Picture& picture);
+/// A frame as the engine gives it, that shows the picture for as long as that lives unchanged.
+EngineVideoFrame FrameOf(const Picture& picture);
 
 /// A whole BMP file: RGB565, top row first.
 std::optional<Bytes> EncodeBitmap(const Picture& picture);

@@ -3,6 +3,7 @@
 #include "platform/file_system.h"
 #include "player/snapshot/picture.h"
 #include "zvmp/com_object.h"
+#include "zvmp/events.h"
 
 namespace zvmp {
 namespace {
@@ -11,13 +12,15 @@ namespace {
 constexpr size_t kPieceSize = 256 << 10;
 constexpr platform::Thread::Patience kStopPatience = {3s, u"[CSnapshotWriter::Stop] Still writing\n"};
 
-bool WriteInPieces(platform::File& file, ByteSpan bytes, const platform::StopToken& stop) {
+/// 0, or why not all was written.
+uint32_t WriteInPieces(platform::File& file, ByteSpan bytes, const platform::StopToken& stop) {
   while (!bytes.empty()) {
     const ByteSpan piece = bytes.first(std::min(bytes.size(), kPieceSize));
-    if (stop.Requested() || !file.Write(piece)) return false;
+    if (stop.Requested()) return ZVMP_SNAPSHOT_Stopped;
+    if (!file.Write(piece)) return ZVMP_SNAPSHOT_WriteFailed;
     bytes = bytes.subspan(piece.size());
   }
-  return file.Close();
+  return file.Close() ? 0 : ZVMP_SNAPSHOT_WriteFailed;
 }
 
 }  // namespace
@@ -32,14 +35,16 @@ struct CSnapshotWriter::Job {
     return supplied ? EncodeBitmap(*supplied) : std::nullopt;
   }
 
-  bool Write(const platform::StopToken& stop) const {
+  /// 0, or why there is no file.
+  uint32_t Write(const platform::StopToken& stop) const {
     const std::optional<Bytes> bitmap = Encode();
-    platform::File file = bitmap ? platform::File(name, platform::File::kCreate) : platform::File();
-    if (!file) return false;
-    report(Code::kOpened, name.c_str());
-    if (WriteInPieces(file, *bitmap, stop)) return true;
-    platform::DeleteFile(name);
-    return false;
+    if (!bitmap) return ZVMP_SNAPSHOT_BadPicture;
+    platform::File file(name, platform::File::kCreate);
+    if (!file) return ZVMP_SNAPSHOT_WriteFailed;
+    report(Code::kOpened, name.c_str(), 0);
+    const uint32_t failure = WriteInPieces(file, *bitmap, stop);
+    if (failure != 0) platform::DeleteFile(name);
+    return failure;
   }
 
   // First, and so released last: it may be what keeps the handler's module loaded.
@@ -74,9 +79,13 @@ HRESULT CSnapshotWriter::Begin(Job job) {
 }
 
 void CSnapshotWriter::Run(const Job& job, std::atomic<bool>& busy, platform::StopToken& stop) {
-  const bool written = Guarded([&] { return job.Write(stop) ? S_OK : E_FAIL; }) == S_OK;
+  uint32_t failure = ZVMP_SNAPSHOT_WriteFailed;
+  Guarded([&] {
+    failure = job.Write(stop);
+    return S_OK;
+  });
   busy = false;
-  job.report(written ? Code::kWritten : Code::kFailed, written ? job.name.c_str() : nullptr);
+  job.report(failure == 0 ? Code::kWritten : Code::kFailed, failure == 0 ? job.name.c_str() : nullptr, failure);
 }
 
 void CSnapshotWriter::Stop() { thread_.StopWithin(kStopPatience); }

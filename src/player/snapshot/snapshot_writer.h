@@ -16,8 +16,8 @@ class CSnapshotWriter {
  public:
   enum class Code { kOpened = 1, kWritten = 2, kFailed = 3 };
   /// On the writer's thread. One of the last two codes ends every picture that was started, and the writer is idle
-  /// by then; `name` is null with `kFailed`.
-  using Callback = std::function<void(Code code, const char16_t* name)>;
+  /// by then; `name` is null with `kFailed`, and `failure` (a `ZVMP_SNAPSHOT_` reason) 0 with the others.
+  using Callback = std::function<void(Code code, const char16_t* name, uint32_t failure)>;
 
   /// Copies the frame, unless there is a handler to supply its pixels later. S_FALSE while busy. Only S_OK is
   /// followed by calls of `report`.
