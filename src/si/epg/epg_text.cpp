@@ -1,5 +1,6 @@
 #include "si/epg/epg_text.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "si/epg/epg_locale.h"
@@ -20,6 +21,21 @@ void AppendSegment(std::u16string& text, const SiStringSegment& segment) {
   }
 }
 
+/// The length of a text up to its first terminator. It looks at four units a step, for a text has none but at its
+/// end: a word has a zero unit exactly when taking one from each unit borrows into a top bit that was clear.
+size_t TerminatedLength(std::u16string_view units) {
+  constexpr uint64_t kOnes = 0x0001'0001'0001'0001;
+  constexpr uint64_t kTopBits = 0x8000'8000'8000'8000;
+  constexpr size_t kStep = sizeof(uint64_t) / sizeof(char16_t);
+  size_t at = 0;
+  for (uint64_t word; at + kStep <= units.size(); at += kStep) {
+    std::memcpy(&word, units.data() + at, sizeof word);
+    if (((word - kOnes) & ~word & kTopBits) != 0) break;
+  }
+  while (at < units.size() && units[at] != u'\0') ++at;
+  return at;
+}
+
 }  // namespace
 
 LangString EpgTextDecoder::MakeLangString(ByteSpan coded, const LanguageCode& language) const {
@@ -32,7 +48,7 @@ LangString EpgTextDecoder::MakeLangString(ByteSpan coded, const LanguageCode& la
   if (result <= 0 && result != kSiTextCut) return {.language = language};
   // What was written, up to its first terminator: the DVB decoder ends with one, the ARIB decoders write none.
   const std::u16string_view written(buffer, result > 0 ? static_cast<size_t>(result) : std::size(buffer));
-  return {std::u16string(written.substr(0, written.find(u'\0'))), language};
+  return {std::u16string(written.substr(0, TerminatedLength(written))), language};
 }
 
 std::vector<LangString> DecodeMultipleString(const SiMultipleString& strings) {
