@@ -1,6 +1,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "colorconv/color_tables.h"
 #include "colorconv/kernels.h"
 #include "colorconv/pixels.h"
@@ -15,11 +19,33 @@ using enum PixelFormat;
 // a * (32 - weight) + b * weight with one multiplication. The terms may wrap around, but the sum fits.
 inline uint32_t WeighPair(uint32_t a, uint32_t b, uint32_t weight) { return (a << kWeightBits) + (b - a) * weight; }
 
+#if defined(__x86_64__)
+
+// SSE2 has neither a gather nor a multiplication of 32-bit lanes, which leaves the plain loops slow in the baseline
+// build. These multiply by weights in 16-bit halves, and read each column's two samples in one load.
+namespace sse2 {
+
+// The low 32 bits of d * w in each lane, for a `w` below 2^16 that both halves of `weights` hold.
+inline __m128i MultiplyLow(__m128i d, __m128i weights) {
+  // The low half's product carries its high 16 bits into the high half.
+  return _mm_add_epi32(_mm_mullo_epi16(d, weights), _mm_slli_epi32(_mm_mulhi_epu16(d, weights), 16));
+}
+
+// As `WeighPair`.
+inline __m128i WeighPairs(__m128i a, __m128i b, __m128i weights) {
+  return _mm_add_epi32(_mm_slli_epi32(a, kWeightBits), MultiplyLow(_mm_sub_epi32(b, a), weights));
+}
+
+}  // namespace sse2
+
+#endif
+
 // Each line holds one more entry than the source is wide, a copy of the last, so that the right neighbour of every
 // column can be read without a test.
 int LineLength(int width) { return width + 1; }
 
-// Gives the source's rows in RGB, from the top down, converting none twice.
+// Gives the source's rows in RGB, from the top down, converting none twice. `kSse2`: blends in SSE2 intrinsics.
+template <bool kSse2>
 class LineCache {
  public:
   LineCache(const Conversion& job, WorkArea& work)
@@ -42,8 +68,20 @@ class LineCache {
   static void Blend(const WideRgb* __restrict upper, const WideRgb* __restrict lower, Tap row,
                     WideRgb* __restrict blend, ptrdiff_t length) {
     const WideRgb weight = row.weight;
-    for (ptrdiff_t x = 0; x < length; ++x)
-      blend[x] = WeighPair(upper[x], lower[x], weight) >> kWeightBits & kWideMask;
+    ptrdiff_t x = 0;
+#if defined(__x86_64__)
+    if constexpr (kSse2) {
+      constexpr ptrdiff_t kEntriesPerStep = 4;
+      const __m128i weights = _mm_set1_epi16(int16_t(weight)), mask = _mm_set1_epi32(int(kWideMask));
+      const auto load = [](const WideRgb* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+      for (; x + kEntriesPerStep <= length; x += kEntriesPerStep) {
+        const __m128i sum = sse2::WeighPairs(load(upper + x), load(lower + x), weights);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(blend + x),
+                         _mm_and_si128(_mm_srli_epi32(sum, kWeightBits), mask));
+      }
+    }
+#endif
+    for (; x < length; ++x) blend[x] = WeighPair(upper[x], lower[x], weight) >> kWeightBits & kWideMask;
   }
 
   WideRgb* Buffer(int index) const { return lines_ + index * LineLength(job_.size.width); }
@@ -124,19 +162,90 @@ void StretchRow(const WideRgb* __restrict line, const int32_t* __restrict index,
   }
 }
 
-template <PixelFormat kOutput, uint8_t kBlueMask>
+#if defined(__x86_64__)
+
+namespace sse2 {
+
+// Four columns' sums, as `WeighPair` has them.
+inline __m128i WeighColumns(const WideRgb* line, const int32_t* index, const uint32_t* weights) {
+  const auto pair = [&](int i) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + index[i])); };
+  const __m128 low = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(0), pair(1)));
+  const __m128 high = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(2), pair(3)));
+  const __m128i own = _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+  const __m128i next = _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+  const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights));
+  return WeighPairs(own, next, w);
+}
+
+inline __m128i Field(__m128i sum, int shift, uint32_t mask) {
+  return _mm_and_si128(_mm_srli_epi32(sum, shift), _mm_set1_epi32(int(mask)));
+}
+
+// `weights` holds each column's weight in both halves of its word.
+template <PixelFormat kOutput>
+void StretchRow(const WideRgb* line, const int32_t* index, const uint32_t* weights, uint8_t* out, ptrdiff_t width,
+                uint8_t fill, uint8_t blue_mask) {
+  constexpr ptrdiff_t kPixelsPerStep = 8;
+  const __m128i high_fill = _mm_set1_epi32(int(uint32_t(fill) << 24));
+  // Words above 0x7FFF are packed with signed saturation by moving them down first.
+  const __m128i word_bias = _mm_set1_epi32(0x8000), word_unbias = _mm_set1_epi16(int16_t(0x8000));
+  const auto pixels = [&](ptrdiff_t x) {
+    const __m128i sum = WeighColumns(line, index + x, weights + x);
+    if constexpr (kOutput == kRgb565) {
+      // The top five, six and five bits of the channels, straight to their places.
+      constexpr int kRed = kSumRedShift + 3 - 11, kGreen = kSumGreenShift + 2 - 5, kBlue = kSumBlueShift + 3;
+      return _mm_or_si128(_mm_or_si128(Field(sum, kRed, 0xF800), Field(sum, kGreen, 0x07E0)),
+                          Field(sum, kBlue, blue_mask >> 3));
+    } else {
+      const __m128i red = Field(sum, kSumRedShift - 16, 0xFF0000), green = Field(sum, kSumGreenShift - 8, 0xFF00);
+      return _mm_or_si128(_mm_or_si128(high_fill, red), _mm_or_si128(green, Field(sum, kSumBlueShift, blue_mask)));
+    }
+  };
+  ptrdiff_t x = 0;
+  for (; x + kPixelsPerStep <= width; x += kPixelsPerStep) {
+    auto* const to = reinterpret_cast<__m128i*>(out + x * Pixels<kOutput>::kBytes);
+    if constexpr (kOutput == kRgb565) {
+      const __m128i words =
+          _mm_packs_epi32(_mm_sub_epi32(pixels(x), word_bias), _mm_sub_epi32(pixels(x + 4), word_bias));
+      _mm_storeu_si128(to, _mm_xor_si128(words, word_unbias));
+    } else {
+      _mm_storeu_si128(to, pixels(x));
+      _mm_storeu_si128(to + 1, pixels(x + 4));
+    }
+  }
+  // The last columns, with the weight of each in its low half.
+  for (; x < width; ++x) {
+    const uint32_t weight = weights[x] & 0xFFFF;
+    colorconv::StretchRow<kOutput, ColumnWeights::kAny>(line, index + x, &weight, out + x * Pixels<kOutput>::kBytes,
+                                                        1, fill, blue_mask);
+  }
+}
+
+}  // namespace sse2
+
+#endif
+
+// Whether the build stretches rows of weights that it cannot shift in SSE2 intrinsics.
+template <PixelFormat kOutput, uint8_t kBlueMask, bool kSse2>
 void Stretch(const Conversion& job) {
   constexpr int kBytes = Pixels<kOutput>::kBytes;
   const DestinationPlane out = job.destination[0];
   const int width = int(job.columns.size());
   WorkArea work(job.work);
-  LineCache cache(job, work);
+  LineCache<kSse2> cache(job, work);
   int32_t* const column_index = work.Take<int32_t>(width);
   uint32_t* const column_weight = work.Take<uint32_t>(width);
   uint8_t* const spare = work.Take<uint8_t>(width * kBytes);
   for (int x = 0; x < width; ++x) column_index[x] = job.columns[x].index, column_weight[x] = job.columns[x].weight;
+
   const bool upright = out.x_step == kBytes;
   const ColumnWeights weights = ColumnWeightsOf(job.columns);
+#if defined(__x86_64__)
+  constexpr bool kUsesSse2 = kSse2 && kOutput != kBgr24;
+  if (kUsesSse2 && weights == ColumnWeights::kAny) {
+    for (int x = 0; x < width; ++x) column_weight[x] *= 0x10001;  // In both halves.
+  }
+#endif
 
   for (int y = 0; y < std::ssize(job.rows); ++y) {
     const Tap row = job.rows[y];
@@ -156,6 +265,12 @@ void Stretch(const Conversion& job) {
                                                         kBlueMask);
         break;
       case ColumnWeights::kAny:
+#if defined(__x86_64__)
+        if constexpr (kUsesSse2) {
+          sse2::StretchRow<kOutput>(line, column_index, column_weight, pixels, width, job.fill, kBlueMask);
+          break;
+        }
+#endif
         StretchRow<kOutput, ColumnWeights::kAny>(line, column_index, column_weight, pixels, width, job.fill,
                                                  kBlueMask);
         break;
@@ -169,7 +284,8 @@ void Stretch(const Conversion& job) {
 
 template <PixelFormat kOutput>
 const KernelBuilds& StretchLinesBuilds() {
-  static constexpr KernelBuilds kBuilds = kEveryBuild<Stretch<kOutput, 0xFF>>;
+  static constexpr KernelBuilds kBuilds =
+      kEveryBuild<Stretch<kOutput, 0xFF, true>, Stretch<kOutput, 0xFF, false>, Stretch<kOutput, 0xFF, false>>;
   return kBuilds;
 }
 template const KernelBuilds& StretchLinesBuilds<kRgb565>();
@@ -177,7 +293,8 @@ template const KernelBuilds& StretchLinesBuilds<kBgr24>();
 template const KernelBuilds& StretchLinesBuilds<kBgrx32>();
 
 const KernelBuilds& ExpandLinesToBgrx32Builds() {
-  static constexpr KernelBuilds kBuilds = kEveryBuild<Stretch<kBgrx32, 0xF8>>;
+  static constexpr KernelBuilds kBuilds =
+      kEveryBuild<Stretch<kBgrx32, 0xF8, true>, Stretch<kBgrx32, 0xF8, false>, Stretch<kBgrx32, 0xF8, false>>;
   return kBuilds;
 }
 

@@ -19,13 +19,13 @@ template <Kernel kKernel>
   kKernel(job);
 }
 
-/// The kernel in every build, or a form of its own in the AVX2 build.
-template <Kernel kKernel, Kernel kAvx2Kernel = kKernel>
-inline constexpr KernelBuilds kEveryBuild = {kKernel, WithAvx2<kAvx2Kernel>, WithAvx512<kKernel>};
+/// The kernel in every build, or forms of its own in the wider builds.
+template <Kernel kKernel, Kernel kAvx2Kernel = kKernel, Kernel kAvx512Kernel = kKernel>
+inline constexpr KernelBuilds kEveryBuild = {kKernel, WithAvx2<kAvx2Kernel>, WithAvx512<kAvx512Kernel>};
 
 #else
 
-template <Kernel kKernel, Kernel kAvx2Kernel = kKernel>
+template <Kernel kKernel, Kernel kAvx2Kernel = kKernel, Kernel kAvx512Kernel = kKernel>
 inline constexpr KernelBuilds kEveryBuild = {kKernel};
 
 #endif
