@@ -75,9 +75,11 @@ struct Pixels {
 // The line buffers' layout.
 struct WidePixels {
   static constexpr int kBytes = sizeof(WideRgb);
+  // In two 16-bit halves, as the 32-bit layout is stored, so that vector code never widens its lanes.
   static void Store(uint8_t* out, uint16_t r, uint16_t g, uint16_t b, uint16_t) {
-    const WideRgb wide = WideRgb(r >> 2) << kWideRedShift | WideRgb(g >> 2) << kWideGreenShift | b >> 3;
-    std::memcpy(out, &wide, sizeof wide);
+    constexpr int kHalfBits = 16;
+    StoreWord(out, uint16_t((g >> 2) << kWideGreenShift | b >> 3));
+    StoreWord(out + 2, uint16_t((r >> 2) << (kWideRedShift - kHalfBits)));
   }
 };
 
