@@ -168,9 +168,12 @@ namespace sse2 {
 
 // Four columns' sums, as `WeighPair` has them.
 inline __m128i WeighColumns(const WideRgb* line, const int32_t* index, const uint32_t* weights) {
-  const auto pair = [&](int i) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + index[i])); };
-  const __m128 low = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(0), pair(1)));
-  const __m128 high = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(2), pair(3)));
+  // Two columns' pairs in one register: the first in the low half, the second in the high.
+  const auto pairs = [&](int i) {
+    const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + index[i])));
+    return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(line + index[i + 1]));
+  };
+  const __m128 low = pairs(0), high = pairs(2);
   const __m128i own = _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
   const __m128i next = _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
   const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights));
