@@ -64,9 +64,11 @@ void GoOnAir(const Options& options, const fs::path& scratch) {
     WriteDemo(options.standard->name, scratch);
   } else if (fs::is_directory(options.air) && !IsCaptureName(options.air, *options.standard, false)) {
     folder = options.air;
-    for (const fs::path& file : fs::directory_iterator(folder)) {
-      if (IsCaptureName(file, *options.standard)) CheckReadable(file);
+    std::error_code error;
+    for (fs::directory_iterator file(folder, error), end; !error && file != end; file.increment(error)) {
+      if (IsCaptureName(*file, *options.standard)) CheckReadable(*file);
     }
+    if (error) throw Failure("cannot read " + folder.string() + ": " + error.message());
   } else if (fs::exists(options.air)) {
     CheckReadable(options.air);
     fs::create_directories(scratch);
