@@ -201,7 +201,8 @@ TEST_P(SdpCapture, ReadsAsAGenericReaderDoes) {
 
   ASSERT_EQ(session.media.size(), List(expected, "media").size());
   const SdpStreamInfo info = SdpFillStreamInfo(session);
-  EXPECT_EQ(info.address, session.connection.address);
+  const std::string place = expected.contains("connection") ? expected["connection"]["ip"] : "";
+  EXPECT_EQ(info.address, place.substr(0, place.find('/')));
   size_t audio = 0, video = 0;
   for (uint32_t index = 0; index < session.media.size(); ++index) {
     const Json& medium = expected["media"][index];
