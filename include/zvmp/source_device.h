@@ -319,11 +319,13 @@ struct ISourceContextControl : IEventSource {
 
   /// Starts the worker, which makes a device and fires `ZVMP_EV_SRC_DeviceCreated`: p1 is an `ISourceDevice*` (for
   /// CMMB an `ICmmbTuner*`) or null, which the sink keeps, and p2 points to an `ICmmbCAController*`, which may be
-  /// null. Several clients may start one context, each with its own cookie; they share the worker.
+  /// null. Several clients may start one context, each with its own cookie; they share the worker. A client is its
+  /// cookie: starting it again adds no second share.
   virtual HRESULT Start(uintptr_t cookie) = 0;
-  /// Waits for the command that is running, unless it is called by that. The last client's stop also drops the
-  /// commands that wait and ends the worker.
-  virtual HRESULT Stop() = 0;
+  /// Ends the share of the client that started with `cookie`, and waits for the command that is running, unless it
+  /// is called by that. The last client's stop also drops the commands that wait and ends the worker. S_FALSE, and
+  /// nothing changes, for a cookie that has no share.
+  virtual HRESULT Stop(uintptr_t cookie) = 0;
   /// Has the worker tune the device to its `DEVPROP_Locator` and fire `ZVMP_EV_SRC_TuneDone`.
   virtual HRESULT Tune(uintptr_t cookie, IUnknown* device) = 0;
   /// S_FALSE when no tune of the device waits.

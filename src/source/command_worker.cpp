@@ -25,8 +25,7 @@ struct CommandWorker::Queue {
   Retainer retain;  // Empty once the worker is destroyed.
   Handler handle;
   std::deque<QueuedCommand> commands;
-  std::vector<uintptr_t> cookies;  // Of all who have started this thread; a stop does not say whose it is.
-  size_t clients = 0;
+  std::vector<uintptr_t> clients;  // The cookies of those who have started the thread and not yet stopped it.
   uintptr_t busy_thread = 0;
   uint64_t commands_done = 0;
 };
@@ -47,32 +46,31 @@ CommandWorker::~CommandWorker() {
 
 bool CommandWorker::Start(uintptr_t client) {
   const std::lock_guard lock(queue_->mutex);
-  if (queue_->clients == 0) {
-    queue_->cookies.clear();
+  if (queue_->clients.empty()) {
     thread_.RequestStop();
     if (!thread_.Start("zv-source", [queue = queue_](platform::StopToken& stop) { Run(*queue, stop); }))
       return false;
   }
-  if (!ContainsValue(queue_->cookies, client)) queue_->cookies.push_back(client);
-  // A known cookie is a repeated start, unless somebody has left: it may be that client coming back.
-  queue_->clients = std::min(queue_->clients + 1, queue_->cookies.size());
+  if (!ContainsValue(queue_->clients, client)) queue_->clients.push_back(client);
   return true;
 }
 
-void CommandWorker::Stop() {
+bool CommandWorker::Stop(uintptr_t client) {
   std::deque<QueuedCommand> dropped;
   const WaitScope waiting;
   std::unique_lock lock(queue_->mutex);
-  if (queue_->clients > 0 && --queue_->clients == 0) {
+  if (std::erase(queue_->clients, client) == 0) return false;
+  if (queue_->clients.empty()) {
     dropped.swap(queue_->commands);
     thread_.RequestStop();
     queue_->changed.NotifyAll();
   }
-  if (queue_->busy_thread == platform::CurrentThreadId()) return;
+  if (queue_->busy_thread == platform::CurrentThreadId()) return true;
   const uint64_t done = queue_->commands_done;
   queue_->changed.Wait(lock, kForever, [&] { return queue_->busy_thread == 0 || queue_->commands_done != done; });
   lock.unlock();
   thread_.JoinStopped();
+  return true;
 }
 
 void CommandWorker::Post(QueuedCommand command, bool at_front) {
@@ -113,7 +111,7 @@ void CommandWorker::Run(Queue& queue, platform::StopToken& stop) {
     std::deque<QueuedCommand> dropped;
     if (command->command == SourceCommand::kQuit) {
       dropped.swap(queue.commands);
-      queue.clients = 0;
+      queue.clients.clear();
       stop.AsEvent()->Set();
     }
     queue.busy_thread = platform::CurrentThreadId();

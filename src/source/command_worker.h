@@ -27,10 +27,12 @@ class CommandWorker {
   CommandWorker(Retainer retain, Handler handle);
   ~CommandWorker();
 
-  /// Counts `client` as one who needs the thread; false when there is none to be had.
+  /// Counts `client` as one who needs the thread, once however often it starts; false when there is no thread to
+  /// be had.
   bool Start(uintptr_t client);
-  /// Waits for the command that another thread runs. The last client's stop drops the rest and ends the thread.
-  void Stop();
+  /// Takes `client` off, and waits for the command that another thread runs. The last client's stop drops the rest
+  /// and ends the thread. False, without a wait, for a client that has not started.
+  bool Stop(uintptr_t client);
 
   void Post(QueuedCommand command, bool at_front);
   bool Cancel(SourceCommand command, IUnknown* object);

@@ -11,8 +11,6 @@
 namespace zvmp::source {
 namespace {
 
-constexpr int32_t kMostEnumeratedDevices = 20;
-
 // The schemes that a standard plays besides its own.
 constexpr struct {
   std::u16string_view standard, scheme;
@@ -80,8 +78,8 @@ void CSourceDeviceManager::EnumerateDevices() {
   {
     // A device that leaves now is taken off the list only after it was put there.
     const CAutoLock lock(change_lock_);
-    TunerDeviceInfo devices[kMostEnumeratedDevices];
-    const int32_t count = TunerMgr_EnumDevices(devices, kMostEnumeratedDevices);
+    TunerDeviceInfo devices[kMaxTunerDevices];
+    const int32_t count = TunerMgr_EnumDevices(devices, static_cast<int32_t>(kMaxTunerDevices));
     for (int32_t i = 0; i < count; ++i) AddDeviceContexts(devices[i]);
   }
   const CmmbModules cmmb = CmmbModules::Load();

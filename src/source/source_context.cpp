@@ -57,11 +57,8 @@ HRESULT CSourceContext::Start(uintptr_t cookie) {
       [&] { return worker_.Start(cookie) ? Post(SourceCommand::kCreateDevice, cookie, nullptr) : E_FAIL; });
 }
 
-HRESULT CSourceContext::Stop() {
-  return Guarded([&] {
-    worker_.Stop();
-    return S_OK;
-  });
+HRESULT CSourceContext::Stop(uintptr_t cookie) {
+  return Guarded([&] { return worker_.Stop(cookie) ? S_OK : S_FALSE; });
 }
 
 HRESULT CSourceContext::PostCommand(SourceCommand command, IUnknown* object, uintptr_t cookie, bool at_front) {

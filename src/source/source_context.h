@@ -59,7 +59,7 @@ class CSourceContext final : public ComObject<ISourceContext, ISourceContextCont
   HRESULT Advise(uintptr_t cookie, IEventSink* sink) override { return sinks_.Advise(cookie, sink); }
   HRESULT Unadvise(uintptr_t cookie, IEventSink* sink) override { return sinks_.Unadvise(cookie, sink); }
   HRESULT Start(uintptr_t cookie) override;
-  HRESULT Stop() override;
+  HRESULT Stop(uintptr_t cookie) override;
   HRESULT Tune(uintptr_t cookie, IUnknown* device) override { return Post(SourceCommand::kTune, cookie, device); }
   HRESULT CancelTune(IUnknown* device) override { return CancelCommand(SourceCommand::kTune, device); }
   HRESULT CreateSourceDevice(ISourceDevice** out) override;

@@ -121,7 +121,8 @@ HRESULT DigitalTVControl::Detach() {
   StopScan();
   StopTimeShift();
   StopService();
-  if (context_control_ && context_control_->Unadvise(Cookie(), &tuner_sink_) == S_OK) context_control_->Stop();
+  if (context_control_ && context_control_->Unadvise(Cookie(), &tuner_sink_) == S_OK)
+    context_control_->Stop(Cookie());
   state_.Detach();
   // The worker's last command may have begun one of these again.
   EndScan();

@@ -35,7 +35,7 @@ struct Started {
     EXPECT_EQ(control->Start(cookie), S_OK);
   }
   ~Started() {
-    control->Stop();
+    control->Stop(cookie);
     control->Unadvise(cookie, log.Get());
   }
 
@@ -117,6 +117,17 @@ TEST(Manager, PassesOverWhatIsNoDriverAndDoubtsItsCounts) {
   std::filesystem::create_symlink(BinFolder() / "tuners/ZvFileTuner.dll", driver.Folder() / "tuners/Z.DLL");
   const Sources sources;
   EXPECT_EQ(TextOf(*sources.First(0), &ISourceContext::GetName), u"captures");
+}
+
+TEST(Manager, MakesContextsForAsManyDevicesAsTheTunersHold) {
+  constexpr size_t kTunersHold = 32;
+  std::vector<TunerDeviceRecord> devices;
+  for (size_t i = 0; i <= kTunersHold; ++i) devices.push_back(Device("d" + std::to_string(i), 0x40000001));
+  ScriptedDriver driver(devices);
+  const Sources sources;
+  const auto contexts = sources.All(SOURCE_TYPE_DVBT);
+  ASSERT_EQ(contexts.size(), kTunersHold);
+  EXPECT_EQ(TextOf(*contexts.back(), &ISourceContext::GetName), u"d31");
 }
 
 TEST(Manager, FollowsDevicesByTheirPathsAsTheyComeAndGo) {
@@ -269,6 +280,19 @@ TEST(Context, ServesTwoClientsAndOutlastsTheFirst) {
   EXPECT_TRUE(second.log->Await(ZVMP_EV_SRC_TuneDone));
 }
 
+TEST(Context, AClientsSecondStopOrAStopWithoutAStartLeavesTheOthersWorker) {
+  ScriptedDriver driver({kStick});
+  const Sources sources;
+  std::optional<Started> first(std::in_place, sources.First(0), 1);
+  const Started second(sources.First(0), 2);
+  ASSERT_TRUE(second.log->Await(ZVMP_EV_SRC_DeviceCreated));
+  first.reset();
+  EXPECT_EQ(second.control->Stop(1), S_FALSE);
+  EXPECT_EQ(second.control->Stop(99), S_FALSE);
+  second.control->Tune(2, second.device.Get());
+  EXPECT_TRUE(second.log->Await(ZVMP_EV_SRC_TuneDone));
+}
+
 TEST(Context, ReportsThatNoDeviceComesUnlessItIsALocalFile) {
   ScriptedDriver driver({kStick, Device("file", 0x90000001)});
   driver.Edit([](auto& script) { script.results["SetProperty 19"] = TunerResult::kFailed; });
@@ -295,7 +319,7 @@ TEST(Context, ASinkMayStopRestartAndReleaseItOnTheWorker) {
   log->SetHandler([&](const LoggedEvent&) {
     started.Wait();
     context->PostCommand(SourceCommand::kReset, log.Get(), 1, false);
-    EXPECT_EQ(control->Stop(), S_OK);
+    EXPECT_EQ(control->Stop(1), S_OK);
     log->Events().empty() ? void(control->Start(1)) : context.Reset();
   });
   control->Advise(1, log.Get());

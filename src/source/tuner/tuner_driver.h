@@ -8,11 +8,10 @@
 
 #include "platform/module.h"
 #include "source/tuner/calls.h"
+#include "source/tuner/tuner_manager.h"
 #include "zvmp/modules/tuner_driver.h"
 
 namespace zvmp::source {
-
-inline constexpr size_t kMaxTunerDevices = 32;
 
 /// A loaded module with its exports.
 struct TunerDriver {

@@ -26,6 +26,8 @@ using TunerDataCallback = Callback<int32_t(void* context, const uint8_t* data, u
 using IpStreamCallback = Callback<IpStreamFunction>;
 
 inline constexpr uint32_t kMostPidsPerCall = 64;
+/// Of all drivers together.
+inline constexpr size_t kMaxTunerDevices = 32;
 
 TunerResult TunerMgr_Init();
 /// Closes every session. The change callback is not called after it.
