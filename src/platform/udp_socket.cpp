@@ -11,6 +11,8 @@
 #include <climits>
 #include <string>
 
+#include "platform/replaceable.h"
+
 namespace zvmp::platform {
 namespace {
 
@@ -81,6 +83,7 @@ bool UdpSocket::Connect(Ipv4Address address, uint16_t port) {
 }
 
 bool UdpSocket::Send(ByteSpan datagram) const {
+  if (const auto faults = Replaceable<DatagramFaults>::Get(); faults && faults->Loses(datagram)) return true;
   return send(descriptor_, datagram.data(), datagram.size(), 0) >= 0;
 }
 
@@ -90,11 +93,16 @@ std::optional<size_t> UdpSocket::Receive(MutableByteSpan buffer) const {
   return static_cast<size_t>(length);
 }
 
-bool UdpSocket::WaitForAny(std::span<const UdpSocket* const> sockets) {
+bool UdpSocket::WaitForAny(std::span<const UdpSocket* const> sockets, Milliseconds timeout) {
   std::vector<pollfd> watched;
   watched.reserve(sockets.size());
   for (const UdpSocket* socket : sockets) watched.push_back({.fd = socket->descriptor_, .events = POLLIN});
-  return poll(watched.data(), watched.size(), -1) > 0 || errno == EINTR;
+  const int milliseconds = timeout >= Milliseconds(INT_MAX) ? -1 : static_cast<int>(timeout.count());
+  return poll(watched.data(), watched.size(), milliseconds) >= 0 || errno == EINTR;
+}
+
+void SetDatagramFaults(std::shared_ptr<DatagramFaults> faults) {
+  Replaceable<DatagramFaults>::Set(std::move(faults));
 }
 
 }  // namespace zvmp::platform

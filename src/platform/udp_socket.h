@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "platform/bytes.h"
+#include "platform/clock.h"
 
 namespace zvmp::platform {
 
@@ -43,8 +45,8 @@ class UdpSocket {
   /// The length of the next datagram; nothing when none waits.
   std::optional<size_t> Receive(MutableByteSpan buffer) const;
 
-  /// Waits, without a time-out, until a datagram waits on one of the sockets.
-  static bool WaitForAny(std::span<const UdpSocket* const> sockets);
+  /// Waits until a datagram waits on one of the sockets or the time has passed; false when the wait failed.
+  static bool WaitForAny(std::span<const UdpSocket* const> sockets, Milliseconds timeout = kForever);
 
  private:
   static UdpSocket Create();
@@ -54,5 +56,16 @@ class UdpSocket {
 
   int descriptor_ = -1;
 };
+
+/// Stands in for a network that loses datagrams.
+class DatagramFaults {
+ public:
+  virtual ~DatagramFaults() = default;
+  /// Whether the datagram is lost on its way, with its sender none the wiser.
+  virtual bool Loses(ByteSpan /*datagram*/) { return false; }
+};
+
+/// Null ends the faults.
+void SetDatagramFaults(std::shared_ptr<DatagramFaults> faults);
 
 }  // namespace zvmp::platform

@@ -1,6 +1,10 @@
 #include <random>
+#include <thread>
 
+#include "platform/sync.h"
+#include "platform/udp_socket.h"
 #include "scripted_tuner/scripted_driver.h"
+#include "source/tuner/notify_service.h"
 #include "source/tuner/pid_splitter.h"
 #include "source/tuner/scan_plan.h"
 #include "source/tuner/tuner_manager.h"
@@ -52,6 +56,34 @@ std::vector<uint32_t> Frequencies(const TuneParameters& parameters, TunerStandar
   ScanPlan plan(parameters, standard);
   while (const auto request = plan.Next()) frequencies.push_back(request->frequency_hz);
   return frequencies;
+}
+
+TEST(NotifyService, AStopEndsItsWaitAlsoWhenTheByteThatShouldWakeItIsLost) {
+  struct LosesControlBytes final : platform::DatagramFaults {
+    bool Loses(ByteSpan datagram) override { return datagram.size() == 1; }
+  };
+  using platform::kLoopbackAddress;
+  TunerNotifyService service;
+  platform::UdpSocket stream = platform::UdpSocket::Bind(kLoopbackAddress, 0);
+  platform::UdpSocket sender = platform::UdpSocket::Bind(kLoopbackAddress, 0);
+  ASSERT_TRUE(sender.Connect(kLoopbackAddress, stream.Port()));
+  platform::Event received;
+  ASSERT_TRUE(service.AddClient(&received, std::move(stream), [&](ByteSpan) { received.Set(); }));
+  const uint8_t datagram[] = {1, 2};
+  sender.Send(datagram);
+  ASSERT_TRUE(received.Wait(kPatience));
+
+  platform::SetDatagramFaults(std::make_shared<LosesControlBytes>());
+  platform::Event stopped;
+  std::thread stopper([&] {
+    service.Stop();
+    stopped.Set();
+  });
+  EXPECT_TRUE(stopped.Wait(kPatience));
+  platform::SetDatagramFaults(nullptr);
+  // Without the mend, a byte that arrives ends the wait.
+  service.RemoveClient(&received);
+  stopper.join();
 }
 
 TEST(ScanPlan, ExpandsRangesUntilAZeroStepOrAFullBatch) {

@@ -9,6 +9,9 @@ using platform::UdpSocket;
 constexpr uint16_t kControlPort = 3000;
 constexpr uint16_t kSendingPort = 3001;
 constexpr Milliseconds kRetryInterval = 500ms;
+// The control byte wakes the thread at once; this ends its wait also when that byte is lost, so that a stop never
+// depends on a datagram.
+constexpr Milliseconds kStopCheckInterval = 100ms;
 // Keeps a flooded stream from starving the others.
 constexpr size_t kMostDatagramsPerPass = 256;
 
@@ -75,7 +78,7 @@ void TunerNotifyService::Run(platform::StopToken& stop) {
     }
     sockets.assign(1, &control_socket_);
     for (const auto& client : clients) sockets.push_back(&client->socket);
-    if (!UdpSocket::WaitForAny(sockets)) stop.SleepFor(kRetryInterval);
+    if (!UdpSocket::WaitForAny(sockets, kStopCheckInterval)) stop.SleepFor(kRetryInterval);
     for (const auto& client : clients) {
       for (size_t received = 0; received < kMostDatagramsPerPass; ++received) {
         const std::optional<size_t> length = client->socket.Receive(buffer);
