@@ -1,4 +1,5 @@
 // The SI table session as a control uses it, with its section cache.
+#include <future>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -9,6 +10,7 @@
 #include "platform/file.h"
 #include "si/epg/epg_parser.h"
 #include "si/epg/si_table_session.h"
+#include "support/event_log.h"
 #include "support/files.h"
 #include "support/test_clock.h"
 
@@ -19,6 +21,7 @@ using namespace test;
 using testing::Contains;
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::Not;
 
 constexpr char16_t kKey[] = u"591007748";  // 0x233A1004.
 const std::string kFolder = "0x233a1004/";
@@ -146,6 +149,22 @@ TEST(SiSession, JudgesServicesByTheirStreams) {
     EXPECT_EQ(client->ServiceCount(), c.service_class != kOther);
     EXPECT_EQ(client->StreamPresence() == SiStreamPresence::kAudioOrVideo, c.playable);
   }
+}
+
+TEST(SiSession, SendsTheStreamPresenceOfARefreshAfterLeavingItsLock) {
+  Client client;
+  client.Push(DvbMultiplex{}.Pat());
+  ASSERT_THAT(client.TakeCodes(), Not(Contains(10)));
+  bool other_thread_got_in = false;
+  std::future<size_t> reader;
+  client.on[SiClientCode::kStreamPresenceChanged] = [&](const EpgPayload&) {
+    // A client may wait here for a thread that needs the session.
+    reader = std::async(std::launch::async, [&] { return client->ServiceCount(); });
+    other_thread_got_in = reader.wait_for(kPatience) == std::future_status::ready;
+  };
+  EXPECT_TRUE(client->RefreshServiceList());
+  EXPECT_THAT(client.TakeCodes(), ElementsAre(10));
+  EXPECT_TRUE(other_thread_got_in);
 }
 
 /// A PNG file's chunks by type, each with a good CRC.

@@ -3,7 +3,6 @@
 #include <atomic>
 
 #include "framework/containers.h"
-#include "framework/scoped_value.h"
 #include "platform/format.h"
 #include "platform/process_wide.h"
 #include "si/epg/epg_parser.h"
@@ -13,6 +12,18 @@ namespace zvmp::si {
 namespace {
 
 using enum EpgCode;
+
+// The sessions in whose callbacks this thread is, innermost last. From inside one, a push would enter the parser
+// again, and a wait for the replay could wait for the thread that holds the lock further up.
+thread_local std::vector<const CSiTableSession*> t_telling_sessions;
+
+class CallbackScope {
+ public:
+  explicit CallbackScope(const CSiTableSession& session) { t_telling_sessions.push_back(&session); }
+  ~CallbackScope() { t_telling_sessions.pop_back(); }
+  CallbackScope(const CallbackScope&) = delete;
+  CallbackScope& operator=(const CallbackScope&) = delete;
+};
 
 constexpr Milliseconds kRemoteKeyWait = 10s;
 
@@ -150,10 +161,20 @@ bool CSiTableSession::Close() {
 // The parser's reports.
 
 void CSiTableSession::Tell(SiClientCode code, const EpgPayload& data) {
-  if (!open_ || callback_ == nullptr || code == SiClientCode::kNone) return;
-  const ScopedValue telling(in_callback_, true);
-  callback_(code, data, context_);
+  SiClientCallback callback = nullptr;
+  void* context = nullptr;
+  {
+    const CAutoLock lock(lock_);
+    if (!open_ || code == SiClientCode::kNone) return;
+    callback = callback_;
+    context = context_;
+  }
+  if (callback == nullptr) return;
+  const CallbackScope telling(*this);
+  callback(code, data, context);
 }
+
+bool CSiTableSession::InCallback() const { return ContainsValue(t_telling_sessions, this); }
 
 void CSiTableSession::OnParserReport(EpgCode code, const EpgPayload& data) {
   switch (code) {
@@ -198,7 +219,7 @@ void CSiTableSession::OnStateChanged(EpgState state) {
 
 void CSiTableSession::PushData(ByteSpan bytes) {
   WithParser([&](EPG_Parser& parser) {
-    if (in_callback_) return;
+    if (InCallback()) return;
     if (state_code_ == SiClientCode::kNone) state_code_ = SiClientCode::kCollectingPrograms;
     parser.PushData(bytes);
   });
@@ -218,7 +239,8 @@ EpgEmergencyInfo CSiTableSession::EmergencyInfo() const { return Read(emergency_
 // The list.
 
 bool CSiTableSession::RefreshServiceList() {
-  return WithParser([this](EPG_Parser& parser) {
+  std::optional<SiStreamPresence> changed;
+  const bool refreshed = WithParser([&](EPG_Parser& parser) {
     if (frozen_) return false;
     services_.clear();
     list_ = parser.GetServiceList();
@@ -228,10 +250,12 @@ bool CSiTableSession::RefreshServiceList() {
     if (list_.transport_stream) transport_stream_id_ = list_.transport_stream->transport_stream_id;
     const auto presence =
         HasAudioOrVideo(list_) ? SiStreamPresence::kAudioOrVideo : SiStreamPresence::kNoAudioOrVideo;
-    if (std::exchange(presence_, presence) != presence)
-      Tell(SiClientCode::kStreamPresenceChanged, static_cast<uint32_t>(presence));
+    if (std::exchange(presence_, presence) != presence) changed = presence;
     return true;
   });
+  // Not under the session's own lock: the client may wait for a thread that needs the session.
+  if (changed) Tell(SiClientCode::kStreamPresenceChanged, static_cast<uint32_t>(*changed));
+  return refreshed;
 }
 
 SiStreamPresence CSiTableSession::StreamPresence() const { return Read(presence_); }
@@ -362,7 +386,7 @@ bool CSiTableSession::SelectMultiplex(std::u16string_view key) {
 bool CSiTableSession::StopCacheReplay() {
   std::unique_lock lock(lock_);
   // In the callback the lock is held further up, where the replay would wait for it for ever.
-  if (parser_ && !in_callback_) {
+  if (parser_ && !InCallback()) {
     lock.unlock();
     parser_->StopCacheReplay();
     lock.lock();

@@ -174,14 +174,16 @@ class CSiTableSession : public std::enable_shared_from_this<CSiTableSession> {
   }
   void OnParserReport(EpgCode code, const EpgPayload& data);
   void OnStateChanged(EpgState state);
+  /// Takes the lock only to read the callback, which runs under the lock that its caller holds, if any.
   void Tell(SiClientCode code, const EpgPayload& data = {});
+  /// Whether this thread is inside one of this session's callbacks.
+  bool InCallback() const;
 
   const uint32_t id_;
   mutable CriticalSection lock_;
   bool open_ = false;
   SiClientCallback callback_ = nullptr;
   void* context_ = nullptr;
-  bool in_callback_ = false;
 
   EpgServiceList list_;
   std::vector<const EpgServiceNode*> services_;  // The TV and radio services of `list_`.
