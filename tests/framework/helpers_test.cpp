@@ -123,6 +123,17 @@ TEST(Xml, IsReadThroughABackslashPathWithANonAsciiName) {
   EXPECT_FALSE(ParseXmlFile(folder.Wide() + u"missing.xml"));
 }
 
+TEST(Xml, SaysNothingOnTheStandardErrorOfAFileItCannotRead) {
+  const test::TempFolder folder;
+  test::WriteFile(folder / "sjis.xml", "<?xml version='1.0' encoding='Shift_JIS'?><r a='\xff\xff\xfe'/>");
+  test::WriteFile(folder / "bad.xml", "<r><Area></r>");
+  for (const char16_t* name : {u"sjis.xml", u"bad.xml"}) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ParseXmlFile(folder.Wide() + name));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  }
+}
+
 TEST(TimeSpan, PassesADayAndMarksANegativeResult) {
   EXPECT_EQ(MillisecondsToTime(90'061'001), (SYSTEMTIME{0, 0, 0, 0, 25, 1, 1, 1}));
   EXPECT_EQ(AddTime({.day = 9, .hour = 23, .minute = 30}, {.minute = 45}), (SYSTEMTIME{.hour = 24, .minute = 15}));
