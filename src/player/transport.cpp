@@ -42,10 +42,10 @@ HRESULT Transport::StartFromTheBeginning(const OpenSource& source) {
 
 HRESULT Transport::OnPause(const OpenSource& source) {
   const PlayerState state = core_.state.State();
-  if (state <= kPlayerStopped) {
-    core_.outputs.Apply();
-    if (const HRESULT opened = bridge_.OpenEngine(source); Failed(opened)) return opened;
-  }
+  if (state <= kPlayerStopped) core_.outputs.Apply();
+  // An engine that is open is kept: its counters and first-frame reports start again, and the subtitle selection
+  // is applied anew.
+  if (const HRESULT opened = bridge_.OpenEngine(source); Failed(opened)) return opened;
   if (Failed(core_.engine.Pause())) return E_FAIL;
   if (state == kPlayerTimeShift) return time_shift_.PauseLive();
   core_.SetState(source, kPlayerPaused);

@@ -281,6 +281,20 @@ TEST_F(Playback, AFileStaysPausedOverASeek) {
   EXPECT_EQ(time, SYSTEMTIME{});
 }
 
+TEST_F(Playback, APauseWhilePlayingKeepsTheEngineAndReportsTheFirstPictureAgain) {
+  Start(kLocalFile);
+  engine->EmitFrame(320, 240);
+  Settle();
+  ASSERT_EQ(host->Count(ZVMP_EV_PLAYER_FirstVideoFrame), 1u);
+  engine->TakeCalls();
+  ASSERT_EQ(player->Pause(), S_OK);
+  ASSERT_EQ(player->Resume(), S_OK);
+  EXPECT_THAT(engine->TakeCalls(), ElementsAre("Pause", "Play"));
+  engine->EmitFrame(320, 240);
+  Settle();
+  EXPECT_EQ(host->Count(ZVMP_EV_PLAYER_FirstVideoFrame), 2u);
+}
+
 TEST_F(Playback, AStoredBroadcastRestartsAtASeekAndCountsFromThere) {
   device = MakeObject<FakeDevice>();
   device->Preset(DEVPROP_MediaDuration, MillisecondsToTime(60'000));
