@@ -1,5 +1,7 @@
 #include "tvcontrol/dvbh/dvbh_control.h"
 
+#include <array>
+
 #include "framework/module_folder.h"
 #include "guide/ip_components.h"
 #include "zvmp/modules/tuner_driver.h"
@@ -49,11 +51,13 @@ bool CDVBHControl::StartEsgAcquisition(const ScanPtr& scan, const TuneLocator& m
 HRESULT CDVBHControl::AcquirePlatforms(Scan& scan, TuneLocator multiplex) {
   const auto device = ip_device_.Get();
   if (!device) return E_FAIL;
-  uint32_t ids[kMostPlatforms] = {};
+  // An entry that the device leaves as it was reads as the platform with an SDP text.
+  std::array<uint32_t, kMostPlatforms> ids;
+  ids.fill(kSdpPlatformId);
   uint32_t count = kMostPlatforms;
-  if (const HRESULT result = device->GetIpPlatformIds(ids, &count); Failed(result)) return result;
+  if (const HRESULT result = device->GetIpPlatformIds(ids.data(), &count); Failed(result)) return result;
 
-  for (const uint32_t id : std::span(ids, std::min(count, kMostPlatforms))) {
+  for (const uint32_t id : std::span(ids).first(std::min(count, kMostPlatforms))) {
     if (scan.stop.IsSet()) break;
     multiplex.trailing_value = id;
     const std::u16string base_text = BaseLocatorText(multiplex);
