@@ -43,7 +43,7 @@ struct Property {
   HRESULT (*set)(Owner&, const void* data) = nullptr;
 
   /// Through `HRESULT Get(T*)` and `HRESULT Set(T)`; either may be `nullptr`. The caller's buffer changes on
-  /// success only.
+  /// S_OK only: S_FALSE says that there is no value.
   template <typename T, auto kGet, auto kSet = nullptr>
   static constexpr Property Of(const GUID& id) {
     Property row = {id, sizeof(T)};
@@ -51,7 +51,7 @@ struct Property {
       row.get = [](Owner& owner, void* out) {
         T value{};
         const HRESULT result = (owner.*kGet)(&value);
-        if (Succeeded(result)) std::memcpy(out, &value, sizeof value);
+        if (result == S_OK) std::memcpy(out, &value, sizeof value);
         return result;
       };
     }
@@ -91,7 +91,7 @@ struct SizeRule {
 };
 
 /// Both answer nothing when the table has no such getter or setter, so that the owner can ask its base or give its
-/// own answer. The caller has checked the pointers. A successful get sets `*size` to the property's.
+/// own answer. The caller has checked the pointers. A get that answers S_OK sets `*size` to the property's.
 template <typename Owner, size_t kRows>
 std::optional<HRESULT> GetTableProperty(const Property<Owner> (&table)[kRows], Owner& owner, const GUID& id,
                                         void* out, uint32_t* size, SizeRule rule) {
@@ -99,7 +99,7 @@ std::optional<HRESULT> GetTableProperty(const Property<Owner> (&table)[kRows], O
   if (row == std::end(table) || row->get == nullptr) return std::nullopt;
   if (!rule.Accepts(*size, row->size)) return rule.otherwise;
   const HRESULT result = row->get(owner, out);
-  if (Succeeded(result)) *size = row->size;
+  if (result == S_OK) *size = row->size;
   return result;
 }
 

@@ -89,14 +89,6 @@ TunerDeviceInfo TunerDescriptionOf(const SourceDescription& source) {
   return description;
 }
 
-// Leaves the caller's buffer as it was when there is no range.
-HRESULT GetSeekInfoProperty(CSourceDevice& device, void* out) {
-  DeviceSeekInfo info;
-  const HRESULT result = device.GetSeekInfo(&info);
-  if (result == S_OK) std::memcpy(out, &info, sizeof info);
-  return result;
-}
-
 using Row = Property<CSourceDevice>;
 
 }  // namespace
@@ -109,7 +101,7 @@ constexpr Row CSourceDevice::kProperties[] = {
     Row::Of<DeviceEventCallback, &CSourceDevice::GetEventCallback, &CSourceDevice::SetEventCallback>(
         DEVPROP_EventCallback),
     Row::Of<DeviceSeekMode, &CSourceDevice::GetSeekMode>(DEVPROP_SeekMode),
-    {DEVPROP_SeekInfo, sizeof(DeviceSeekInfo), GetSeekInfoProperty},
+    Row::Of<DeviceSeekInfo, &CSourceDevice::GetSeekInfo>(DEVPROP_SeekInfo),
     Row::Of<DeviceSignalLevel, &CSourceDevice::GetSignalLevel>(DEVPROP_SignalLevel),
     Row::Of<uint32_t, &CSourceDevice::GetDeviceFlag, &CSourceDevice::SetDeviceFlag>(DTVPROP_DeviceProperty),
     Row::Of<SYSTEMTIME, &CSourceDevice::GetSeekPosition, &CSourceDevice::SetSeekPosition>(DEVPROP_SeekPosition),

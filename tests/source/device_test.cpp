@@ -283,6 +283,19 @@ TEST_F(SourceDevice, ChecksTheSizesOfProperties) {
   }
 }
 
+TEST_F(SourceDevice, AnAnswerOfSFalseLeavesTheCallersBufferAndSize) {
+  driver_.Edit([](auto& script) { script.SetProperty(TunerPropertyId::kSeekMode, uint32_t{1}); });
+  for (const auto& [type, id] : {std::pair{kLive, DEVPROP_CaInfo}, {kFile, DEVPROP_SeekInfo}}) {
+    const auto device = sources_.NewDevice(type);
+    const Bytes before(200, 0xAB);
+    Bytes buffer = before;
+    uint32_t size = static_cast<uint32_t>(buffer.size());
+    EXPECT_EQ(device->GetProperty(id, buffer.data(), &size), S_FALSE) << std::hex << id.data1;
+    EXPECT_EQ(size, before.size());
+    EXPECT_EQ(buffer, before);
+  }
+}
+
 TEST_F(SourceDevice, TranslatesTheTunersProperties) {
   const TunerSignal signal = {.tuned = 1,
                               .lock = TunerSignal::kSync,
