@@ -93,6 +93,7 @@ void SampleRow(const uint16_t* __restrict blend, const int32_t* __restrict index
 [[gnu::noinline, gnu::optimize("no-tree-vectorize")]] void GatherRow(const uint8_t* __restrict in,
                                                                      const int32_t* __restrict index,
                                                                      uint8_t* __restrict out, ptrdiff_t width) {
+#pragma GCC unroll 8
   for (ptrdiff_t x = 0; x < width; ++x) out[x] = in[index[x]];
 }
 

@@ -18,7 +18,8 @@ class ConverterContext {
         plan_(plan) {
     if (!plan.method.sampler) return;
     sampling_ = plan.method.sampler(plan.source, plan.destination);
-    work_.resize(ScalerWorkBytes(plan.source, plan.destination));
+    work_size_ = ScalerWorkBytes(plan.source, plan.destination);
+    work_ = std::make_unique_for_overwrite<uint8_t[]>(work_size_);  // Kernels write before they read.
   }
 
   void SetDeinterlaceMode(DeinterlaceMode mode) {
@@ -40,7 +41,7 @@ class ConverterContext {
         .color_key = color_key_,
         .columns = sampling_.columns,
         .rows = sampling_.rows,
-        .work = work_,
+        .work = {work_.get(), work_size_},
     });
     return S_OK;
   }
@@ -62,7 +63,8 @@ class ConverterContext {
   const uint32_t color_key_;
   const Plan plan_;
   Sampling sampling_;
-  std::vector<uint8_t> work_;
+  std::unique_ptr<uint8_t[]> work_;
+  size_t work_size_ = 0;
   DeinterlaceMode deinterlace_ = DeinterlaceMode::kNone;
   std::array<std::vector<uint8_t>, 3> work_planes_;  // Empty until a frame is deinterlaced.
 };
