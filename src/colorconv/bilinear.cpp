@@ -63,10 +63,6 @@ void Paint(const Conversion& job, Sample sample) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // A destination row of luma is blended from two source rows first, keeping one bit of fraction, so that every
 // product and sum stays within 16 bits. The blend holds one more entry than the source is wide, a copy of the last,
 // so that sampling along the row can read each pixel's two neighbours as one word.

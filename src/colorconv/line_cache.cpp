@@ -228,7 +228,7 @@ void StretchRow(const WideRgb* line, const int32_t* index, const uint32_t* weigh
 
 #endif
 
-// Whether the build stretches rows of weights that it cannot shift in SSE2 intrinsics.
+// `kSse2` is for the baseline build, which blends and stretches in SSE2 intrinsics where the plain loops are slow.
 template <PixelFormat kOutput, uint8_t kBlueMask, bool kSse2>
 void Stretch(const Conversion& job) {
   constexpr int kBytes = Pixels<kOutput>::kBytes;
