@@ -1,9 +1,13 @@
-// The recorder module: it holds samples back until it knows the tracks, which a file must list at its start.
+// The recorder module: it holds samples back until it knows the tracks, which a file must list at its start. The
+// samples are written on a thread of its own, so that a disk that has stopped answering holds up neither the
+// engine's thread nor the player's stop.
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "mp4_file.h"
 #include "platform/file_system.h"
+#include "platform/thread.h"
 #include "zvmp/com_object.h"
 #include "zvmp/modules/recorder.h"
 
@@ -13,6 +17,12 @@ namespace {
 // After so long without the other kind of sample, a service is taken not to have it.
 constexpr int64_t kTrackWaitMs = 3000;
 constexpr size_t kMostHeldBytes = 16 << 20;
+// What waits for the writer, beyond which samples are dropped.
+constexpr size_t kMostQueuedBytes = 16 << 20;
+// As long as the player waits for its own writers.
+constexpr platform::Thread::Patience kStopPatience = {2s, u"[Mp4Recorder::Stop] Still writing\n"};
+
+size_t SizeOf(const Sample& sample) { return sample.frame.size() + sample.config.size() + sizeof sample; }
 
 /// From Start to Stop.
 class Session {
@@ -27,7 +37,7 @@ class Session {
     }
     has_video_ |= sample.is_video;
     if (sample.is_video && sample.header.key_frame == 0 && First(true) == nullptr) return true;
-    held_bytes_ += sample.frame.size() + sample.config.size() + sizeof sample;
+    held_bytes_ += SizeOf(sample);
     held_.push_back(std::move(sample));
     if (KnowsTracks()) Begin();
     return !failed_;
@@ -67,17 +77,58 @@ class Session {
   bool failed_ = false;
 };
 
+/// One recording, which the writer's thread holds for as long as it writes, also after a stop that gave up on it.
+class Recording {
+ public:
+  explicit Recording(std::string path) : session_(std::move(path)) {}
+
+  /// False when the writer has fallen too far behind; the sample is then dropped.
+  bool Queue(Sample sample) {
+    const std::lock_guard lock(mutex_);
+    if (queued_bytes_ + SizeOf(sample) > kMostQueuedBytes) return false;
+    queued_bytes_ += SizeOf(sample);
+    queue_.push_back(std::move(sample));
+    filled_.Set();
+    return true;
+  }
+
+  /// The writer's body. After a stop it writes what is queued, and completes the file.
+  void Write(platform::StopToken& stop) {
+    for (bool stopped = false; !stopped;) {
+      stopped = !stop.WaitFor(filled_);
+      std::vector<Sample> samples;
+      {
+        const std::lock_guard lock(mutex_);
+        std::swap(samples, queue_);
+        queued_bytes_ = 0;
+      }
+      for (Sample& sample : samples) session_.Add(std::move(sample));
+    }
+    finished_ = session_.Finish();
+  }
+
+  bool Finished() const { return finished_; }
+
+ private:
+  Session session_;
+  std::mutex mutex_;
+  std::vector<Sample> queue_;
+  size_t queued_bytes_ = 0;
+  platform::Event filled_{platform::Event::kAutoReset};
+  bool finished_ = false;  // Read after the writer has ended.
+};
+
 class Mp4Recorder final : public ComObject<IMp4Recorder> {
  public:
   ~Mp4Recorder() override { Stop(); }
 
   HRESULT WriteSample(uint32_t is_video, uint32_t size, const uint8_t* data, uint32_t time_ms, uint32_t) override {
     if (data == nullptr) return E_POINTER;
-    if (!session_) return E_UNEXPECTED;
+    if (!recording_) return E_UNEXPECTED;
     return Guarded([&] {
       std::optional<Sample> sample = ParseSample(is_video != 0, {data, size}, time_ms);
       if (!sample) return E_INVALIDARG;
-      return session_->Add(std::move(*sample)) ? S_OK : E_FAIL;
+      return recording_->Queue(std::move(*sample)) ? S_OK : E_FAIL;
     });
   }
 
@@ -92,24 +143,29 @@ class Mp4Recorder final : public ComObject<IMp4Recorder> {
   HRESULT Reserved() override { return E_NOTIMPL; }
 
   HRESULT Start() override {
-    if (session_) return E_UNEXPECTED;
+    if (recording_) return E_UNEXPECTED;
     return Guarded([&] {
       if (!platform::File(path_, platform::File::kCreate)) return E_FAIL;
-      session_.emplace(path_);
+      auto recording = std::make_shared<Recording>(path_);
+      if (!writer_.Start("zv-mp4-record", [recording](platform::StopToken& stop) { recording->Write(stop); }))
+        return E_FAIL;
+      recording_ = std::move(recording);
       return S_OK;
     });
   }
 
+  /// S_FALSE when the writer is stuck in the file system, and completes the file later by itself.
   HRESULT Stop() override {
-    if (!session_) return S_FALSE;
-    const HRESULT result = Guarded([&] { return session_->Finish() ? S_OK : E_FAIL; });
-    session_.reset();
-    return result;
+    const auto recording = std::exchange(recording_, nullptr);
+    if (!recording) return S_FALSE;
+    if (!writer_.StopWithin(kStopPatience)) return S_FALSE;
+    return recording->Finished() ? S_OK : E_FAIL;
   }
 
  private:
   std::string path_;
-  std::optional<Session> session_;
+  std::shared_ptr<Recording> recording_;
+  platform::Thread writer_;
 };
 
 }  // namespace

@@ -1,11 +1,16 @@
 // zvtv records, takes snapshots and pauses with the real engine, and libav reads what it wrote.
 
+#include <sys/stat.h>
+
+#include <fstream>
+#include <future>
 #include <map>
 
 #include <gmock/gmock.h>
 
 #include "broadcast/clip.h"
 #include "platform/module.h"
+#include "support/event_log.h"
 #include "system/zvtv.h"
 #include "zvmp/modules/engine_sample.h"
 #include "zvmp/modules/recorder.h"
@@ -149,12 +154,45 @@ TEST(Mp4Recorder, LeavesAFileThatPlaysUpToItsLastSecondsWhenItIsCutShort) {
     recorder->SetFileName(path.c_str(), static_cast<uint32_t>(path.size() + 1));
     ASSERT_EQ(recorder->Start(), S_OK);
     WriteSamples(*recorder, clip, "h264", "aac", 0);
-    // What a kill leaves: all that the recorder has handed to the system.
-    std::filesystem::copy_file(path, out / ("killed-" + name));
-    EXPECT_THAT(Decode(out / ("killed-" + name)), ElementsAre(Pair("aac", Gt(180)), Pair("h264", Ge(100))));
+    // What a kill leaves once the writer has caught up: all that the recorder has handed to the system.
+    const auto killed = [&] {
+      const std::filesystem::path copy = out / ("killed-" + name);
+      std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+      return testing::Value(Decode(copy), ElementsAre(Pair("aac", Gt(180)), Pair("h264", Ge(100))));
+    };
+    EXPECT_TRUE(Eventually(killed));
     EXPECT_EQ(recorder->Stop(), S_OK);
     EXPECT_THAT(Decode(path), ElementsAre(Pair("aac", Gt(270)), Pair("h264", 150)));
   }
+}
+
+TEST(Mp4Recorder, AStopGivesUpOnAFileStuckInAFifoThatNobodyReads) {
+  const TempFolder out;
+  const ComPtr<IMp4Recorder> recorder = MakeMp4Recorder();
+  ASSERT_TRUE(recorder);
+  const std::string path = out / "stuck.mp4";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  recorder->SetFileName(path.c_str(), static_cast<uint32_t>(path.size() + 1));
+  ASSERT_EQ(recorder->Start(), S_OK);
+
+  // Opening the FIFO waits for a reader, which comes only after the stop. The engine's thread is held up by
+  // neither.
+  auto stopped = std::async(std::launch::async, [&] {
+    WriteSamples(*recorder, {.length = std::chrono::seconds(2)}, "h264", "aac", 0);
+    return recorder->Stop();
+  });
+  const bool returned = stopped.wait_for(kPatience) == std::future_status::ready;
+  EXPECT_TRUE(returned) << "the samples or the stop wait for the FIFO";
+  auto drained = std::async(std::launch::async, [&] {
+    std::ifstream pipe(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(pipe), {});
+  });
+  EXPECT_EQ(stopped.get(), returned ? S_FALSE : S_OK);
+  // The writer finishes the file by itself.
+  const Bytes written = drained.get();
+  std::filesystem::remove(path);
+  WriteFile(out / "finished.mp4", written);
+  EXPECT_THAT(Decode(out / "finished.mp4"), ElementsAre(Pair("aac", Gt(90)), Pair("h264", 50)));
 }
 
 TEST(Capture, ASnapshotAndARecordingOpenInAnotherProgram) {

@@ -22,7 +22,9 @@ struct IMp4Recorder : IUnknown {
   /// The player does not call this.
   virtual HRESULT Reserved() = 0;
   virtual HRESULT Start() = 0;
-  /// Completes the file. A failure is what the host's `StopRecording` answers.
+  /// Completes the file. A failure is what the host's `StopRecording` answers. It should not wait long for a disk
+  /// that has stopped answering: ours gives up after 2 s and answers S_FALSE, and its thread completes the file
+  /// later.
   virtual HRESULT Stop() = 0;
 };
 
