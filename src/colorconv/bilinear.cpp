@@ -72,7 +72,6 @@ void BlendRows(const uint8_t* __restrict top, const uint8_t* __restrict bottom, 
   for (ptrdiff_t x = 0; x < width; ++x) {
     blend[x] = uint16_t(uint16_t(top[x] * top_weight) + uint16_t(bottom[x] * weight)) >> (kWeightBits - 1);
   }
-  blend[width] = blend[width - 1];
 }
 
 void SampleRow(const uint16_t* __restrict blend, const int32_t* __restrict index, const uint16_t* __restrict weight,
@@ -84,6 +83,39 @@ void SampleRow(const uint16_t* __restrict blend, const int32_t* __restrict index
     out[x] = uint8_t(((at << kWeightBits) + (next - at) * weight[x]) >> (kWeightBits + 1));
   }
 }
+
+#if defined(__x86_64__)
+
+// The plain loop widens both rows and multiplies each; interleaved, the two rows are weighed by one multiply-add of
+// bytes.
+[[gnu::target("avx2")]] void BlendRowsAvx2(const uint8_t* top, const uint8_t* bottom, uint16_t weight,
+                                           uint16_t* blend, ptrdiff_t width) {
+  constexpr ptrdiff_t kColumnsPerStep = 32;
+  constexpr int kLowHalves = 0x20, kHighHalves = 0x31;
+  const __m256i weights = _mm256_set1_epi16(int16_t(weight << 8 | (kFullWeight - weight)));
+  ptrdiff_t x = 0;
+  for (; x + kColumnsPerStep <= width; x += kColumnsPerStep) {
+    const __m256i upper = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + x));
+    const __m256i lower = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + x));
+    // Columns 0-7 | 16-23, then 8-15 | 24-31.
+    const __m256i low =
+        _mm256_srli_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(upper, lower), weights), kWeightBits - 1);
+    const __m256i high =
+        _mm256_srli_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(upper, lower), weights), kWeightBits - 1);
+    auto* const out = reinterpret_cast<__m256i*>(blend + x);
+    _mm256_storeu_si256(out, _mm256_permute2x128_si256(low, high, kLowHalves));
+    _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(low, high, kHighHalves));
+  }
+  BlendRows(top + x, bottom + x, weight, blend + x, width - x);
+}
+
+constexpr auto kAvx2BlendRows = BlendRowsAvx2;
+
+#else
+
+constexpr auto kAvx2BlendRows = BlendRows;
+
+#endif
 
 // Vector code, which has no gather of bytes, would only slow this down.
 [[gnu::noinline, gnu::optimize("no-tree-vectorize")]] void GatherRow(const uint8_t* __restrict in,
@@ -102,7 +134,9 @@ void StoreSamples(const uint8_t* samples, DestinationPlane out, int y, int width
 // Where the samples of row `y` go: into the plane itself where its rows lie upright, else into `spare`.
 uint8_t* SampleRowOf(DestinationPlane out, int y, uint8_t* spare) { return out.x_step == 1 ? out.Row(y) : spare; }
 
-template <PixelFormat kOutput, RowPairKernel kConvertRowPair>
+using RowBlender = void (*)(const uint8_t*, const uint8_t*, uint16_t, uint16_t*, ptrdiff_t);
+
+template <PixelFormat kOutput, RowPairKernel kConvertRowPair, RowBlender kBlendRows>
 void ScaleYuv420Rows(const Conversion& job) {
   const int source_width = job.size.width;
   const int width = int(job.columns.size()), height = int(job.rows.size());
@@ -124,7 +158,8 @@ void ScaleYuv420Rows(const Conversion& job) {
     uint8_t* y_rows[2];
     for (int n = 0; n < 2; ++n) {
       const Tap row = job.rows[2 * j + n];
-      BlendRows(luma.Row(row.index), luma.Row(row.next), uint16_t(row.weight), blend, source_width);
+      kBlendRows(luma.Row(row.index), luma.Row(row.next), uint16_t(row.weight), blend, source_width);
+      blend[source_width] = blend[source_width - 1];
       const int y = 2 * j + n;
       y_rows[n] = kOutput == kYuv420 ? SampleRowOf(out[0], y, samples + n * width) : samples + n * width;
       SampleRow(blend, column_index, column_weight, y_rows[n], width);
@@ -172,8 +207,9 @@ consteval RowPairKernel RowPairFor() {
 
 template <PixelFormat kOutput>
 const KernelBuilds& ScaleYuv420Builds() {
-  static constexpr KernelBuilds kBuilds = kEveryBuild<ScaleYuv420Rows<kOutput, RowPairFor<kOutput, false>()>,
-                                                      ScaleYuv420Rows<kOutput, RowPairFor<kOutput, true>()>>;
+  static constexpr KernelBuilds kBuilds =
+      kEveryBuild<ScaleYuv420Rows<kOutput, RowPairFor<kOutput, false>(), BlendRows>,
+                  ScaleYuv420Rows<kOutput, RowPairFor<kOutput, true>(), kAvx2BlendRows>>;
   return kBuilds;
 }
 template const KernelBuilds& ScaleYuv420Builds<kYuv420>();
