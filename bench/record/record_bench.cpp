@@ -19,6 +19,7 @@ namespace {
 constexpr size_t kBlockSize = 18'800;
 constexpr size_t kBlocksPerSecond = 126;  // 19 Mbit/s.
 constexpr size_t kSeconds = 15;
+constexpr size_t kTsHeaderSize = 4;
 
 Bytes Block() {
   Bytes block(kBlockSize);
@@ -31,10 +32,35 @@ double HeapInUse() {
   return static_cast<double>(heap.uordblks + heap.hblkhd);
 }
 
+/// A unit's payloads end to end, as the file format encrypts them.
+Bytes Payloads(ByteSpan units) {
+  Bytes payloads;
+  for (size_t packet = 0; packet < units.size(); packet += si::kTsPacketSize) {
+    Append(payloads, units.subspan(packet + kTsHeaderSize, si::kTsPacketSize - kTsHeaderSize));
+  }
+  return payloads;
+}
+
+/// Whether the cipher gave what plain AES gives for the same payloads with the same key.
+bool EncryptsAsPlainAes(CAesTsPacketCipher& cipher, const RecordingKey& key, ByteSpan block) {
+  ByteSpan out;
+  if (cipher.Process(block, &out) != S_OK || out.size() != block.size()) return false;
+  const Bytes clear = Payloads(block);
+  Bytes expected(clear.size());
+  const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> aes(EVP_CIPHER_CTX_new(),
+                                                                            EVP_CIPHER_CTX_free);
+  int size = 0;
+  return EVP_EncryptInit(aes.get(), EVP_aes_128_ecb(), key.bytes.data(), nullptr) == 1 &&
+         EVP_EncryptUpdate(aes.get(), expected.data(), &size, clear.data(), static_cast<int>(clear.size())) == 1 &&
+         Payloads(out) == expected;
+}
+
 template <AesMethod kMethod>
 void PacketCipher(benchmark::State& state) {
   const Bytes block = Block();
-  auto cipher = CAesTsPacketCipher::Create({}, kMethod);
+  const RecordingKey key = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}};
+  auto cipher = CAesTsPacketCipher::Create(key, kMethod);
+  if (!EncryptsAsPlainAes(*cipher, key, block)) return state.SkipWithError("not what plain AES gives");
   for (auto _ : state) {
     ByteSpan out;
     benchmark::DoNotOptimize(cipher->Process(block, &out));
@@ -53,15 +79,19 @@ double CipherAllocations() {
   return static_cast<double>(bench::allocations - before);
 }
 
+/// Over the whole block, or over only as many bytes as its payloads have, which is what the cipher encrypts.
+template <bool kPayloadsOnly>
 void PlainAes(benchmark::State& state) {
   const Bytes block = Block();
+  const size_t size = kPayloadsOnly ? Payloads(block).size() : block.size();
   Bytes out(block.size() + EVP_MAX_BLOCK_LENGTH);
   const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> aes(EVP_CIPHER_CTX_new(),
                                                                             EVP_CIPHER_CTX_free);
   EVP_EncryptInit(aes.get(), EVP_aes_128_ecb(), block.data(), nullptr);
   for (auto _ : state) {
-    int size = 0;
-    benchmark::DoNotOptimize(EVP_EncryptUpdate(aes.get(), out.data(), &size, block.data(), kBlockSize));
+    int encrypted = 0;
+    benchmark::DoNotOptimize(
+        EVP_EncryptUpdate(aes.get(), out.data(), &encrypted, block.data(), static_cast<int>(size)));
   }
 }
 
@@ -164,8 +194,11 @@ const auto kClearRecording = [](size_t seconds) { return Record(seconds, false);
 const auto kEncryptedRecording = [](size_t seconds) { return Record(seconds, true); };
 const auto kTimeShift = [](size_t seconds) { return TimeShift(seconds, 60); };
 
-ZVMP_RATIO("packet cipher / plain AES-128-ECB", PacketCipher<AesMethod::kFastest>, PlainAes, 1.1);
-ZVMP_RATIO("packet cipher through OpenSSL / plain AES-128-ECB", PacketCipher<AesMethod::kOpenSsl>, PlainAes, 2);
+ZVMP_RATIO("packet cipher / plain AES-128-ECB", PacketCipher<AesMethod::kFastest>, PlainAes<false>, 1.1);
+ZVMP_RATIO("packet cipher / plain AES-128-ECB over the payloads alone", PacketCipher<AesMethod::kFastest>,
+           PlainAes<true>, 1.1);
+ZVMP_RATIO("packet cipher through OpenSSL / plain AES-128-ECB", PacketCipher<AesMethod::kOpenSsl>, PlainAes<false>,
+           2);
 ZVMP_FIGURE("allocations of the packet cipher in 15 s", CipherAllocations, 0);
 ZVMP_RATIO("recording / plain writes", Timed(kClearRecording), PlainWrite, 3);
 ZVMP_RATIO("encrypted recording / plain writes", Timed(kEncryptedRecording), PlainWrite, 3);
