@@ -199,6 +199,36 @@ TEST_F(EpgParser, WaitsOnlyForTheEventTablesThatAServiceSends) {
   }
 }
 
+TEST_F(EpgParser, AScheduleIsCompleteOnceEachTableThatItNamesAndTheStandardKeepsHasCome) {
+  const DvbMultiplex one{.services = 1};
+  const auto schedule = [](uint8_t table_id, uint8_t last_table_id) {
+    const air::Eit eit = {.service_id = 1,
+                          .transport_stream_id = kTsid,
+                          .original_network_id = kOnid,
+                          .events = {Titled(table_id, At(1), 5, "Any")},
+                          .table_id = table_id,
+                          .last_table_id = last_table_id};
+    return Sections{{air::kEitPid, Section(eit)}};
+  };
+  const struct {
+    std::vector<Sections> sent;
+    const char* state;  // After the last of them.
+  } cases[] = {
+      {{schedule(0x50, 0x51)}, "502"},
+      {{schedule(0x50, 0x51), schedule(0x51, 0x51)}, "503"},
+      {{schedule(0x51, 0x51), schedule(0x50, 0x51)}, "503"},
+      {{schedule(0x51, 0x51)}, "502"},
+      // DVB keeps the first two tables only.
+      {{schedule(0x50, 0x53), schedule(0x51, 0x53)}, "503"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    StartDvb(one.Pat() + one.Pmts() + one.Sdt());
+    FeedEit({}, 0x4E);
+    for (const Sections& section : cases[i].sent) Feed(section);
+    EXPECT_EQ(TakeStates().back(), cases[i].state) << i;
+  }
+}
+
 TEST_F(EpgParser, ComparesAPatOnlyWhenItsNewVersionIsWhole) {
   const DvbMultiplex three{.services = 3};
   StartDvb(three.Tables());

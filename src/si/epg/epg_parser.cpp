@@ -87,7 +87,9 @@ StoreResult EPG_Parser::DispatchSection(const IntactSection& section) {
     case kTableIdEtt: return event_store_.StoreETT(section);
   }
   if (!rules_.AcceptEit(section.pid, table_id, locale_.Language())) return kUnusable;
-  return progress_.IsProgramSetChanging() ? kProgramSetChanging : event_store_.StoreEIT(section);
+  if (progress_.IsProgramSetChanging()) return kProgramSetChanging;
+  return event_store_.StoreEIT(
+      section, [&](uint8_t table) { return rules_.AcceptEit(section.pid, table, locale_.Language()); });
 }
 
 void EPG_Parser::CheckStream(ByteSpan bytes) {

@@ -36,7 +36,7 @@ void FindTitles(ByteSpan descriptor_loop, std::vector<dvb::ShortEventText>& titl
   if (!whole) titles.clear();
 }
 
-StoreResult EventStore::StoreEIT(const IntactSection& section) {
+StoreResult EventStore::StoreEIT(const IntactSection& section, const std::function<bool(uint8_t table_id)>& kept) {
   const SiSectionHeader& header = section.header;
   if (tables_.transport_stream_id != header.first_extension) return kNotTaken;
   auto* service = reporter_.FindOrMake(tables_.services, header.table_id_extension, EPG_TOTAL_SERVICE_COUNT);
@@ -62,6 +62,8 @@ StoreResult EventStore::StoreEIT(const IntactSection& section) {
                       .descriptors = ToBytes(loop)});
   }
   service->events.StoreSection(header, eit.segment_last_section_number, std::move(events), reporter_);
+  if (header.table_id >= kTableIdEitScheduleFirst)
+    service->events.ExpectScheduleTables(header, eit.last_table_id, kept);
   for (const ByteSpan loop : loops) FollowTitleLanguages(loop);
   return kTaken;
 }

@@ -1,6 +1,8 @@
 // Turns the sections of the event tables into the events of their services.
 #pragma once
 
+#include <functional>
+
 #include "si/epg/records.h"
 #include "si/sidecoder/dvb_descriptors.h"
 
@@ -11,7 +13,8 @@ class EventStore {
   EventStore(EpgTables& tables, EpgLocale& locale, const EpgReporter& reporter)
       : tables_(tables), locale_(locale), reporter_(reporter) {}
 
-  StoreResult StoreEIT(const IntactSection& section);
+  /// `kept` tells the EIT tables that the standard keeps.
+  StoreResult StoreEIT(const IntactSection& section, const std::function<bool(uint8_t table_id)>& kept);
   /// Whether the bytes repeat a DVB or ISDB event section that was stored, which `StoreEIT` would not take. A
   /// repeat so told costs no CRC; a damaged one is dropped all the same.
   bool IsRepeatedEIT(ByteSpan bytes);

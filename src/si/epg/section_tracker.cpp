@@ -36,6 +36,7 @@ Sighting SectionTracker::MarkSection(const IntactSection& section, OnChange on_c
   const SiSectionHeader& header = section.header;
   const size_t number = header.section_number;
   SubTable* table = FindRow(tables_, &SubTable::table_id, header.table_id);
+  if (table != nullptr && table->announced) *table = SubTable{header.table_id, header.version_number};
   if (table == nullptr) table = &tables_.emplace_back(SubTable{header.table_id, header.version_number});
 
   const bool seen = table->received[number];
@@ -59,6 +60,15 @@ void SectionTracker::ExcuseRestOfSegment(const SiSectionHeader& header, uint8_t 
   if (table == nullptr || segment_last_section_number < header.section_number) return;
   const size_t segment_end = (header.section_number / kSegmentSize + 1) * kSegmentSize;
   for (size_t number = segment_last_section_number + 1u; number < segment_end; ++number) table->excused.set(number);
+}
+
+void SectionTracker::ExpectTables(uint8_t first_table_id, uint8_t last_table_id,
+                                  const std::function<bool(uint8_t table_id)>& kept) {
+  for (unsigned id = first_table_id; id <= last_table_id; ++id) {
+    const auto table_id = static_cast<uint8_t>(id);
+    if (kept(table_id) && FindRow(tables_, &SubTable::table_id, table_id) == nullptr)
+      tables_.push_back({.table_id = table_id, .announced = true});
+  }
 }
 
 bool SectionTracker::IsComplete() const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <bitset>
+#include <functional>
 #include <vector>
 
 #include "si/sidecoder/section.h"
@@ -51,6 +52,9 @@ class SectionTracker {
   /// A schedule is sent in segments of eight sections, each only as long as it needs to be (EN 300 468, 5.2.4).
   /// Call it after `MarkSection`.
   void ExcuseRestOfSegment(const SiSectionHeader& header, uint8_t segment_last_section_number);
+  /// Holds it incomplete until a section of each of these sub-tables that `kept` accepts has come.
+  void ExpectTables(uint8_t first_table_id, uint8_t last_table_id,
+                    const std::function<bool(uint8_t table_id)>& kept);
 
   bool IsStarted() const { return !tables_.empty(); }
   bool IsComplete() const;
@@ -71,6 +75,7 @@ class SectionTracker {
     Sections received;
     Sections excused;
     std::vector<uint32_t> crcs;
+    bool announced = false;  // Expected, and not yet received.
   };
 
   std::vector<SubTable> tables_;

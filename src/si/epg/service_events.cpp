@@ -64,6 +64,15 @@ void ServiceEvents::StoreSection(const SiSectionHeader& header, uint8_t segment_
   export_due_ = true;
 }
 
+// EN 300 468, 5.2.4: a schedule uses its tables in order up to its last_table_id. They are counted from the first
+// of the section's eight, since ISDB repeats the first eight in the next with longer texts (ARIB STD-B10, 5.2.7).
+void ServiceEvents::ExpectScheduleTables(const SiSectionHeader& header, uint8_t last_table_id,
+                                         const std::function<bool(uint8_t table_id)>& kept) {
+  constexpr uint8_t kTablesOfAKind = 8;
+  schedule_sections_.ExpectTables(static_cast<uint8_t>(header.table_id / kTablesOfAKind * kTablesOfAKind),
+                                  last_table_id, kept);
+}
+
 void ServiceEvents::StoreAtscEvents(std::vector<EpgEventRecord> events, const EpgReporter& reporter) {
   versions_mixed_ = true;
   StoreInSchedule(events, reporter);

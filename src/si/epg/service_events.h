@@ -44,6 +44,9 @@ class ServiceEvents {
   void StoreSection(const SiSectionHeader& header, uint8_t segment_last_section_number,
                     std::vector<EpgEventRecord> events, const EpgReporter& reporter);
 
+  /// After a schedule section: the sub-tables that its last_table_id says are sent.
+  void ExpectScheduleTables(const SiSectionHeader& header, uint8_t last_table_id,
+                            const std::function<bool(uint8_t table_id)>& kept);
   /// The events of an ATSC section, which is not tracked.
   void StoreAtscEvents(std::vector<EpgEventRecord> events, const EpgReporter& reporter);
   /// Only for a known event that has none yet.
