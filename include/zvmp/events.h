@@ -97,6 +97,9 @@ inline constexpr uint32_t ZVMP_EV_PGD_ServiceUpdate = 0x4000C;           ///< (s
 inline constexpr uint32_t ZVMP_EV_PGD_ScrambledProgramChange = 0x4000D;  ///< (service number, program id)
 inline constexpr uint32_t ZVMP_EV_PGD_ProgramChange = 0x4000E;           ///< (service number, program id)
 inline constexpr uint32_t ZVMP_EV_PGD_ProgramName = 0x4000F;  ///< (service number, the program's third text)
+/// Every service of the multiplex that is tuned has its present and following programs and its schedule, and the
+/// guide holds them: (number of services). A transport-stream control raises it at each refresh that finds so.
+inline constexpr uint32_t ZVMP_EV_PGD_ProgramsComplete = 0x40010;
 
 // Conditional access and emergency alerts, on the thread that received them or on the alert monitor.
 inline constexpr uint32_t ZVMP_EV_CAS_StatusChanged = 0x50002;  ///< (ICAStatus*)

@@ -443,6 +443,56 @@ TEST_F(Dvbt, OfAMultiplexOnTwoFrequenciesTheTwinThatPlaysIsRefreshed) {
   EXPECT_EQ(NameOf(*services[2]), u"News");
 }
 
+TEST(DvbtGuide, SaysWhenEveryServiceHasItsProgramsAndNotBefore) {
+  Bench bench;
+  DvbMultiplex whole = {0x1001,
+                        {{1, "News", 3, {TestEvent(1, 20, "Evening"), TestEvent(2, 21, "Late")}},
+                         {2, "Film", 1, {TestEvent(7, 19, "Matinee"), TestEvent(8, 22, "Premiere")}}}};
+  DvbMultiplex without_schedule = whole;
+  without_schedule.transport_stream_id = 0x1002;
+  without_schedule.services[1].events.clear();
+  bench.Broadcast(474000, whole.Build());
+  bench.Broadcast(482000, without_schedule.Build());
+  Receiver tv(bench);
+  ASSERT_EQ(tv.Open(kLiveDvbt), S_OK);
+  tv.Scan(474000, 482000, 8000);
+  const auto on = [&](uint32_t khz, std::u16string_view name) {
+    const auto services = tv.Services();
+    const std::u16string place = u"DVB-T://" + ToUtf16(std::to_string(khz)) + u"KHz";
+    return *std::ranges::find_if(services, [&](const auto& service) {
+      return NameOf(*service) == name && LocatorTextOf(*service).starts_with(place);
+    });
+  };
+  const ComPtr<ITVService> news = on(474000, u"News"), film = on(474000, u"Film"), other_news = on(482000, u"News");
+  // What the guide holds at the first report, and which multiplex was tuned then.
+  std::mutex mutex;
+  std::atomic<bool> whole_tuned = false;
+  std::optional<bool> first_on_whole;
+  std::vector<std::vector<std::u16string>> first_titles;
+  tv.events->SetHandler([&](const LoggedEvent& event) {
+    const std::lock_guard lock(mutex);
+    if (event.code != ZVMP_EV_PGD_ProgramsComplete || first_on_whole) return;
+    first_on_whole = whole_tuned.load();
+    first_titles = {TitlesOf(*news), TitlesOf(*film)};
+  });
+
+  // A change of a program shows that the guide was refreshed while that multiplex was tuned.
+  tv.Select(other_news.Get());
+  ++without_schedule.version;
+  without_schedule.services[0].events[1] = TestEvent(2, 21, "Gone");
+  bench.Broadcast(482000, without_schedule.Build());
+  EXPECT_TRUE(
+      Eventually([&] { return TitlesOf(*other_news) == std::vector<std::u16string>{u"Evening", u"Gone"}; }));
+  whole_tuned = true;
+  tv.Select(news.Get());
+  const auto complete = tv.events->Await(ZVMP_EV_PGD_ProgramsComplete);
+  tv.events->SetHandler(nullptr);
+  ASSERT_TRUE(complete);
+  EXPECT_EQ(complete->p1, 2u);
+  EXPECT_EQ(first_on_whole, true);
+  EXPECT_THAT(first_titles, ElementsAre(ElementsAre(u"Evening", u"Late"), ElementsAre(u"Matinee", u"Premiere")));
+}
+
 TEST_F(Dvbt, APatWhoseNewProgramNeverGetsAPmtDoesNotRefuseTuningForGood) {
   ScanAndPlay(u"News");
   first_.services.push_back({4, "Ghost", 4});

@@ -313,6 +313,8 @@ void CTSBroadcastControl::RefreshServices(const Multiplex& multiplex) {
     }
   }
   for (const auto& [service, flags] : changes) UpdateService(flags, *service->AsService());
+  if (multiplex.Session().StateCode() == si::SiClientCode::kEventsComplete)
+    sinks_.Fire(ZVMP_EV_PGD_ProgramsComplete, multiplex.Session().ServiceCount());
 
   if (const std::optional<bool> lost_current_service = reports_.EndProgramSetChange()) {
     if (*lost_current_service) RestartPlayback(nullptr);
