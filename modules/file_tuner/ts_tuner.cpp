@@ -100,13 +100,14 @@ TunerResult TsTuner::SetProperty(const TunerProperty* property) {
 
 TunerResult TsTuner::GetProperty(TunerProperty* property) {
   if (property->id == TunerPropertyId::kSeekMode) return AnswerSeekable(*property, IsStored());
+  // A live device tells the length of its loop and, as its position, how long it has played since it was tuned, so
+  // that a host knows when it has come round.
   const bool wants_duration = property->id == TunerPropertyId::kDuration;
-  if (!IsStored() || !(wants_duration || property->id == TunerPropertyId::kPosition)) {
-    return CaptureTuner::GetProperty(property);
-  }
+  if (!wants_duration && property->id != TunerPropertyId::kPosition) return CaptureTuner::GetProperty(property);
   const std::lock_guard lock(mutex_);
   if (!capture_) return TunerResult::kFailed;
-  return property->Answer(ToMilliseconds(wants_duration ? capture_->Duration() : capture_->Position()));
+  const StreamTime position = IsStored() ? capture_->Position() : capture_->Clock();
+  return property->Answer(ToMilliseconds(wants_duration ? capture_->Duration() : position));
 }
 
 }  // namespace zvmp::file_tuner

@@ -6,8 +6,8 @@
 
 namespace zvmp::file_tuner {
 
-/// A live device loops its file. A stored one does so in scan mode only, and can seek. The stream stands still
-/// while the data is off.
+/// A live device loops its file, and tells its duration and how long it has played. A stored one loops in scan mode
+/// only, tells its duration and position, and can seek. The stream stands still while the data is off.
 class TsTuner final : public CaptureTuner {
  public:
   TsTuner() : CaptureTuner(".ts") {}

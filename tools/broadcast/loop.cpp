@@ -34,6 +34,11 @@ Loop& Loop::AddSections(uint16_t pid, const std::vector<Bytes>& sections, Repeat
   return *this;
 }
 
+Loop& Loop::AddSectionsAt(Ticks at, uint16_t pid, const std::vector<Bytes>& sections) {
+  schedule_.emplace(at, [=](Multiplex& out) { out.AddSections(pid, sections); });
+  return *this;
+}
+
 Loop& Loop::AddStream(uint16_t pid, const CodedStream& stream) {
   for (const CodedStream::Unit& unit : stream.units) {
     PesTimes times = {.pts = Stamp(unit.pts + kBufferDelay)};

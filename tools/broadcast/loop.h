@@ -34,6 +34,8 @@ class Loop {
   explicit Loop(std::chrono::seconds length = kLoopLength) : length_(length) {}
 
   Loop& AddSections(uint16_t pid, const std::vector<Bytes>& sections, Repeats repeats = kSeldom);
+  /// Once in the loop, `at` after its start.
+  Loop& AddSectionsAt(Ticks at, uint16_t pid, const std::vector<Bytes>& sections);
   /// The stream is as long as the loop.
   Loop& AddStream(uint16_t pid, const CodedStream& stream);
   /// A PCR every 40 ms, on a PID of its own or on a stream's.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "commands.h"
+#include "receiver.h"
 
 namespace zvtv {
 namespace {
@@ -105,6 +106,13 @@ void PrintHelp(const Options&) {
   std::puts(
       "\nAIR is one capture, or a folder of captures named after their frequencies in kHz (474000.ts).\n"
       "Without it, zvtv generates a demo broadcast.");
+  std::printf(
+      "\nguide waits on each multiplex until the library reports its programs complete, or until its capture\n"
+      "has played through once and no more programs have come for %.1f s; at most %d minutes. On a tuner of\n"
+      "another standard than dvb-t, whose programs the library does not report complete as a rule, it waits\n"
+      "only until no more have come for that long.\n",
+      std::chrono::duration<double>(kGuideQuietTime).count(),
+      static_cast<int>(std::chrono::duration_cast<std::chrono::minutes>(kLongestGuideWait).count()));
 }
 
 }  // namespace

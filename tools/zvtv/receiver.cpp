@@ -11,8 +11,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr EventWatch::Duration kPatience = 30s;
-// A broadcast repeats its present and following events at least every 2 s.
-constexpr EventWatch::Duration kGuideQuietTime = 2500ms;
 
 // On standard error: a line for each multiplex, and on a terminal a running one between them.
 class ScanProgress {
@@ -36,6 +34,32 @@ class ScanProgress {
 
  private:
   uint32_t services_ = 0;
+};
+
+// Whether a capture has played through once since this was made: the file tuner's live devices tell the length of
+// their capture and how long they have played. A source that tells neither, such as a real tuner, never has.
+class CaptureRound {
+ public:
+  explicit CaptureRound(const ComPtr<IDigitalTVControl>& control) {
+    control->GetSourceDevice(device_.Put());
+    start_ = Milliseconds(DEVPROP_SeekPosition);
+  }
+
+  bool IsCapture() const { return start_ && Milliseconds(DEVPROP_MediaDuration); }
+  bool IsDone() const {
+    const auto length = Milliseconds(DEVPROP_MediaDuration), played = Milliseconds(DEVPROP_SeekPosition);
+    return start_ && length && played && *played >= *start_ + *length;
+  }
+
+ private:
+  std::optional<uint64_t> Milliseconds(const GUID& property) const {
+    SYSTEMTIME time;
+    if (!device_ || Failed(device_->GetValue(property, &time))) return std::nullopt;
+    return ((uint64_t{time.hour} * 60 + time.minute) * 60 + time.second) * 1000 + time.milliseconds;
+  }
+
+  ComPtr<ISourceDevice> device_;
+  std::optional<uint64_t> start_;
 };
 
 int32_t Discard(void*, uint32_t, const uint8_t*, int32_t size, uint32_t* taken) {
@@ -135,20 +159,37 @@ void Receiver::CollectPrograms() {
   for (const ComPtr<ITVService>& service : Services()) {
     const std::string locator = TextOf(service, &ITVService::GetText3);
     if (!multiplexes.insert(locator.substr(0, locator.find('?'))).second) continue;
+    const uint64_t reports = player_.Events().Count(ZVMP_EV_PGD_ProgramsComplete);
     Select(service.Get());
-    AwaitPrograms();
+    AwaitPrograms(reports);
   }
 }
 
-void Receiver::AwaitPrograms() {
+void Receiver::AwaitPrograms(uint64_t reports) {
+  EventWatch& events = player_.Events();
+  const CaptureRound round(player_.Control());
+  const auto complete = [&] { return events.Count(ZVMP_EV_PGD_ProgramsComplete) > reports; };
+  const auto end = std::chrono::steady_clock::now() + kLongestGuideWait;
+  const auto left = [&] {
+    return std::chrono::duration_cast<EventWatch::Duration>(end - std::chrono::steady_clock::now());
+  };
+  // The report comes once the guide holds the programs.
+  if ((options_.standard->reports_programs_complete || round.IsCapture()) &&
+      events.WaitUntil(kLongestGuideWait, [&] { return complete() || round.IsDone(); }) && complete()) {
+    return;
+  }
+  // What came last may have yet to reach the guide, which is refreshed at its own pace: each wait ends at the
+  // `ZVMP_EV_PGD_ProgramUpdate` that brings more.
   const auto count = [this] {
     int32_t programs = 0;
     for (const ComPtr<ITVService>& service : Services()) programs += service->GetProgramCount();
     return programs;
   };
-  // Each wait ends at the `ZVMP_EV_PGD_ProgramUpdate` that brings more.
-  int32_t known = count();
-  while (player_.Events().WaitUntil(kGuideQuietTime, [&] { return count() > known; })) known = count();
+  for (int32_t known = count(); left() > EventWatch::Duration::zero(); known = count()) {
+    if (!events.WaitUntil(std::min(kGuideQuietTime, left()), [&] { return complete() || count() > known; }) ||
+        complete())
+      return;
+  }
 }
 
 }  // namespace zvtv

@@ -42,6 +42,11 @@ class Player {
   ComPtr<IMediaPlayerControl> player_;
 };
 
+/// How long `zvtv guide` waits at most for the programs of one multiplex.
+inline constexpr EventWatch::Duration kLongestGuideWait = std::chrono::minutes(2);
+/// A broadcast repeats its present and following events at least every 2 s.
+inline constexpr EventWatch::Duration kGuideQuietTime = std::chrono::milliseconds(2500);
+
 /// A player that is open on the live source of a standard.
 class Receiver {
  public:
@@ -51,13 +56,16 @@ class Receiver {
 
   /// Fails when it finds no service.
   void Scan();
-  /// Visits every multiplex until its programs stop growing.
+  /// Visits every multiplex until the library reports its programs complete, or its capture has played through
+  /// once and its programs have stopped growing, or `kLongestGuideWait` has passed. A tuner of a standard that the
+  /// library does not report complete as a rule is left once its programs stop growing.
   void CollectPrograms();
   void Select(ITVService* service);
   std::vector<ComPtr<ITVService>> Services() const;
 
  private:
-  void AwaitPrograms();
+  /// `reports` is the number of completion reports before the multiplex was tuned.
+  void AwaitPrograms(uint64_t reports);
 
   const Options& options_;
   TempFolder scratch_;

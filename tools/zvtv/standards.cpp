@@ -19,7 +19,8 @@ HRESULT ScanIsdbt(IChannelScan& scan, const Options& options) {
 }
 
 constexpr Standard kStandards[] = {
-    {"dvb-t", "DVB-T, 474 to 858 MHz in steps of 8", SOURCE_TYPE_DVBT, "474000.ts", ScanBand<474000, 858000, 8000>},
+    {"dvb-t", "DVB-T, 474 to 858 MHz in steps of 8", SOURCE_TYPE_DVBT, "474000.ts", ScanBand<474000, 858000, 8000>,
+     true, "", true},
     {"cttb", "CTTB, 474 to 858 MHz in steps of 8", SOURCE_TYPE_CTTB, "474000.ts", ScanBand<474000, 858000, 8000>},
     {"cmmb", "CMMB, 474 to 794 MHz in steps of 8", SOURCE_TYPE_CMMB, "474000.cmmb", ScanBand<474000, 794000, 8000>,
      false},

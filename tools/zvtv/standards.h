@@ -22,6 +22,9 @@ struct Standard {
   bool decoded = true;
   /// The path of the tuner to take, where it matters.
   std::string_view device;
+  /// Whether the library reports a multiplex's programs complete (`ZVMP_EV_PGD_ProgramsComplete`) as a rule. It
+  /// does so once every service has its present and following events and its schedule, which DVB services send.
+  bool reports_programs_complete = false;
 };
 
 std::span<const Standard> Standards();
