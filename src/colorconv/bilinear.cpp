@@ -125,6 +125,74 @@ constexpr auto kAvx2BlendRows = BlendRows;
   for (ptrdiff_t x = 0; x < width; ++x) out[x] = in[index[x]];
 }
 
+// Chroma samples are gathered in blocks. Where a block's samples lie within sixteen bytes of the row, one load and
+// one byte shuffle gather it; `ChromaBlocks` holds, for each block, where those bytes start (or `kScattered`) and
+// which of them to take. Blocks are of eight samples where shrinking leaves those within the window, else of four.
+constexpr int kLongBlock = 8;
+constexpr int kShortBlock = 4;
+constexpr int kShuffleWindow = 16;
+
+struct ChromaBlocks {
+  static constexpr int32_t kScattered = -1;
+
+  ChromaBlocks(const int32_t* index, int count, int row_length, WorkArea& work)
+      : length(index[count - 1] - index[0] < kShuffleWindow * count / kLongBlock ? kLongBlock : kShortBlock),
+        starts(work.Take<int32_t>(count / kShortBlock)),
+        picks(work.Take<uint8_t>(count / kShortBlock * kShuffleWindow)) {
+    constexpr uint8_t kNothing = 0x80;  // Which a shuffle turns into 0.
+    for (int block = 0; block < count / length; ++block) {
+      const int32_t* at = index + block * length;
+      const bool within = at[length - 1] - at[0] < kShuffleWindow && at[0] + kShuffleWindow <= row_length;
+      starts[block] = within ? at[0] : kScattered;
+      for (int k = 0; k < kShuffleWindow; ++k) {
+        picks[block * kShuffleWindow + k] = within && k < length ? uint8_t(at[k] - at[0]) : kNothing;
+      }
+    }
+  }
+
+  int length;
+  int32_t* starts;
+  uint8_t* picks;
+};
+
+#if defined(__x86_64__)
+
+[[gnu::target("avx2")]] void GatherRowByShuffles(const uint8_t* in, const int32_t* index,
+                                                 const ChromaBlocks& blocks, uint8_t* out, ptrdiff_t count) {
+  const int length = blocks.length;
+  const ptrdiff_t whole_blocks = count / length;
+  for (ptrdiff_t block = 0; block < whole_blocks; ++block) {
+    uint8_t* const to = out + block * length;
+    const int32_t start = blocks.starts[block];
+    if (start == ChromaBlocks::kScattered) {
+      for (int k = 0; k < length; ++k) to[k] = in[index[block * length + k]];
+      continue;
+    }
+    const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + start));
+    const __m128i picks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks.picks + block * kShuffleWindow));
+    const __m128i gathered = _mm_shuffle_epi8(window, picks);
+    if (length == kLongBlock) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(to), gathered);
+    } else {
+      const uint32_t four = uint32_t(_mm_cvtsi128_si32(gathered));
+      std::memcpy(to, &four, sizeof four);
+    }
+  }
+  const ptrdiff_t done = whole_blocks * length;
+  GatherRow(in, index + done, out + done, count - done);
+}
+
+#endif
+
+template <bool kShuffle>
+void GatherChroma(const uint8_t* in, const int32_t* index, [[maybe_unused]] const ChromaBlocks& blocks,
+                  uint8_t* out, ptrdiff_t count) {
+#if defined(__x86_64__)
+  if constexpr (kShuffle) return GatherRowByShuffles(in, index, blocks, out, count);
+#endif
+  GatherRow(in, index, out, count);
+}
+
 // Rows of one byte per element, sampled upright, are stored through the plane's steps.
 void StoreSamples(const uint8_t* samples, DestinationPlane out, int y, int width) {
   if (out.x_step == 1) return;
@@ -136,7 +204,8 @@ uint8_t* SampleRowOf(DestinationPlane out, int y, uint8_t* spare) { return out.x
 
 using RowBlender = void (*)(const uint8_t*, const uint8_t*, uint16_t, uint16_t*, ptrdiff_t);
 
-template <PixelFormat kOutput, RowPairKernel kConvertRowPair, RowBlender kBlendRows>
+// `kShuffleChroma`: the build gathers chroma by byte shuffles.
+template <PixelFormat kOutput, RowPairKernel kConvertRowPair, RowBlender kBlendRows, bool kShuffleChroma>
 void ScaleYuv420Rows(const Conversion& job) {
   const int source_width = job.size.width;
   const int width = int(job.columns.size()), height = int(job.rows.size());
@@ -153,6 +222,7 @@ void ScaleYuv420Rows(const Conversion& job) {
     column_index[x] = job.columns[x].index, column_weight[x] = uint16_t(job.columns[x].weight);
   for (int i = 0; i < width / 2; ++i) chroma_index[i] = NearestChroma(job.columns, i);
   uint8_t* const rows_out = work.Take<uint8_t>(2 * width * sizeof(uint32_t));
+  const ChromaBlocks chroma_blocks(chroma_index, width / 2, job.size.width / 2, work);
 
   for (int j = 0; j < height / 2; ++j) {
     uint8_t* y_rows[2];
@@ -170,7 +240,8 @@ void ScaleYuv420Rows(const Conversion& job) {
     for (int n = 0; n < 2; ++n) {
       uint8_t* const spare = samples + 2 * width + n * (width / 2);
       chroma[n] = kOutput == kYuv420 ? SampleRowOf(out[1 + n], j, spare) : spare;
-      GatherRow(job.source[1 + n].Row(chroma_row), chroma_index, chroma[n], width / 2);
+      GatherChroma<kShuffleChroma>(job.source[1 + n].Row(chroma_row), chroma_index, chroma_blocks, chroma[n],
+                                   width / 2);
       if constexpr (kOutput == kYuv420) StoreSamples(chroma[n], out[1 + n], j, width / 2);
     }
     if constexpr (kOutput != kYuv420) {
@@ -208,8 +279,8 @@ consteval RowPairKernel RowPairFor() {
 template <PixelFormat kOutput>
 const KernelBuilds& ScaleYuv420Builds() {
   static constexpr KernelBuilds kBuilds =
-      kEveryBuild<ScaleYuv420Rows<kOutput, RowPairFor<kOutput, false>(), BlendRows>,
-                  ScaleYuv420Rows<kOutput, RowPairFor<kOutput, true>(), kAvx2BlendRows>>;
+      kEveryBuild<ScaleYuv420Rows<kOutput, RowPairFor<kOutput, false>(), BlendRows, false>,
+                  ScaleYuv420Rows<kOutput, RowPairFor<kOutput, true>(), kAvx2BlendRows, true>>;
   return kBuilds;
 }
 template const KernelBuilds& ScaleYuv420Builds<kYuv420>();
