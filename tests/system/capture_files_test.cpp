@@ -67,6 +67,7 @@ TEST(CaptureFiles, ACaptureThatCannotBeReadSaysWhyAndOneWithoutServicesSaysSo) {
   WriteFile(folder / "air" / "notes.txt", "not a capture");
   WriteFile(folder / "text.ts", std::string(5000, 'x'));
   fs::create_directories(folder / "empty");
+  mkfifo((folder / "pipe.ts").c_str(), 0600);
   fs::create_directories(folder / "locked");
   chmod((folder / "locked").c_str(), 0);
   const std::string denied = ": Permission denied\n", folder_text = ": Is a directory\n";
@@ -82,6 +83,8 @@ TEST(CaptureFiles, ACaptureThatCannotBeReadSaysWhyAndOneWithoutServicesSaysSo) {
       {{"open", folder / "locked.ts"}, "zvtv: cannot read " + (folder / "locked.ts").string() + denied},
       {{"open", folder / "folder.ts"}, "zvtv: cannot read " + (folder / "folder.ts").string() + folder_text},
       {{"play", "dvb-t", folder / "locked"}, "zvtv: cannot read " + (folder / "locked").string() + denied},
+      {{"scan", "dvb-t", folder / "pipe.ts"},
+       "zvtv: cannot read " + (folder / "pipe.ts").string() + ": not a regular file\n"},
       {{"scan", "dvb-t", folder / "text.ts"}, "zvtv: no services\n"},
       {{"scan", "dvb-t", folder / "empty"}, "zvtv: no services\n"},
   };

@@ -1,6 +1,7 @@
 #include "air.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,13 +39,18 @@ bool IsCaptureName(const fs::path& file, const Standard& standard, bool on_a_fre
 }  // namespace
 
 void CheckReadable(const fs::path& file) {
-  // A folder opens, and fails only when it is read.
-  const int descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  // A folder opens, and fails only when it is read. A pipe would hold the open up, and the tuner's after it.
+  const int descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat status = {};
   char byte = 0;
-  const bool readable = descriptor >= 0 && read(descriptor, &byte, 1) >= 0;
-  const int error = errno;
+  std::string reason;
+  if (descriptor < 0 || fstat(descriptor, &status) != 0 || read(descriptor, &byte, 1) < 0) {
+    reason = std::strerror(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    reason = "not a regular file";
+  }
   if (descriptor >= 0) close(descriptor);
-  if (!readable) throw Failure("cannot read " + file.string() + ": " + std::strerror(error));
+  if (!reason.empty()) throw Failure("cannot read " + file.string() + ": " + reason);
 }
 
 TempFolder::TempFolder() {
