@@ -28,17 +28,22 @@ std::optional<Snapshots::Events> Snapshots::TakeRequest() {
 void Snapshots::Offer(const EngineVideoFrame& frame) {
   // A medium that ends may end on this picture, and a request after it takes it.
   const auto source = core_.Source();
-  if (source && !source->IsLive()) core_.kept_picture.Keep(frame);
-  Serve(frame, core_.customization.FrameHandler());
+  if (source && !source->IsLive()) {
+    Guarded([&] {
+      core_.kept_picture.Keep(frame);
+      return S_OK;
+    });
+  }
+  Serve(frame, true);
 }
 
 void Snapshots::ServeKeptPicture() {
   if (core_.snapshot_requests.Count() == 0) return;
   // The kept picture is a copy of the engine's, which the plug-in's handler has not seen.
-  if (const std::optional<Picture> kept = core_.kept_picture.Copy()) Serve(FrameOf(*kept), nullptr);
+  if (const std::optional<Picture> kept = core_.kept_picture.Copy()) Serve(FrameOf(*kept), false);
 }
 
-void Snapshots::Serve(const EngineVideoFrame& frame, ComPtr<IFrameHandler> handler) {
+void Snapshots::Serve(const EngineVideoFrame& frame, bool with_handler) {
   const std::optional<Events> events = TakeRequest();
   if (!events) return;
   uint32_t failure = ZVMP_SNAPSHOT_WriteFailed;
@@ -56,6 +61,8 @@ void Snapshots::Serve(const EngineVideoFrame& frame, ComPtr<IFrameHandler> handl
                                                                       const char16_t* file, uint32_t why) {
       gate->Pass([&] { SnapshotEventCallback(*events, code, file, why); });
     };
+    ComPtr<IFrameHandler> handler;
+    if (with_handler) handler = core_.customization.FrameHandler();
     const HRESULT started = core_.snapshot_writer.Start(frame, std::move(name), std::move(handler), report);
     failure = started == S_OK      ? 0
               : started == S_FALSE ? ZVMP_SNAPSHOT_Busy

@@ -26,7 +26,8 @@ class Snapshots final : public PlayerPart<ISnapshot> {
   };
 
   std::optional<Events> TakeRequest();
-  void Serve(const EngineVideoFrame& frame, ComPtr<IFrameHandler> handler);
+  /// With the plug-in's frame handler, if it has one, to supply the pixels.
+  void Serve(const EngineVideoFrame& frame, bool with_handler);
   /// Empty when there can be none.
   std::u16string BuildSnapshotName() const;
   void SnapshotEventCallback(Events events, CSnapshotWriter::Code code, const char16_t* name, uint32_t failure);

@@ -13,6 +13,7 @@ class KeptPicture {
   /// A frame that cannot be copied leaves none.
   void Keep(const EngineVideoFrame& frame) {
     const std::lock_guard lock(mutex_);
+    whole_ = false;
     whole_ = CopyPictureInto(frame, picture_);
   }
   void Forget() {
