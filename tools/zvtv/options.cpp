@@ -108,9 +108,9 @@ void PrintHelp(const Options&) {
       "Without it, zvtv generates a demo broadcast.");
   std::printf(
       "\nguide waits on each multiplex until the library reports its programs complete, or until its capture\n"
-      "has played through once and no more programs have come for %.1f s; at most %d minutes. On a tuner of\n"
-      "another standard than dvb-t, whose programs the library does not report complete as a rule, it waits\n"
-      "only until no more have come for that long.\n",
+      "has played through once and no more programs have come for %.1f s; at most %d minutes. A tuner that\n"
+      "plays no capture, of another standard than dvb-t, whose programs the library does not report complete\n"
+      "as a rule, is left once no more have come for that long.\n",
       std::chrono::duration<double>(kGuideQuietTime).count(),
       static_cast<int>(std::chrono::duration_cast<std::chrono::minutes>(kLongestGuideWait).count()));
 }

@@ -57,8 +57,8 @@ class Receiver {
   /// Fails when it finds no service.
   void Scan();
   /// Visits every multiplex until the library reports its programs complete, or its capture has played through
-  /// once and its programs have stopped growing, or `kLongestGuideWait` has passed. A tuner of a standard that the
-  /// library does not report complete as a rule is left once its programs stop growing.
+  /// once and its programs have stopped growing, or `kLongestGuideWait` has passed. A tuner that plays no capture,
+  /// of a standard that the library does not report complete as a rule, is left once its programs stop growing.
   void CollectPrograms();
   void Select(ITVService* service);
   std::vector<ComPtr<ITVService>> Services() const;
