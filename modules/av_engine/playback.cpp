@@ -230,7 +230,9 @@ bool Playback::PlayPacket(const Transport::Order& order) {
   }
   track->decoder->Send(*packet_, times);
   const bool normal = order.rate == kNormalRate;
-  if (kind_ == kBroadcast && normal && track == &video_ && !track->started) ShowFirstKeyFrame(*track, times);
+  if (kind_ == kBroadcast && normal && track == &video_ && !track->started) {
+    ShowFirstKeyFrame(*track, StreamOfPacket(), times);
+  }
   if (normal && times.presentation >= skip_until_) {
     const ByteSpan sample = track->decoder->Sample(*packet_, times);
     if (!sample.empty()) session_.player.Record(track->kind, sample, ToMilliseconds(kSampleLead + times.decoding));
@@ -265,19 +267,30 @@ void Playback::ShowKeyFrame(Track& track, const PacketTimes& times) {
 }
 
 // A decoder holds a picture back until it has the pictures that may come before it. Nothing comes before the first
-// key frame of a broadcast that is shown, so it is shown as soon as it is decoded: the decoder is emptied for it,
-// and then given it again to go on from. Until then each picture is tried so, whatever its packet says.
-void Playback::ShowFirstKeyFrame(Track& track, const PacketTimes& times) {
-  track.decoder->Drain();
+// key frame of a broadcast that is shown, so it is shown as soon as it is decoded: a second decoder is given the
+// packet alone and emptied for it, and then given it again to go on from, in the track's place. Until then each
+// picture is tried so, whatever its packet says, while the track's decoder keeps what it has seen: a stream that
+// refreshes its pictures band by band instead of sending key frames becomes whole only in that decoder.
+void Playback::ShowFirstKeyFrame(Track& track, const AVStream& stream, const PacketTimes& times) {
+  if (!first_picture_decoder_ || !first_picture_decoder_->Decodes(stream)) {
+    first_picture_decoder_ = Decoder::Open(stream);
+    if (!first_picture_decoder_) return;
+  }
+  first_picture_decoder_->Send(*packet_, times);
+  first_picture_decoder_->Drain();
+  std::swap(track.decoder, first_picture_decoder_);
   only_whole_pictures_ = true;
   PresentFrames(track, true);
   only_whole_pictures_ = false;
   track.decoder->Reset();
-  if (track.started) {
-    track.shown_ahead = track.decoder->FrameTime();
-    // A whole packet has no flags of libav's.
-    packet_->flags |= AV_PKT_FLAG_KEY;
+  if (!track.started) {
+    std::swap(track.decoder, first_picture_decoder_);
+    return;
   }
+  first_picture_decoder_.reset();
+  track.shown_ahead = track.decoder->FrameTime();
+  // A whole packet has no flags of libav's.
+  packet_->flags |= AV_PKT_FLAG_KEY;
   track.decoder->Send(*packet_, times);
 }
 

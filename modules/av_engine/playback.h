@@ -77,7 +77,7 @@ class Playback {
   bool PlayPacket(const Transport::Order& order);
   bool ScanBack(const Transport::Order& order);
   void ShowKeyFrame(Track& track, const PacketTimes& times);
-  void ShowFirstKeyFrame(Track& track, const PacketTimes& times);
+  void ShowFirstKeyFrame(Track& track, const AVStream& stream, const PacketTimes& times);
   /// From the first picture on, libav finds where frames end.
   void LeaveFramingToLibav();
   bool PresentFrames(Track& track, bool audible);
@@ -94,6 +94,8 @@ class Playback {
   bool service_changed_ = false;
   bool whole_packets_ = false;
   bool only_whole_pictures_ = false;
+  /// Until the first picture of a broadcast is shown: the decoder that tries each packet alone.
+  std::unique_ptr<Decoder> first_picture_decoder_;
   Track video_{EngineStreamKind::kVideo, Timeline::kVideo};
   Track audio_{EngineStreamKind::kAudio, Timeline::kAudio};
   Timeline timeline_;

@@ -309,6 +309,22 @@ TEST_F(AvEngine, PlaysANewServiceFromTheStartOfItsStream) {
   }
 }
 
+// Its first picture is whole only once the decoder has seen a round of refreshes, whose pictures it must keep.
+TEST_F(AvEngine, ShowsABroadcastThatRefreshesItsPicturesInsteadOfSendingKeyFrames) {
+  const Clip clip = {.id = 5, .length = 4s, .intra_refresh = true};
+  broadcast::WriteClip(clip, folder_ / "refreshed.ts", {.format = "mpegts"});
+  const Bytes stream = ReadFile(folder_ / "refreshed.ts");
+  constexpr uint16_t kVideoPid = 0x100;
+  EngineHost host(kFast);
+  host.SetService(kVideoPid, {kVideoPid + 1u});
+  ASSERT_EQ(host.Open(u"ts", EngineDelivery::kLive), ZVMP_OK);
+  ASSERT_EQ(ENTRY(ZV_Player_Play)(host), ZVMP_OK);
+  // From its second picture on, as a selection meets it.
+  host.Supply(ByteSpan(stream).subspan(UpToPicture(stream, kVideoPid, 1).size()), true);
+  ASSERT_TRUE(host.AwaitEnd());
+  EXPECT_THAT(host.Reported().pictures, testing::Not(testing::IsEmpty()));
+}
+
 TEST_F(AvEngine, RecoversFromNoiseAndDamageInABroadcast) {
   const Bytes whole = Multiplex();
   Bytes damaged = whole;

@@ -101,7 +101,8 @@ Track EncodeVideo(const Clip& clip, int flags) {
   encoder->flags |= flags | static_cast<int>(AV_CODEC_FLAG_CLOSED_GOP);
   if (clip.video == VideoCodec::kH264) {
     av_opt_set(encoder->priv_data, "preset", "superfast", 0);
-    av_opt_set(encoder->priv_data, "x264-params", "aud=1:scenecut=0", 0);
+    av_opt_set(encoder->priv_data, "x264-params",
+               clip.intra_refresh ? "aud=1:scenecut=0:intra-refresh=1" : "aud=1:scenecut=0", 0);
   } else {
     encoder->bit_rate = clip.width * clip.height * kMpeg2BitsPerPixel;
     av_opt_set_int(encoder->priv_data, "sc_threshold", INT32_MAX, 0);

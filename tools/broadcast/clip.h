@@ -22,6 +22,8 @@ struct Clip {
   uint8_t id = 1;              ///< Up to 15. It picks the colour, and is in each picture's `PictureMark`.
   std::chrono::seconds length = kLoopLength;
   VideoCodec video = VideoCodec::kH264;
+  /// Of H.264: no key frame after the first, each picture refreshing a band of the next instead.
+  bool intra_refresh = false;
   int width = 320;
   int height = 180;
   AudioCodec audio = AudioCodec::kAac;
