@@ -33,11 +33,8 @@ TEST(Bilinear, SamplesLumaAndTakesTheNearestChromaOf420) {
   const struct {
     Size from, to;
     uint32_t rotation;
-  } cases[] = {{{8, 8}, {4, 4}, 0},
-               {{36, 12}, {36, 8}, 0},
-               {{36, 12}, {20, 28}, 0},
-               {{32768, 4}, {8, 4}, 0},
-               {{36, 12}, {72, 24}, 5}};
+  } cases[] = {{{8, 8}, {4, 4}, 0},     {{36, 12}, {36, 8}, 0},  {{36, 12}, {20, 28}, 0},
+               {{32768, 4}, {8, 4}, 0}, {{36, 12}, {72, 24}, 5}, {{4, 8}, {2048, 4}, 0}};
   for (const auto& c : cases) {
     const Picture in = Picture::Random(kYuv420, c.from);
     const auto column = [&](int x) { return Position(x, c.from.width, c.to.width); };
