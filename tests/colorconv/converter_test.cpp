@@ -257,6 +257,40 @@ TEST(ColorConverter, LeavesNoHandleAndWritesNothingWhenMemoryRunsOut) {
       });
 }
 
+TEST(ColorConverter, ConvertsFramesWithoutAllocating) {
+  // One of each scaler and of each vector build's kernels; deinterlacing makes its work planes at the first frame.
+  const struct {
+    uint32_t code;
+    Size from, to;
+    uint32_t rotation, scale_mode;
+  } cases[] = {
+      {0x003, {64, 36}, {40, 20}, 0, 1},  {0x005, {64, 36}, {40, 20}, 0, 1},     {0x000, {64, 36}, {40, 20}, 1, 1},
+      {0x005, {64, 36}, {40, 20}, 2, 1},  {0x003, {40, 20}, {92, 52}, 0, 0},     {0x003, {40, 20}, {92, 52}, 0, 3},
+      {0x005, {40, 20}, {92, 52}, 0, 1},  {0x003, {40, 20}, {92, 52}, 1, 1},     {0x005, {40, 20}, {60, 28}, 0, 2},
+      {0x003, {40, 20}, {100, 40}, 0, 2}, {0x003, {320, 240}, {480, 272}, 0, 2}, {0x005, {64, 36}, {64, 36}, 0, 1},
+      {0x003, {64, 36}, {64, 36}, 0, 1},  {0x800, {64, 36}, {64, 36}, 0, 1}};
+  for (const auto& c : cases) {
+    const ColorConverterSettings settings = Settings(c.code, c.from, c.to, c.rotation, c.scale_mode);
+    const Picture in = Picture::Random(InputOf(settings.format_code), c.from);
+    Size size = c.to;
+    if (c.rotation == 1 || c.rotation == 2) std::swap(size.width, size.height);
+    Picture out(OutputOf(settings.format_code), size);
+    ColorConverterHandle converter;
+    ASSERT_EQ(CreateColorConverter(&converter, settings), S_OK);
+    for (const uint32_t deinterlace : {0, 2}) {
+      const ConvertOptions options{.deinterlace = DeinterlaceMode{deinterlace}};
+      ASSERT_EQ(ConvertVideoFrame(converter, in.source(), in.strides, out.destination(), out.strides, options),
+                S_OK);
+      const AllocationLimit none(0);
+      EXPECT_EQ(ConvertVideoFrame(converter, in.source(), in.strides, out.destination(), out.strides, options),
+                S_OK)
+          << std::hex << c.code << std::dec << " to " << c.to.width << " x " << c.to.height << ", rotation "
+          << c.rotation << ", deinterlacing " << deinterlace;
+      EXPECT_FALSE(none.Reached());
+    }
+  }
+}
+
 TEST(ColorConverter, ChecksHandlesAndPlanesBeforeWriting) {
   const ColorConverterSettings settings = Settings(0x800, {4, 4}, {4, 4});
   const Picture in = Picture::Random(kNv12, {4, 4});
