@@ -30,9 +30,10 @@ std::string GuideText(const std::vector<MobileService>& services) {
 }
 
 struct ChipRig : IpRig {
-  ChipRig() : IpRig("ATSC-MH-siano", kCapAtscMh | kCapLive) {
+  explicit ChipRig(bool with_work_folder = true) : IpRig("ATSC-MH-siano", kCapAtscMh | kCapLive) {
     bench.Install(kGuideModule);
     driver->Edit([](TunerScript& script) { script.air[kFrequency] = {0}; });
+    tv.sets_work_folder = with_work_folder;
     EXPECT_EQ(tv.Open(kType), E_ACCESSDENIED);
   }
 
@@ -95,6 +96,31 @@ TEST(AtscMhChipMode, ADeletedListTakesItsPlatformsAlong) {
   EXPECT_EQ(ReadFile(lists / lists.Files().at(0)).size(), 16u);
   EXPECT_EQ(rig.tv.scan->LoadChannelList(lists.Wide().c_str()), S_FALSE);
   EXPECT_THAT(rig.tv.Names(), IsEmpty());
+}
+
+// The guides are kept in the work folder, and a list is only as good as they are.
+TEST(AtscMhChipMode, AListWhoseGuidesCannotBeFoundIsNeitherSavedNorLoaded) {
+  const TempFolder lists;
+  const auto file = lists / Format("TVCCookie%u", kType);
+  const std::string_view earlier = "an earlier list";
+  for (const bool with_work_folder : {false, true}) {
+    ChipRig rig(with_work_folder);
+    rig.AddGuide(5, "Five", {Station(1, "One")});
+    ASSERT_EQ(rig.StartScan(), S_OK);
+    ASSERT_TRUE(rig.BroadcastUntil(ZVMP_EV_DTV_ScanComplete));
+    ASSERT_EQ(rig.tv.scan->StopScan(), S_OK);
+    ASSERT_THAT(rig.tv.Names(), ElementsAre(u"One"));
+    if (!with_work_folder) {
+      WriteFile(file, earlier);
+      EXPECT_EQ(rig.tv.scan->SaveChannelList(lists.Wide().c_str()), E_FAIL);
+      EXPECT_EQ(ReadFile(file), Bytes(earlier.begin(), earlier.end()));
+      continue;
+    }
+    ASSERT_EQ(rig.tv.scan->SaveChannelList(lists.Wide().c_str()), S_OK);
+    std::filesystem::remove_all(rig.bench.work / "EPG");
+    EXPECT_EQ(rig.tv.scan->LoadChannelList(lists.Wide().c_str()), E_FAIL);
+    EXPECT_THAT(rig.tv.Names(), IsEmpty());
+  }
 }
 
 TEST(AtscMhChipMode, APlatformThatTimesOutGetsNoServices) {

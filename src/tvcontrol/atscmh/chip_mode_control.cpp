@@ -1,5 +1,8 @@
 #include "tvcontrol/atscmh/chip_mode_control.h"
 
+#include <algorithm>
+
+#include "platform/log.h"
 #include "zvmp/modules/tuner_driver.h"
 
 namespace zvmp {
@@ -106,18 +109,33 @@ void ChipModeControl::ForgetPlatforms() {
   fetcher_.Set(nullptr);
 }
 
+std::optional<Bytes> ChipModeControl::SerializeServices() {
+  const auto platforms = platforms_.Get();
+  // Without a work folder, the engine has kept no guide to read the services from again.
+  if (const auto lost = std::ranges::find_if_not(platforms, &ServiceGuideEntry::CanRestore);
+      lost != platforms.end()) {
+    DebugLog(u"The channel list is not saved: the guide of platform %u could not be read back",
+             lost->locator.trailing_value);
+    return std::nullopt;
+  }
+  return WriteGuideEntries(platforms);
+}
+
 HRESULT ChipModeControl::DeserializeServices(ByteSpan payload) {
   ForgetPlatforms();
+  bool restored = false;
   for (const ServiceGuideEntry& entry : ReadGuideEntries(payload)) {
-    if (entry.folder.empty() || entry.platform_name.empty() || engine_.Get() == nullptr) continue;
+    if (!entry.CanRestore() || engine_.Get() == nullptr) continue;
     std::unique_lock lock(feed_mutex_);
     PrepareEngine();
     entry.Announce(*engine_.Get());
     const bool opened = engine_.Get()->OpenPlatform(entry.locator.trailing_value) == ZVMP_OK;
     lock.unlock();
     if (opened) AddPlatform(entry);
+    restored = restored || opened;
   }
-  return S_OK;
+  // A list of which no guide could be opened gives the host nothing, which is no success.
+  return restored ? S_OK : E_FAIL;
 }
 
 HRESULT ChipModeControl::LoadChannelList(const char16_t* folder) {

@@ -25,7 +25,7 @@ class ChipModeControl final : public CATSCMHControl {
   void OnScanStep(Scan& scan, HRESULT result, const TuneLocator* locator) override;
   void OnScanEnded(const ScanPtr& scan, HRESULT result, const TuneLocator*) override;
   HRESULT OnIpData(const IpFilterRecord& filter, ByteSpan datagram) override;
-  std::optional<Bytes> SerializeServices() override { return WriteGuideEntries(platforms_.Get()); }
+  std::optional<Bytes> SerializeServices() override;
   HRESULT DeserializeServices(ByteSpan payload) override;
 
   void AcquireGuidePlatforms(Scan& scan, TuneLocator locator);

@@ -15,6 +15,8 @@ struct ServiceGuideEntry {
 
   /// Tells the engine which guide is meant, before a datagram or `OpenPlatform`.
   void Announce(IServiceGuideEngine& engine) const;
+  /// Whether a load can open the guide again: the engine keeps it in the folder, under the platform's name.
+  bool CanRestore() const { return !folder.empty() && !platform_name.empty(); }
 };
 
 Bytes WriteGuideEntries(std::span<const ServiceGuideEntry> entries);
