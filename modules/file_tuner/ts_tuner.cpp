@@ -34,6 +34,7 @@ bool TsTuner::Load(const std::string& path) {
   capture_ = std::move(capture);
   skipped_reported_ = 0;
   end_reported_ = false;
+  came_round_at_ = {};
   Resume();
   return capture_.has_value();
 }
@@ -70,6 +71,7 @@ size_t TsTuner::Read(MutableByteSpan buffer) {
     DebugLog(u"[FileTuner] %llu bytes of the capture have been in no packet so far\n", skipped);
   }
   if (IsStored() && !IsInScanMode()) return size;
+  came_round_at_ = capture_->Clock();
   capture_->Seek(StreamTime::zero());
   return capture_->Read(buffer, due);
 }
@@ -100,13 +102,16 @@ TunerResult TsTuner::SetProperty(const TunerProperty* property) {
 
 TunerResult TsTuner::GetProperty(TunerProperty* property) {
   if (property->id == TunerPropertyId::kSeekMode) return AnswerSeekable(*property, IsStored());
-  // A live device tells the length of its loop and, as its position, how long it has played since it was tuned, so
-  // that a host knows when it has come round.
+  // A live device has no duration, which a player would take for the length of the broadcast and hold its position
+  // at. As its position it tells how long it had played since it was tuned when it last came round to the start of
+  // its file, so that a host can tell that the capture has played through.
   const bool wants_duration = property->id == TunerPropertyId::kDuration;
-  if (!wants_duration && property->id != TunerPropertyId::kPosition) return CaptureTuner::GetProperty(property);
+  if (wants_duration ? !IsStored() : property->id != TunerPropertyId::kPosition) {
+    return CaptureTuner::GetProperty(property);
+  }
   const std::lock_guard lock(mutex_);
   if (!capture_) return TunerResult::kFailed;
-  const StreamTime position = IsStored() ? capture_->Position() : capture_->Clock();
+  const StreamTime position = IsStored() ? capture_->Position() : came_round_at_;
   return property->Answer(ToMilliseconds(wants_duration ? capture_->Duration() : position));
 }
 

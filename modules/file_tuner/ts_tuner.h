@@ -6,8 +6,8 @@
 
 namespace zvmp::file_tuner {
 
-/// A live device loops its file, and tells its duration and how long it has played. A stored one loops in scan mode
-/// only, tells its duration and position, and can seek. The stream stands still while the data is off.
+/// A live device loops its file, and tells when it last came round. A stored one loops in scan mode only, tells its
+/// duration and position, and can seek. The stream stands still while the data is off.
 class TsTuner final : public CaptureTuner {
  public:
   TsTuner() : CaptureTuner(".ts") {}
@@ -33,6 +33,7 @@ class TsTuner final : public CaptureTuner {
   StreamTime resumed_from_ = {};
   uint64_t skipped_reported_ = 0;  // By the last pass.
   bool end_reported_ = false;
+  StreamTime came_round_at_ = {};  // Of a live device: its stream's clock when it last began its file again.
 };
 
 }  // namespace zvmp::file_tuner

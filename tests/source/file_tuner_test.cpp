@@ -264,6 +264,10 @@ TEST_F(FileTuner, ALiveMultiplexLoopsAndAChannelIsFoundByItsFrequency) {
   Append(twice, Only(multiplex, {0x31}));
   EXPECT_TRUE(std::ranges::equal(ByteSpan(client.AwaitStream(twice.size())).first(twice.size()), twice));
   EXPECT_EQ(client.log->Count(ZVMP_EV_TUNER_EndOfStream), 0u);
+  // It has no length, at which a player would hold its position, but tells where it stands in its loop.
+  SYSTEMTIME duration, position;
+  EXPECT_NE(client.device->GetValue(DEVPROP_MediaDuration, &duration), S_OK);
+  EXPECT_EQ(client.device->GetValue(DEVPROP_SeekPosition, &position), S_OK);
 }
 
 TEST_F(FileTuner, AConsumerThatRefusesForAWhileLosesNoByteOfAStoredFile) {

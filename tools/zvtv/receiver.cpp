@@ -36,25 +36,28 @@ class ScanProgress {
   uint32_t services_ = 0;
 };
 
-// Whether a capture has played through once since this was made: the file tuner's live devices tell the length of
-// their capture and how long they have played. A source that tells neither, such as a real tuner, never has.
+// Whether a capture has played through once since this was made: the file tuner's live devices tell, as their
+// position, how long they had played since their tune when they last came round to the start of their file. A
+// source that tells no position, such as a real tuner, never has.
 class CaptureRound {
  public:
   explicit CaptureRound(const ComPtr<IDigitalTVControl>& control) {
     control->GetSourceDevice(device_.Put());
-    start_ = Milliseconds(DEVPROP_SeekPosition);
+    start_ = Position();
   }
 
-  bool IsCapture() const { return start_ && Milliseconds(DEVPROP_MediaDuration); }
-  bool IsDone() const {
-    const auto length = Milliseconds(DEVPROP_MediaDuration), played = Milliseconds(DEVPROP_SeekPosition);
-    return start_ && length && played && *played >= *start_ + *length;
+  bool IsCapture() const { return start_.has_value(); }
+  bool IsDone() {
+    const std::optional<uint64_t> now = Position();
+    if (!start_ || !now) return false;
+    if (*now < *start_) start_ = now;  // Tuned again since, and so at the start of the capture.
+    return *now > *start_;
   }
 
  private:
-  std::optional<uint64_t> Milliseconds(const GUID& property) const {
+  std::optional<uint64_t> Position() const {
     SYSTEMTIME time;
-    if (!device_ || Failed(device_->GetValue(property, &time))) return std::nullopt;
+    if (!device_ || Failed(device_->GetValue(DEVPROP_SeekPosition, &time))) return std::nullopt;
     return ((uint64_t{time.hour} * 60 + time.minute) * 60 + time.second) * 1000 + time.milliseconds;
   }
 
@@ -167,7 +170,7 @@ void Receiver::CollectPrograms() {
 
 void Receiver::AwaitPrograms(uint64_t reports) {
   EventWatch& events = player_.Events();
-  const CaptureRound round(player_.Control());
+  CaptureRound round(player_.Control());
   const auto complete = [&] { return events.Count(ZVMP_EV_PGD_ProgramsComplete) > reports; };
   const auto end = std::chrono::steady_clock::now() + kLongestGuideWait;
   const auto left = [&] {
