@@ -78,18 +78,37 @@ double StoreToSectionBytes() {
 constexpr const char* kDvbCaptures[] = {"dvbt-czech", "dvbt-france", "dvbt-hungary-eit", "dvbt-italy",
                                         "dvbt-taiwan"};
 
-const Bytes& CaptureStream(const std::string& name) {
-  static std::map<std::string, Bytes> streams;
-  Bytes& stream = streams[name];
-  if (stream.empty()) {
+struct CaptureRun {
+  Bytes stream;
+  size_t events = 0;  ///< Distinct events of the capture's services, as independent decoders count them.
+};
+
+/// The PAT of the capture's services. A capture that starts between two of its PATs has events first that a
+/// receiver takes only once it knows the services; with this before it, one pass gives every event to both readers.
+Bytes LeadingPat(const test::Capture& capture) {
+  namespace air = broadcast;
+  air::Pat pat{static_cast<uint16_t>(capture.transport_stream_id.value())};
+  for (const test::CapturedService& service : capture.services)
+    pat.programs.push_back({static_cast<uint16_t>(service.service_id), test::PmtPidOf(capture, service)});
+  air::Multiplex stream;
+  stream.AddSection(air::kPatPid, Section(pat));
+  return stream.Take();
+}
+
+const CaptureRun& CaptureStream(const std::string& name) {
+  static std::map<std::string, CaptureRun> runs;
+  CaptureRun& run = runs[name];
+  if (run.stream.empty()) {
     const test::Capture capture = test::ReadCapture(name + ".ts");
     // Before, so that the events find their stream, and after, so that the PMTs find the PIDs of the capture's PAT.
     const Bytes missing = test::MissingTables(capture);
-    stream = missing;
-    Append(stream, capture.bytes);
-    Append(stream, missing);
+    run.stream = LeadingPat(capture);
+    Append(run.stream, missing);
+    Append(run.stream, capture.bytes);
+    Append(run.stream, missing);
+    for (const test::CapturedService& service : capture.services) run.events += service.distinct_events;
   }
-  return stream;
+  return run;
 }
 
 std::shared_ptr<CSiTableSession> OpenSession() {
@@ -106,34 +125,40 @@ size_t ExportAll(CSiTableSession& session) {
   return events;
 }
 
+/// A pass that left events out would be quicker, so it counts as failed.
+void ExpectEvery(benchmark::State& state, const CaptureRun& run, size_t events) {
+  if (events != run.events) state.SkipWithError("not every event of the capture was exported");
+}
+
 /// A new session for each pass.
 void ColdPass(benchmark::State& state, const std::string& name) {
-  const Bytes& stream = CaptureStream(name);
+  const CaptureRun& run = CaptureStream(name);
   for (auto _ : state) {
     const auto session = OpenSession();
-    session->PushData(stream);
-    if (ExportAll(*session) == 0) state.SkipWithError("no event was exported");
+    session->PushData(run.stream);
+    ExpectEvery(state, run, ExportAll(*session));
   }
 }
 
 /// The same tables again, as they come round.
 void WarmPass(benchmark::State& state, const std::string& name) {
-  const Bytes& stream = CaptureStream(name);
+  const CaptureRun& run = CaptureStream(name);
   const auto session = OpenSession();
-  session->PushData(stream);
+  session->PushData(run.stream);
   for (auto _ : state) {
-    session->PushData(stream);
-    if (ExportAll(*session) == 0) state.SkipWithError("no event was exported");
+    session->PushData(run.stream);
+    ExpectEvery(state, run, ExportAll(*session));
   }
 }
 
 void DvbPsiPass(benchmark::State& state, const std::string& name) {
   static bench::IconvTexts texts;
-  const Bytes& stream = CaptureStream(name);
+  const CaptureRun& run = CaptureStream(name);
   for (auto _ : state) {
     bench::DvbPsiGuide guide(texts);
-    guide.Push(stream);
-    if (guide.Events().empty()) state.SkipWithError("libdvbpsi gave no event");
+    guide.Push(run.stream);
+    // It converts the present and following events again where the schedule has them too.
+    if (guide.Events().size() < run.events) state.SkipWithError("libdvbpsi gave fewer events than the capture has");
   }
 }
 
