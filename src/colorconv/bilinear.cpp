@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "colorconv/color_tables.h"
@@ -193,6 +194,112 @@ void GatherChroma(const uint8_t* in, const int32_t* index, [[maybe_unused]] cons
   GatherRow(in, index, out, count);
 }
 
+// When shrinking by 1.5 or more, much of a blended row would never be sampled. Luma is then blended and sampled
+// in blocks of four destination pixels straight from the two source rows: where a block's columns and their
+// neighbours lie within sixteen bytes of the row, one byte shuffle of each row picks them, one multiply-add of
+// bytes blends them vertically and one multiply-add of words across. `LumaBlocks` holds each block's start (or
+// `kScattered`), its picks and its weights across, worked out once per frame.
+constexpr int kLumaBlock = 4;
+
+constexpr int kSparseRatioNumerator = 3, kSparseRatioDenominator = 2;
+
+bool SamplesSparsely(int source_width, int width) {
+  return kSparseRatioNumerator * width <= kSparseRatioDenominator * source_width;
+}
+
+struct LumaBlocks {
+  static constexpr int32_t kScattered = -1;
+
+  LumaBlocks() = default;
+  LumaBlocks(const int32_t* index, const uint16_t* weight, int count, int row_length, WorkArea& work)
+      : starts(work.Take<int32_t>(count / kLumaBlock)),
+        picks(work.Take<uint8_t>(count / kLumaBlock * kShuffleWindow)),
+        weights(work.Take<int16_t>(count / kLumaBlock * 2 * kLumaBlock)) {
+    for (int block = 0; block < count / kLumaBlock; ++block) {
+      const int32_t* at = index + block * kLumaBlock;
+      const bool within = at[kLumaBlock - 1] + 1 - at[0] < kShuffleWindow && at[0] + kShuffleWindow <= row_length;
+      starts[block] = within ? at[0] : kScattered;
+      for (int k = 0; k < kLumaBlock; ++k) {
+        // The column, then its neighbour; the upper half of the window is left unused.
+        picks[block * kShuffleWindow + 2 * k] = within ? uint8_t(at[k] - at[0]) : 0;
+        picks[block * kShuffleWindow + 2 * k + 1] = within ? uint8_t(at[k] + 1 - at[0]) : 0;
+        picks[block * kShuffleWindow + 2 * kLumaBlock + 2 * k] = 0;
+        picks[block * kShuffleWindow + 2 * kLumaBlock + 2 * k + 1] = 0;
+        const uint16_t share = weight[block * kLumaBlock + k];
+        weights[block * 2 * kLumaBlock + 2 * k] = int16_t(kFullWeight - share);
+        weights[block * 2 * kLumaBlock + 2 * k + 1] = int16_t(share);
+      }
+    }
+  }
+
+  int32_t* starts = nullptr;
+  uint8_t* picks = nullptr;
+  int16_t* weights = nullptr;
+};
+
+// One luma sample, blended from the source rows exactly as `BlendRows` and then `SampleRow` would.
+uint8_t SampleFromRows(const uint8_t* top, const uint8_t* bottom, uint16_t row_weight, int32_t column,
+                       uint16_t column_weight, int row_length) {
+  uint16_t blend[2];
+  const int32_t columns[] = {column, std::min(column + 1, row_length - 1)};  // As the blend's copied last entry.
+  for (int n = 0; n < 2; ++n) BlendRows(top + columns[n], bottom + columns[n], row_weight, blend + n, 1);
+  const uint32_t at = blend[0], next = blend[1];
+  return uint8_t(((at << kWeightBits) + (next - at) * column_weight) >> (kWeightBits + 1));
+}
+
+#if defined(__x86_64__)
+
+[[gnu::target("avx2")]] void SampleFromRowsByShuffles(const uint8_t* top, const uint8_t* bottom,
+                                                      uint16_t row_weight, const int32_t* index,
+                                                      const uint16_t* weight, const LumaBlocks& blocks,
+                                                      uint8_t* out, ptrdiff_t width, int row_length) {
+  constexpr ptrdiff_t kPixelsPerStep = 2 * kLumaBlock;  // A block in each 128-bit lane.
+  const __m256i row_weights = _mm256_set1_epi16(int16_t(row_weight << 8 | (kFullWeight - row_weight)));
+  const __m256i first_of_each_lane = _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0);
+  ptrdiff_t x = 0;
+  for (; x + kPixelsPerStep <= width; x += kPixelsPerStep) {
+    const int32_t* const start = blocks.starts + x / kLumaBlock;
+    if (start[0] == LumaBlocks::kScattered || start[1] == LumaBlocks::kScattered) {
+      for (ptrdiff_t k = x; k < x + kPixelsPerStep; ++k)
+        out[k] = SampleFromRows(top, bottom, row_weight, index[k], weight[k], row_length);
+      continue;
+    }
+    const __m256i picks =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blocks.picks + x / kLumaBlock * kShuffleWindow));
+    __m256i picked[2];
+    for (int n = 0; n < 2; ++n) {
+      const uint8_t* const row = n == 0 ? top : bottom;
+      picked[n] = _mm256_shuffle_epi8(_mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(row + start[1]),
+                                                          reinterpret_cast<const __m128i*>(row + start[0])),
+                                      picks);
+    }
+    // Each lane: a column's top byte, its bottom byte, its neighbour's top byte and bottom byte, four times.
+    const __m256i pairs = _mm256_unpacklo_epi8(picked[0], picked[1]);
+    const __m256i blended = _mm256_srli_epi16(_mm256_maddubs_epi16(pairs, row_weights), kWeightBits - 1);
+    const __m256i across = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blocks.weights + x * 2));
+    const __m256i sampled = _mm256_srli_epi32(_mm256_madd_epi16(blended, across), kWeightBits + 1);
+    const __m256i words = _mm256_packs_epi32(sampled, sampled);
+    const __m256i bytes = _mm256_packus_epi16(words, words);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x),
+                     _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(bytes, first_of_each_lane)));
+  }
+  for (; x < width; ++x) out[x] = SampleFromRows(top, bottom, row_weight, index[x], weight[x], row_length);
+}
+
+#endif
+
+template <bool kShuffle>
+void SampleLuma(const uint8_t* top, const uint8_t* bottom, uint16_t row_weight, const int32_t* index,
+                const uint16_t* weight, [[maybe_unused]] const LumaBlocks& blocks, uint8_t* out, ptrdiff_t width,
+                int row_length) {
+#if defined(__x86_64__)
+  if constexpr (kShuffle)
+    return SampleFromRowsByShuffles(top, bottom, row_weight, index, weight, blocks, out, width, row_length);
+#endif
+  for (ptrdiff_t x = 0; x < width; ++x)
+    out[x] = SampleFromRows(top, bottom, row_weight, index[x], weight[x], row_length);
+}
+
 // Rows of one byte per element, sampled upright, are stored through the plane's steps.
 void StoreSamples(const uint8_t* samples, DestinationPlane out, int y, int width) {
   if (out.x_step == 1) return;
@@ -204,8 +311,8 @@ uint8_t* SampleRowOf(DestinationPlane out, int y, uint8_t* spare) { return out.x
 
 using RowBlender = void (*)(const uint8_t*, const uint8_t*, uint16_t, uint16_t*, ptrdiff_t);
 
-// `kShuffleChroma`: the build gathers chroma by byte shuffles.
-template <PixelFormat kOutput, RowPairKernel kConvertRowPair, RowBlender kBlendRows, bool kShuffleChroma>
+// `kShuffles`: the build gathers chroma, and luma when shrinking by 1.5 or more, by byte shuffles.
+template <PixelFormat kOutput, RowPairKernel kConvertRowPair, RowBlender kBlendRows, bool kShuffles>
 void ScaleYuv420Rows(const Conversion& job) {
   const int source_width = job.size.width;
   const int width = int(job.columns.size()), height = int(job.rows.size());
@@ -223,16 +330,24 @@ void ScaleYuv420Rows(const Conversion& job) {
   for (int i = 0; i < width / 2; ++i) chroma_index[i] = NearestChroma(job.columns, i);
   uint8_t* const rows_out = work.Take<uint8_t>(2 * width * sizeof(uint32_t));
   const ChromaBlocks chroma_blocks(chroma_index, width / 2, job.size.width / 2, work);
+  const bool sparse = kShuffles && SamplesSparsely(source_width, width);
+  const LumaBlocks luma_blocks =
+      sparse ? LumaBlocks(column_index, column_weight, width, source_width, work) : LumaBlocks{};
 
   for (int j = 0; j < height / 2; ++j) {
     uint8_t* y_rows[2];
     for (int n = 0; n < 2; ++n) {
       const Tap row = job.rows[2 * j + n];
-      kBlendRows(luma.Row(row.index), luma.Row(row.next), uint16_t(row.weight), blend, source_width);
-      blend[source_width] = blend[source_width - 1];
       const int y = 2 * j + n;
       y_rows[n] = kOutput == kYuv420 ? SampleRowOf(out[0], y, samples + n * width) : samples + n * width;
-      SampleRow(blend, column_index, column_weight, y_rows[n], width);
+      if (sparse) {
+        SampleLuma<kShuffles>(luma.Row(row.index), luma.Row(row.next), uint16_t(row.weight), column_index,
+                              column_weight, luma_blocks, y_rows[n], width, source_width);
+      } else {
+        kBlendRows(luma.Row(row.index), luma.Row(row.next), uint16_t(row.weight), blend, source_width);
+        blend[source_width] = blend[source_width - 1];
+        SampleRow(blend, column_index, column_weight, y_rows[n], width);
+      }
       if constexpr (kOutput == kYuv420) StoreSamples(y_rows[n], out[0], y, width);
     }
     const int chroma_row = NearestChroma(job.rows, j);
@@ -240,8 +355,7 @@ void ScaleYuv420Rows(const Conversion& job) {
     for (int n = 0; n < 2; ++n) {
       uint8_t* const spare = samples + 2 * width + n * (width / 2);
       chroma[n] = kOutput == kYuv420 ? SampleRowOf(out[1 + n], j, spare) : spare;
-      GatherChroma<kShuffleChroma>(job.source[1 + n].Row(chroma_row), chroma_index, chroma_blocks, chroma[n],
-                                   width / 2);
+      GatherChroma<kShuffles>(job.source[1 + n].Row(chroma_row), chroma_index, chroma_blocks, chroma[n], width / 2);
       if constexpr (kOutput == kYuv420) StoreSamples(chroma[n], out[1 + n], j, width / 2);
     }
     if constexpr (kOutput != kYuv420) {

@@ -104,12 +104,12 @@ const KernelBuilds& StretchLinesBuilds();
 const KernelBuilds& ExpandLinesToBgrx32Builds();
 
 /// The work memory that is enough for every scaler: the line cache's lines of the source's width, and for each
-/// destination column its tap, two rows of pixels in each of the layouts a row goes through and the chroma
-/// gather's pattern (up to 22 bytes in the bilinear kernel). A picture many times wider than its source takes
-/// nearly all of it per column.
+/// destination column its tap, two rows of pixels in each of the layouts a row goes through, the chroma gather's
+/// pattern and, when shrinking, the luma shuffles' (up to 31 bytes in the bilinear kernel). A picture many times
+/// wider than its source takes nearly all of it per column.
 inline size_t ScalerWorkBytes(Size source, Size destination) {
-  constexpr size_t kBytesPerDestinationColumn = 22;
-  constexpr size_t kPieces = 8;  // At most, each rounded up to whole cache lines.
+  constexpr size_t kBytesPerDestinationColumn = 32;
+  constexpr size_t kPieces = 12;  // At most, each rounded up to whole cache lines.
   return kLineBufferCount * (size_t(source.width) + 1) * sizeof(WideRgb) +
          kBytesPerDestinationColumn * size_t(destination.width) + kPieces * 64;
 }

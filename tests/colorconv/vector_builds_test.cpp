@@ -32,16 +32,27 @@ constexpr struct {
     {{436, 36}, {292, 24}},
 };
 
+// Shrinking across, which the wider builds sample straight from the source rows: by a third, as 1080p to
+// 640 x 360, and by so much that a block of columns no longer fits in one shuffle.
+constexpr struct {
+  Size from, to;
+} kSparseSizes[] = {
+    {{198, 42}, {66, 14}},
+    {{130, 30}, {44, 22}},
+    {{300, 24}, {38, 10}},
+};
+
 struct Job {
   uint32_t code, rotation, scale_mode;
   Size from, to;
 };
 
 // The output of each conversion that the settings allow, by its settings.
-std::vector<std::pair<Job, uint64_t>> DigestAll() {
+template <typename Sizes>
+std::vector<std::pair<Job, uint64_t>> DigestAll(const Sizes& sizes) {
   std::vector<std::pair<Job, uint64_t>> digests;
   for (const uint32_t code : kCodes) {
-    for (const auto& [from, to] : kSizes) {
+    for (const auto& [from, to] : sizes) {
       const Picture in = Picture::Random(InputOf(ColorFormatCode{code}), from);
       for (uint32_t rotation = 0; rotation < kRotationModes; ++rotation) {
         for (uint32_t scale_mode = 0; scale_mode < kScaleModes; ++scale_mode) {
@@ -63,18 +74,18 @@ std::map<uint32_t, uint64_t> DigestByCode(const std::vector<std::pair<Job, uint6
   return by_code;
 }
 
-TEST(VectorBuilds, WriteWhatTheScalarConverterWrote) {
-  const std::map<uint32_t, uint64_t> kExpected = {
-#include "vector_builds_digests.inc"
-  };
+// Runs `DigestAll` of `sizes` in each runnable build, and holds each build to the baseline, whose digests by code
+// `expect_baseline` checks.
+template <typename Sizes, typename ExpectBaseline>
+void ExpectEveryBuildAsTheBaseline(const Sizes& sizes, ExpectBaseline expect_baseline) {
   std::vector<std::pair<Job, uint64_t>> baseline;
   const size_t builds = RunnableVectorBuilds();
   for (size_t count = 1; count <= builds; ++count) {
     LimitVectorBuilds(count);
-    const auto digests = DigestAll();
+    const auto digests = DigestAll(sizes);
     if (count == 1) {
       baseline = digests;
-      EXPECT_EQ(DigestByCode(digests), kExpected);
+      expect_baseline(digests);
     }
     ASSERT_EQ(digests.size(), baseline.size());
     for (size_t i = 0; i < digests.size(); ++i) {
@@ -86,6 +97,18 @@ TEST(VectorBuilds, WriteWhatTheScalarConverterWrote) {
     }
   }
   LimitVectorBuilds(kVectorBuildCount);
+}
+
+TEST(VectorBuilds, WriteWhatTheScalarConverterWrote) {
+  const std::map<uint32_t, uint64_t> kExpected = {
+#include "vector_builds_digests.inc"
+  };
+  ExpectEveryBuildAsTheBaseline(kSizes, [&](const auto& digests) { EXPECT_EQ(DigestByCode(digests), kExpected); });
+}
+
+// The baseline build samples these as it samples the other sizes, which the digests above hold.
+TEST(VectorBuilds, ShrinkByAThirdAndMoreAsTheBaseline) {
+  ExpectEveryBuildAsTheBaseline(kSparseSizes, [](const auto&) {});
 }
 
 }  // namespace
