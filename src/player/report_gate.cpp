@@ -10,7 +10,7 @@ void ReportGate::Pass(const std::function<void()>& report) {
   const uintptr_t self = platform::CurrentThreadId();
   {
     const std::lock_guard lock(mutex_);
-    if (shut_) return;
+    if (shut_ && std::ranges::find(still_heard_, self) == still_heard_.end()) return;
     reporting_.push_back(self);
   }
   struct Leaving {
@@ -28,8 +28,12 @@ void ReportGate::Pass(const std::function<void()>& report) {
 void ReportGate::Shut() {
   const uintptr_t self = platform::CurrentThreadId();
   std::unique_lock lock(mutex_);
-  if (std::ranges::find(reporting_, self) != reporting_.end()) return;
   shut_ = true;
+  if (std::ranges::find(reporting_, self) != reporting_.end()) {
+    if (std::ranges::find(still_heard_, self) == still_heard_.end()) still_heard_.push_back(self);
+    return;
+  }
+  still_heard_.clear();
   passed_.wait(lock, [&] { return reporting_.empty(); });
 }
 

@@ -14,9 +14,9 @@ class ReportGate {
  public:
   /// Runs `report` unless the gate is shut.
   void Pass(const std::function<void()>& report);
-  /// No report runs after this returns; one in progress is waited for. From inside a report it changes nothing:
-  /// that sink is closing the player on the writer's thread, which cannot be waited for, and the writer is heard
-  /// until a Close from elsewhere has waited for it.
+  /// No report runs after this returns; one in progress is waited for. From inside a report nothing is waited for:
+  /// that sink is closing the player on a writer's thread, which cannot wait for itself, and only that thread is
+  /// still heard, until a Close from elsewhere has waited for it. Every other writer is shut out at once.
   void Shut();
 
  private:
@@ -24,6 +24,7 @@ class ReportGate {
   std::condition_variable passed_;
   bool shut_ = false;
   std::vector<uintptr_t> reporting_;  // The threads in a report.
+  std::vector<uintptr_t> still_heard_;  // Those that shut the gate from inside a report.
 };
 
 }  // namespace zvmp

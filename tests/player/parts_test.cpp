@@ -1,10 +1,12 @@
-// The members that stand alone: the buffers, the notifier, the customer messages and the turnstile.
+// The members that stand alone: the buffers, the notifier, the customer messages, the turnstile and the report gate.
 #include <random>
+#include <thread>
 
 #include <gmock/gmock.h>
 
 #include "player/media_buffer.h"
 #include "player/notifier.h"
+#include "player/report_gate.h"
 #include "player/turnstile.h"
 #include "support/event_log.h"
 #include "support/module_folder.h"
@@ -193,6 +195,25 @@ TEST(Turnstile, AWorkerThatIsBeingJoinedIsTurnedAwayAtOnce) {
   const Turnstile::PhaseScope joining(turnstile, Turnstile::Phase::kJoiningWorkers);
   writer.Join();
   EXPECT_EQ(verdict, Turnstile::Verdict::kBusy);
+}
+
+// A sink that closes the player on one writer's thread shuts out every other writer, and its own once a Close
+// from elsewhere has come.
+TEST(ReportGate, AShutFromInsideAReportStillHearsOnlyThatThread) {
+  ReportGate gate;
+  std::vector<std::string> heard;  // In turns: each thread is joined before the next one.
+  const auto report = [&](std::string what) { return [&heard, what] { heard.push_back(what); }; };
+  const auto on_another_thread = [](const std::function<void()>& call) { std::thread(call).join(); };
+
+  gate.Pass([&] {
+    gate.Shut();
+    report("closing")();
+  });
+  on_another_thread([&] { gate.Pass(report("another writer")); });
+  gate.Pass(report("the same writer"));
+  on_another_thread([&] { gate.Shut(); });
+  gate.Pass(report("after the Close"));
+  EXPECT_THAT(heard, ElementsAre("closing", "the same writer"));
 }
 
 }  // namespace
