@@ -12,11 +12,14 @@
 #include <utility>
 
 #include "platform/log.h"
+#include "platform/process_wide.h"
 
 namespace zvmp::platform {
 namespace {
 
 constexpr size_t kLongestThreadName = 15;
+// In all, for the runs that were let go and are about to end.
+constexpr Milliseconds kExitPatience = 500ms;
 
 constinit thread_local bool is_library_thread = false;
 
@@ -154,22 +157,30 @@ void Thread::Forget(const std::shared_ptr<Run>& run) {
 }
 
 void Thread::LetGo(std::shared_ptr<Run> run) {
-  /// Made at the first use, and destroyed when the library is unloaded, or the process exits: a run must not
-  /// outlive the code that it runs.
+  /// Never destroyed, so that a run may still be let go while the process exits. Code that lets go of runs is
+  /// linked so that it stays loaded (`-z nodelete`), and so is never unmapped under one.
   struct LetGoRuns {
-    ~LetGoRuns() {
-      for (const auto& run : runs) run->Join();
+    /// Those that have ended, or end within `patience`.
+    void JoinEnded(Milliseconds patience) {
+      const Deadline deadline(patience);
+      const std::lock_guard lock(mutex);
+      std::erase_if(runs, [&](const auto& ended) {
+        if (!ended->ended.Wait(deadline.Left())) return false;
+        ended->Join();
+        return true;
+      });
     }
     std::mutex mutex;
     Runs runs;
   };
-  static LetGoRuns let_go;
+  /// The exit of the process waits only briefly: a run that is still stuck in the file system is then ended as a
+  /// kill would end it, since a host must be able to exit while its disk does not answer.
+  static const struct JoinAtExit {
+    ~JoinAtExit() { ProcessWide<LetGoRuns>().JoinEnded(kExitPatience); }
+  } join_at_exit;
+  LetGoRuns& let_go = ProcessWide<LetGoRuns>();
+  let_go.JoinEnded(0ms);
   const std::lock_guard lock(let_go.mutex);
-  std::erase_if(let_go.runs, [](const auto& ended) {
-    if (!ended->ended.IsSet()) return false;
-    ended->Join();
-    return true;
-  });
   let_go.runs.push_back(std::move(run));
 }
 

@@ -23,7 +23,7 @@ class ReportGate {
   std::mutex mutex_;
   std::condition_variable passed_;
   bool shut_ = false;
-  std::vector<uintptr_t> reporting_;  // The threads in a report.
+  std::vector<uintptr_t> reporting_;    // The threads in a report.
   std::vector<uintptr_t> still_heard_;  // Those that shut the gate from inside a report.
 };
 

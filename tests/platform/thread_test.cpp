@@ -1,7 +1,9 @@
 #include "platform/thread.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 #include <gmock/gmock.h>
 
@@ -87,6 +89,24 @@ TEST(Thread, LetsGoOfARunThatOutlastsItsPatienceAndOutlivesItsOwner) {
   EXPECT_FALSE(ended->IsSet());
   unstuck->Set();
   EXPECT_TRUE(ended->Wait(kPatience));
+}
+
+// Its file is then cut as by a kill; a host that waited would hang at its exit for a disk that may never answer.
+TEST(Thread, AProcessThatExitsDoesNotWaitForARunThatWasLetGo) {
+  // A fresh process, whose let-go runs are only its own.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto exit_while_stuck = [] {
+    std::thread([] {
+      std::this_thread::sleep_for(10s);
+      std::_Exit(2);
+    }).detach();
+    static Thread thread;
+    const auto never = std::make_shared<Event>();
+    thread.Start("stuck", [never](StopToken&) { never->Wait(); });
+    thread.StopWithin({1ms, u""});
+    std::exit(0);
+  };
+  EXPECT_EXIT(exit_while_stuck(), testing::ExitedWithCode(0), "");
 }
 
 TEST(MessageWindow, ATaskThatReopensItsWindowDropsWhatWasQueued) {

@@ -1,4 +1,5 @@
-// The members that stand alone: the buffers, the notifier, the customer messages, the turnstile and the report gate.
+// The members that stand alone: the buffers, the notifier, the customer messages, the turnstile and the report
+// gate.
 #include <random>
 #include <thread>
 
