@@ -60,11 +60,13 @@ std::ostream& operator<<(std::ostream& out, const Usage& usage) {
 }
 
 /// Threads end, and their descriptors close, a moment after they report their last event; the counts may take it.
+/// So may the heap: the engine and its decoders free what a new service's first pictures needed as the stream goes
+/// on, and one reading may catch them before that. What leaks stays, and no wait takes it away.
 void ExpectSettled(const Usage& before, const char* what, uint32_t count) {
   Usage after;
   const bool settled = Eventually([&] {
     after = Measure();
-    return after.threads <= before.threads && after.files <= before.files;
+    return after.threads <= before.threads && after.files <= before.files && after.heap <= before.heap + kHeapSlack;
   });
   std::cout << what << ": after " << kSettledRounds << ", " << before << "; after " << count << ", " << after
             << '\n';
