@@ -129,6 +129,35 @@ TEST_F(SnapshotTest, WritesTheNextFrameAndIsReadyAgainByItsLastEvent) {
   EXPECT_EQ(As<ISnapshot>()->TakeSnapshot(), E_ACCESSDENIED);
 }
 
+// The writer is idle, and the mask says so, before the last event of its picture: a picture asked for then is
+// heard of after that event.
+TEST_F(SnapshotTest, APictureAskedForBeforeTheLastEventOfTheOneBeforeIsHeardOfAfterIt) {
+  Begin(kLiveTv);
+  StuckDisk disk(".bmp");
+  std::atomic<bool> asked = false;
+  const uintptr_t host_thread = platform::CurrentThreadId();
+  host->SetHandler([&](const LoggedEvent& event) {
+    if (event.code != ZVMP_EV_PLAYER_UopMaskChanged || (event.p1 & ZVMP_UOP_SNAPSHOT) == 0 ||
+        platform::CurrentThreadId() == host_thread || asked.exchange(true)) {
+      return;
+    }
+    EXPECT_EQ(As<ISnapshot>()->TakeSnapshot(), S_OK);
+    Show(bars.frame);
+    // Time for the second picture to be heard of first.
+    for (int i = 0; i < 50 && host->Count(ZVMP_EV_SNAPSHOT_Started) < 2; ++i) std::this_thread::sleep_for(10ms);
+  });
+  ASSERT_EQ(As<ISnapshot>()->TakeSnapshot(), S_OK);
+  Show(bars.frame);
+  ASSERT_TRUE(disk.AwaitStuck());
+  disk.Release();
+  ASSERT_TRUE(host->Await(ZVMP_EV_SNAPSHOT_Finished));
+  ASSERT_TRUE(host->Await(ZVMP_EV_SNAPSHOT_Finished));
+  EXPECT_TRUE(asked);
+  EXPECT_THAT(Reports(), ElementsAre(ZVMP_EV_SNAPSHOT_Started, ZVMP_EV_SNAPSHOT_Finished, ZVMP_EV_SNAPSHOT_Started,
+                                     ZVMP_EV_SNAPSHOT_Finished));
+  host->SetHandler(nullptr);
+}
+
 TEST_F(SnapshotTest, AnswersEveryRequestThatFailsAndLeavesNoFile) {
   Begin(kLiveTv);
   EXPECT_EQ(TakeFailing(Bars(320, 240, FrameLayout{2}).frame), ZVMP_SNAPSHOT_BadPicture);

@@ -72,9 +72,18 @@ HRESULT CSnapshotWriter::Begin(Job job) {
     job.picture = CopyPicture(job.frame);
     if (!job.picture) return E_INVALIDARG;
   }
-  // The run before has done its work, but may still be in its last report.
+  // The run before has done its work, but may still be in its last report, which is heard first.
   thread_.RequestStop();
-  auto body = [busy = busy_, job = std::move(job)](platform::StopToken& stop) { Run(job, *busy, stop); };
+  auto reported = std::make_shared<platform::Event>();
+  auto body = [busy = busy_, job = std::move(job), before = std::exchange(last_reported_, reported),
+               reported](platform::StopToken& stop) {
+    const struct Reported {
+      ~Reported() { event.Set(); }
+      platform::Event& event;
+    } done{*reported};
+    if (before && !before->IsSet()) stop.WaitFor(*before);
+    Run(job, *busy, stop);
+  };
   return thread_.Start("zv-snapshot", std::move(body), platform::Priority::kLow) ? S_OK : E_FAIL;
 }
 

@@ -16,7 +16,8 @@ class CSnapshotWriter {
  public:
   enum class Code { kOpened = 1, kWritten = 2, kFailed = 3 };
   /// On the writer's thread. One of the last two codes ends every picture that was started, and the writer is idle
-  /// by then; `name` is null with `kFailed`, and `failure` (a `ZVMP_SNAPSHOT_` reason) 0 with the others.
+  /// by then, though the next picture is reported only after that call has returned; `name` is null with `kFailed`,
+  /// and `failure` (a `ZVMP_SNAPSHOT_` reason) 0 with the others.
   using Callback = std::function<void(Code code, const char16_t* name, uint32_t failure)>;
 
   /// Copies the frame, unless there is a handler to supply its pixels later. S_FALSE while busy. Only S_OK is
@@ -34,6 +35,7 @@ class CSnapshotWriter {
   static void Run(const Job& job, std::atomic<bool>& busy, platform::StopToken& stop);
 
   const std::shared_ptr<std::atomic<bool>> busy_ = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<platform::Event> last_reported_;  // Set once the latest run has made its last report.
   platform::Thread thread_;
 };
 
