@@ -93,8 +93,9 @@ TEST(Thread, LetsGoOfARunThatOutlastsItsPatienceAndOutlivesItsOwner) {
 
 // Its file is then cut as by a kill; a host that waited would hang at its exit for a disk that may never answer.
 TEST(Thread, AProcessThatExitsDoesNotWaitForARunThatWasLetGo) {
-  // A fresh process, whose let-go runs are only its own.
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // A child of this process, whose let-go runs are only its own: each test runs in a process of its own, so none
+  // was let go before. Forked without running the program again, which the emulator of other processors cannot.
+  GTEST_FLAG_SET(death_test_style, "fast");
   const auto exit_while_stuck = [] {
     std::thread([] {
       std::this_thread::sleep_for(10s);
