@@ -170,6 +170,14 @@ class RecordingTest : private TestClock, public PlayerTest {
     return As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FILE_NAME, name);
   }
 
+  /// Hands the stream over in one call of the engine's.
+  void FeedAtOnce(ByteSpan stream) {
+    const EngineCallbackTable callbacks = engine->Callbacks();
+    const uint8_t* data = stream.data();
+    const auto size = static_cast<uint32_t>(stream.size());
+    callbacks.ts_data(&size, &data, callbacks.context);
+  }
+
   /// Hands the stream over as the engine does, slowly enough for the ring.
   void Feed(ByteSpan stream) {
     const EngineCallbackTable callbacks = engine->Callbacks();
@@ -379,15 +387,12 @@ TEST_F(RecordingTest, ASinkMayStopAndStartAgainAndThenCloseThePlayer) {
   Post(kHold);
   ASSERT_EQ(recording->StartRecording(), S_OK);
   const Bytes stream = Packets(1400);
-  const uint8_t* data = stream.data();
-  const auto size = static_cast<uint32_t>(stream.size());
-  const EngineCallbackTable callbacks = engine->Callbacks();
-  callbacks.ts_data(&size, &data, callbacks.context);
+  FeedAtOnce(stream);
   ASSERT_TRUE(host->Await(ZVMP_EV_RECORD_FileClosed));
   Settle();
   EXPECT_EQ(State(), kPlayerRecording);
 
-  callbacks.ts_data(&size, &data, callbacks.context);
+  FeedAtOnce(stream);
   ASSERT_TRUE(host->Await(ZVMP_EV_RECORD_FileClosed));
   EXPECT_EQ(State(), kPlayerClosed);
   EXPECT_TRUE(ReadFile(Part("001.ts")) == stream);
@@ -419,10 +424,7 @@ TEST_F(RecordingTest, AStopGivesUpOnAWriterStuckInAFifoThatNobodyReads) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   ASSERT_EQ(As<IRecording>()->StartRecording(), S_OK);
   const Bytes stream = Packets(1400);
-  const uint8_t* data = stream.data();
-  const auto size = static_cast<uint32_t>(stream.size());
-  const EngineCallbackTable callbacks = engine->Callbacks();
-  callbacks.ts_data(&size, &data, callbacks.context);
+  FeedAtOnce(stream);
   ASSERT_TRUE(host->Await(ZVMP_EV_RECORD_FileOpened));
 
   // The pipe takes a little, and the writer, which writes all that it has before it ends, waits for the rest.
