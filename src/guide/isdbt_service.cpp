@@ -2,6 +2,7 @@
 
 #include "framework/containers.h"
 #include "guide/isdbt_numbering.h"
+#include "guide/ts_components.h"
 #include "platform/format.h"
 
 namespace zvmp {
@@ -109,14 +110,14 @@ void CIsdbtTVService::OnFilled(const si::CSiTableSession& session, const si::Epg
   }
 }
 
+// A carousel's stream is a DSM-CC component, and no component of an unknown kind besides.
 std::vector<ComponentValues> CIsdbtTVService::ComponentsOf(const si::EpgServiceInfo& info) const {
-  std::vector<ComponentValues> components = CTSTVService::ComponentsOf(info);
+  std::vector<ComponentValues> components;
+  components.reserve(info.streams.size());
   for (const auto& stream : info.streams) {
-    if (!ContainsValue(kDsmccStreamTypes, stream.stream_type)) continue;
-    components.push_back({.type = ComponentTypeValues{ComponentCategory::kDsmcc},
-                          .selection = kComponentNotSelected,
-                          .pid = stream.elementary_pid,
-                          .pcr_pid = info.pcr_pid});
+    ComponentValues& component = components.emplace_back(BuildComponent(stream, info.key, info.pcr_pid));
+    if (ContainsValue(kDsmccStreamTypes, stream.stream_type))
+      component.type = ComponentTypeValues{ComponentCategory::kDsmcc};
   }
   return components;
 }

@@ -83,7 +83,7 @@ bool TakeOver(ComponentValues& own, ComponentValues fresh) {
 }
 
 // Gives each wanted stream the component that stood for it, or null, and leaves in `old` those whose stream is
-// gone. PIDs count first, because a PMT may repeat a tag and DSM-CC components have none.
+// gone. PIDs count first, because a PMT may repeat a tag.
 Components Match(Components& old, const std::vector<ComponentValues>& wanted) {
   Components matches(wanted.size());
   for (const bool same_pid : {true, false}) {

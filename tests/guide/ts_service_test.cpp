@@ -396,6 +396,7 @@ TEST_F(Isdb, NumbersBrazilianServicesAndPairsNone) {
   EXPECT_EQ(full_->ChannelText(), u"05.01");
 }
 
+// A carousel's stream is one component, of its own category.
 TEST_F(Isdb, KeepsCarouselsInStepAndTheCaptionChoice) {
   Start("jpn", 1, 0x0400, 0x0580);
   const auto caption = full_->Components(kCaption).at(0);
@@ -404,10 +405,12 @@ TEST_F(Isdb, KeepsCarouselsInStepAndTheCaptionChoice) {
   caption->SetData(&choice, sizeof choice);
   EXPECT_EQ(Refresh(*full_), kRefreshedPrograms);
   EXPECT_THAT(Each(full_->Components(kDsmcc), &IComponent::GetPid), ElementsAre(0x140));
+  EXPECT_THAT(Each(full_->Components(), &IComponent::GetPid), ElementsAre(0x100, 0x110, 0x130, 0x140));
 
   SendPmt(kFullPmtPid, 0x0400, StreamsWithCarousel(0x150, 0x131));
   EXPECT_EQ(Refresh(*full_), kRefreshedPrograms | kRefreshedComponents);
   EXPECT_THAT(Each(full_->Components(kDsmcc), &IComponent::GetPid), ElementsAre(0x150));
+  EXPECT_THAT(Each(full_->Components(), &IComponent::GetPid), ElementsAre(0x100, 0x110, 0x131, 0x150));
   EXPECT_EQ(caption->Values().pid, 0x131u);
   EXPECT_EQ(caption->Values().data, ToDataBlock(choice));
 }
@@ -508,9 +511,7 @@ class Captures : public OnAir {
     EXPECT_EQ(service.PmtPid(), expected.pmt_pid);
     std::vector<uint32_t> pids;
     for (const auto& stream : expected.streams) pids.push_back(stream.pid);
-    auto components = service.Components();
-    components.resize(components.size() - service.Components(kDsmcc).size());
-    EXPECT_EQ(Each(components, &IComponent::GetPid), pids);
+    EXPECT_EQ(Each(service.Components(), &IComponent::GetPid), pids);
 
     std::map<uint32_t, OptionalText> titles;
     for (const auto& program : service.ProgramSnapshot())
