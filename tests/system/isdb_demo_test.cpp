@@ -25,6 +25,14 @@ TEST(IsdbDemo, TheGuideHasBothFormsOfEachStationInJapanese) {
                                   Pair("021", "Zelvanにゅうす"), Pair("621", "Zelvanにゅうすわんせぐ")));
 }
 
+TEST(IsdbDemo, ScanKeepsTheColumnsOfJapaneseNames) {
+  const Outcome scan = RunZvtv({"scan", "isdb-t"});
+  ASSERT_EQ(scan.status, 0) << scan.err;
+  // The name column is 24 wide, and each kana takes two.
+  EXPECT_THAT(scan.out, testing::HasSubstr("  Zelvanてれび" + std::string(12 + 2, ' ') + "ISDB-T://"));
+  EXPECT_THAT(scan.out, testing::HasSubstr("  Zelvanにゅうすわんせぐ" + std::string(2 + 2, ' ') + "ISDB-T://"));
+}
+
 TEST(IsdbDemo, FullSegmentPlaysWithItsDataBroadcast) {
   const TempFolder modules;
   setenv("ZVMP_BML_MODULES", modules.Path().c_str(), 1);

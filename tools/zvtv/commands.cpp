@@ -9,6 +9,7 @@
 #include "captures.h"
 #include "listing.h"
 #include "receiver.h"
+#include "text_width.h"
 
 namespace zvtv {
 namespace {
@@ -99,12 +100,14 @@ ComPtr<ISourceContext> FileContext(const Sources& sources, const std::filesystem
 }  // namespace
 
 void ListSources(const Options&) {
+  // A driver may name its devices in any script.
+  constexpr size_t kNameColumns = 34;
   const Sources sources;
-  std::printf("%-10s  %-8s  %-34s  %s\n", "type", "standard", "name", "device");
+  std::printf("%-10s  %-8s  %s  %s\n", "type", "standard", PadToWidth("name", kNameColumns).c_str(), "device");
   for (const ComPtr<ISourceContext>& context : sources.Matching(0)) {
-    std::printf("0x%08X  %-8s  %-34s  %s\n", ValueOf(context, &ISourceContext::GetType),
+    std::printf("0x%08X  %-8s  %s  %s\n", ValueOf(context, &ISourceContext::GetType),
                 TextOf(context, &ISourceContext::GetStandard).c_str(),
-                TextOf(context, &ISourceContext::GetFriendlyName).c_str(),
+                PadToWidth(TextOf(context, &ISourceContext::GetFriendlyName), kNameColumns).c_str(),
                 TextOf(context, &ISourceContext::GetName).c_str());
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "text_width.h"
 #include "zvmp/cmmb_service.h"
 
 namespace zvtv {
@@ -12,6 +13,8 @@ namespace {
 
 /// A CMMB service's number carries its frequency above the service id; a service id is 16 bits everywhere.
 constexpr uint32_t kServiceIdMask = 0xFFFF;
+/// The width of the column of names, which a longer name goes beyond.
+constexpr size_t kNameColumns = 24;
 
 const char* NameOf(ComponentCategory category) {
   constexpr const char* kNames[] = {"other",   "video",       "audio", "text", "subtitle",
@@ -103,11 +106,12 @@ std::string Printable(std::string text) {
 }
 
 void PrintChannels(const std::vector<ServiceEntry>& services) {
-  std::printf("%3s  %-7s  %5s  %-24s  %s\n", "#", "channel", "id", "name", "locator");
+  std::printf("%3s  %-7s  %5s  %s  %s\n", "#", "channel", "id", PadToWidth("name", kNameColumns).c_str(),
+              "locator");
   int position = 0;
   for (const ServiceEntry& service : services) {
-    std::printf("%3d  %-7s  %5u  %-24s  %s\n", ++position, service.channel.c_str(), service.service_id,
-                Printable(service.name).c_str(), Printable(service.locator).c_str());
+    std::printf("%3d  %-7s  %5u  %s  %s\n", ++position, service.channel.c_str(), service.service_id,
+                PadToWidth(Printable(service.name), kNameColumns).c_str(), Printable(service.locator).c_str());
   }
 }
 
