@@ -94,6 +94,7 @@ TEST(Zvtv, FailsWithOneLineAndAStatus) {
                {{"play", "dvb-t", "--json"}, 2, "play takes no --json"},
                {{"play", "dvb-t", "--seconds"}, 2, "--seconds needs a value"},
                {{"play", "dvb-t", "--service", "-1"}, 2, "no whole number"},
+               {{"play", "isdb-t", "--pause", "1"}, 2, "no time-shift buffer for isdb-t, only for dvb-t, cttb"},
                {{"scan", "dvb-t", nothing / "x.ts"}, 1, "no capture or folder"},
                {{"guide", "dvb-t", nothing.Path()}, 1, "no services"}};
   for (const auto& [arguments, status, reason] : cases) {
@@ -105,7 +106,9 @@ TEST(Zvtv, FailsWithOneLineAndAStatus) {
 }
 
 TEST(Zvtv, ExplainsItselfAndListsTheSources) {
-  EXPECT_THAT(RunZvtv({"--help"}).out, MatchesRegex(".*guide STANDARD.*--seconds S.*dvb-t.*"));
+  EXPECT_THAT(RunZvtv({"--help"}).out,
+              MatchesRegex(".*guide STANDARD.*--seconds S.*dvb-t.*--pause needs, for dvb-t, cttb, cmmb, atsc and "
+                           "1seg\\..*"));
   EXPECT_THAT(RunZvtv({"sources"}).out, MatchesRegex(".*0x40020001 +DVB-T .* captures\n.*"));
 }
 

@@ -103,6 +103,8 @@ void PrintHelp(const Options&) {
   for (const Flag& flag : kFlags) PrintRow(flag.name, flag.value, std::string(flag.commands) + ": " + flag.help);
   std::puts("\nStandards:");
   for (const Standard& standard : Standards()) PrintRow(standard.name, "", standard.description);
+  std::printf("\nThe library keeps a time-shift buffer, which --pause needs, for %s.\n",
+              TimeShiftStandards().c_str());
   std::puts(
       "\nAIR is one capture, or a folder of captures named after their frequencies in kHz (474000.ts).\n"
       "Without it, zvtv generates a demo broadcast.");
@@ -140,6 +142,10 @@ Options ParseOptions(const Words& arguments) {
     throw UsageError("'" + operands[room] + "' is one argument too many");
   }
   if (options.encrypt && options.mp4) throw UsageError("an MP4 recording cannot be encrypted");
+  if (options.pause && !options.standard->time_shift) {
+    throw UsageError("the library keeps no time-shift buffer for " + std::string(options.standard->name) +
+                     ", only for " + TimeShiftStandards());
+  }
   return options;
 }
 

@@ -19,25 +19,79 @@ HRESULT ScanIsdbt(IChannelScan& scan, const Options& options) {
 }
 
 constexpr Standard kStandards[] = {
-    {"dvb-t", "DVB-T, 474 to 858 MHz in steps of 8", SOURCE_TYPE_DVBT, "474000.ts", ScanBand<474000, 858000, 8000>,
-     true, "", true},
-    {"cttb", "CTTB, 474 to 858 MHz in steps of 8", SOURCE_TYPE_CTTB, "474000.ts", ScanBand<474000, 858000, 8000>},
-    {"cmmb", "CMMB, 474 to 794 MHz in steps of 8", SOURCE_TYPE_CMMB, "474000.cmmb", ScanBand<474000, 794000, 8000>,
-     false},
-    {"atsc", "ATSC, channels 2 to 69", SOURCE_TYPE_ATSC, "473000.ts", ScanBand<2, 69, 1>},
-    {"t-dmb", "T-DMB, the three blocks from 175.280 MHz", SOURCE_TYPE_TDMB, "175280.ts",
-     ScanBand<175280, 178736, 1728>},
-    {"isdb-t", "ISDB-T, 473 to 767 MHz in steps of 6", SOURCE_TYPE_ISDBT, "473143.ts", ScanIsdbt},
-    {"1seg", "the same with a one-segment tuner", SOURCE_TYPE_ISDBT_1SEG, "473143.ts", ScanIsdbt},
-    {"dvb-h", "DVB-H, 474 to 858 MHz in steps of 8", SOURCE_TYPE_DVBH, "474000.pcap",
-     ScanBand<474000, 858000, 8000>, false},
+    {.name = "dvb-t",
+     .description = "DVB-T, 474 to 858 MHz in steps of 8",
+     .source_type = SOURCE_TYPE_DVBT,
+     .capture_name = "474000.ts",
+     .start_scan = ScanBand<474000, 858000, 8000>,
+     .reports_programs_complete = true,
+     .time_shift = true},
+    {.name = "cttb",
+     .description = "CTTB, 474 to 858 MHz in steps of 8",
+     .source_type = SOURCE_TYPE_CTTB,
+     .capture_name = "474000.ts",
+     .start_scan = ScanBand<474000, 858000, 8000>,
+     .time_shift = true},
+    {.name = "cmmb",
+     .description = "CMMB, 474 to 794 MHz in steps of 8",
+     .source_type = SOURCE_TYPE_CMMB,
+     .capture_name = "474000.cmmb",
+     .start_scan = ScanBand<474000, 794000, 8000>,
+     .decoded = false,
+     .time_shift = true},
+    {.name = "atsc",
+     .description = "ATSC, channels 2 to 69",
+     .source_type = SOURCE_TYPE_ATSC,
+     .capture_name = "473000.ts",
+     .start_scan = ScanBand<2, 69, 1>,
+     .time_shift = true},
+    {.name = "t-dmb",
+     .description = "T-DMB, the three blocks from 175.280 MHz",
+     .source_type = SOURCE_TYPE_TDMB,
+     .capture_name = "175280.ts",
+     .start_scan = ScanBand<175280, 178736, 1728>},
+    {.name = "isdb-t",
+     .description = "ISDB-T, 473 to 767 MHz in steps of 6",
+     .source_type = SOURCE_TYPE_ISDBT,
+     .capture_name = "473143.ts",
+     .start_scan = ScanIsdbt},
+    {.name = "1seg",
+     .description = "the same with a one-segment tuner",
+     .source_type = SOURCE_TYPE_ISDBT_1SEG,
+     .capture_name = "473143.ts",
+     .start_scan = ScanIsdbt,
+     .time_shift = true},
+    {.name = "dvb-h",
+     .description = "DVB-H, 474 to 858 MHz in steps of 8",
+     .source_type = SOURCE_TYPE_DVBH,
+     .capture_name = "474000.pcap",
+     .start_scan = ScanBand<474000, 858000, 8000>,
+     .decoded = false},
     // With this tuner the guide comes from the air, and not from the guide engine's folder.
-    {"atsc-mh", "ATSC-M/H, channels 2 to 69", SOURCE_TYPE_ATSC_MH, "473000.pcap", ScanBand<2, 69, 1>, false,
-     "ATSC-MH-hpg"},
+    {.name = "atsc-mh",
+     .description = "ATSC-M/H, channels 2 to 69",
+     .source_type = SOURCE_TYPE_ATSC_MH,
+     .capture_name = "473000.pcap",
+     .start_scan = ScanBand<2, 69, 1>,
+     .decoded = false,
+     .device = "ATSC-MH-hpg"},
 };
 
 }  // namespace
 
 std::span<const Standard> Standards() { return kStandards; }
+
+std::string TimeShiftStandards() {
+  std::vector<std::string_view> names;
+  for (const Standard& standard : kStandards) {
+    if (standard.time_shift) names.push_back(standard.name);
+  }
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    text += i == 0 ? "" : i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  return text;
+}
 
 }  // namespace zvtv

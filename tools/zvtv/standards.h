@@ -25,8 +25,14 @@ struct Standard {
   /// Whether the library reports a multiplex's programs complete (`ZVMP_EV_PGD_ProgramsComplete`) as a rule. It
   /// does so once every service has its present and following events and its schedule, which DVB services send.
   bool reports_programs_complete = false;
+  /// Whether the library keeps a time-shift buffer for it, which its transport-stream controls do for DVB-T, CTTB,
+  /// ATSC and one-segment ISDB-T, and the CMMB control for CMMB.
+  bool time_shift = false;
 };
 
 std::span<const Standard> Standards();
+
+/// The names of those with time shift, as "dvb-t, cttb and cmmb".
+std::string TimeShiftStandards();
 
 }  // namespace zvtv
