@@ -95,6 +95,7 @@ TEST(Zvtv, FailsWithOneLineAndAStatus) {
                {{"play", "dvb-t", "--seconds"}, 2, "--seconds needs a value"},
                {{"play", "dvb-t", "--service", "-1"}, 2, "no whole number"},
                {{"play", "isdb-t", "--pause", "1"}, 2, "no time-shift buffer for isdb-t, only for dvb-t, cttb"},
+               {{"air", "dvb-t"}, 2, "name a folder"},
                {{"scan", "dvb-t", nothing / "x.ts"}, 1, "no capture or folder"},
                {{"guide", "dvb-t", nothing.Path()}, 1, "no services"}};
   for (const auto& [arguments, status, reason] : cases) {

@@ -19,15 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void WriteDemo([[maybe_unused]] std::string_view standard, [[maybe_unused]] const fs::path& folder) {
-#ifdef ZVTV_HAS_DEMO
-  broadcast::WriteDemo(standard, folder,
-                       std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
-#else
-  throw Failure("this build has no libav, and so no demo broadcast: name a capture");
-#endif
-}
-
 // What the file tuner plays: any file of the standard's kind, and on a frequency "474000.ts".
 bool IsCaptureName(const fs::path& file, const Standard& standard, bool on_a_frequency = true) {
   const std::string stem = file.stem().string();
@@ -37,6 +28,16 @@ bool IsCaptureName(const fs::path& file, const Standard& standard, bool on_a_fre
 }
 
 }  // namespace
+
+std::vector<std::string> WriteDemo([[maybe_unused]] const Standard& standard,
+                                   [[maybe_unused]] const fs::path& folder) {
+#ifdef ZVTV_HAS_DEMO
+  return broadcast::WriteDemo(standard.name, folder,
+                              std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+#else
+  throw Failure("this build has no libav, and so no demo broadcast: name a capture");
+#endif
+}
 
 void CheckReadable(const fs::path& file) {
   // A folder opens, and fails only when it is read. A pipe would hold the open up, and the tuner's after it.
@@ -67,7 +68,7 @@ TempFolder::~TempFolder() {
 void GoOnAir(const Options& options, const fs::path& scratch) {
   fs::path folder = scratch;
   if (options.air.empty()) {
-    WriteDemo(options.standard->name, scratch);
+    WriteDemo(*options.standard, scratch);
   } else if (fs::is_directory(options.air) && !IsCaptureName(options.air, *options.standard, false)) {
     folder = options.air;
     std::error_code error;

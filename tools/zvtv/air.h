@@ -19,6 +19,10 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
+/// Writes the standard's demo broadcast into the folder, which it makes if need be, and answers the names of the
+/// files. Its clock, and its guide, are those of now.
+std::vector<std::string> WriteDemo(const Standard& standard, const std::filesystem::path& folder);
+
 /// Throws, with the system's reason, unless the file can be read: the library only finds nothing in it.
 void CheckReadable(const std::filesystem::path& file);
 

@@ -152,4 +152,12 @@ void Open(const Options& options) {
   PlayAndCount(player, options, true);
 }
 
+void Air(const Options& options) {
+  const std::filesystem::path folder = std::filesystem::absolute(options.air).lexically_normal();
+  for (const std::string& name : WriteDemo(*options.standard, folder))
+    std::printf("Wrote %s\n", (folder / name).c_str());
+  std::printf("zvtv play %s %s plays it, and so does a host of your own with ZVMP_AIR=%s\n",
+              std::string(options.standard->name).c_str(), options.air.c_str(), folder.c_str());
+}
+
 }  // namespace zvtv

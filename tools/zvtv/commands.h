@@ -10,5 +10,6 @@ void Scan(const Options& options);
 void Guide(const Options& options);
 void Play(const Options& options);
 void Open(const Options& options);
+void Air(const Options& options);
 
 }  // namespace zvtv

@@ -38,6 +38,11 @@ size_t TakeStandardAndAir(Options& options, const Words& operands) {
   return 2;
 }
 
+size_t TakeStandardAndFolder(Options& options, const Words& operands) {
+  if (operands.size() == 1) throw UsageError("name a folder");
+  return TakeStandardAndAir(options, operands);
+}
+
 size_t TakeMedia(Options& options, const Words& operands) {
   if (operands.empty()) throw UsageError("name a file or a URL");
   options.media = operands[0];
@@ -58,6 +63,7 @@ constexpr Command kCommands[] = {
     {"guide", "STANDARD [AIR]", "also waits for the programs, and lists them", TakeStandardAndAir, Guide},
     {"play", "STANDARD [AIR]", "plays a service, and reports the frames decoded", TakeStandardAndAir, Play},
     {"open", "FILE|URL", "plays a recording, a media file or a network stream", TakeMedia, Open},
+    {"air", "STANDARD DIR", "writes the demo broadcast into a folder, to play as AIR", TakeStandardAndFolder, Air},
 };
 
 struct Flag {
@@ -107,7 +113,9 @@ void PrintHelp(const Options&) {
               TimeShiftStandards().c_str());
   std::puts(
       "\nAIR is one capture, or a folder of captures named after their frequencies in kHz (474000.ts).\n"
-      "Without it, zvtv generates a demo broadcast.");
+      "Without it, zvtv generates a demo broadcast, and removes it at the end. zvtv air STANDARD DIR\n"
+      "writes that broadcast into DIR, where it stays: zvtv play STANDARD DIR plays it, and so does a host of\n"
+      "your own with ZVMP_AIR=DIR in its environment. Its clock and guide are of the time it was written.");
   std::printf(
       "\nguide waits on each multiplex until the library reports its programs complete, or until its capture\n"
       "has played through once and no more programs have come for %.1f s; at most %d minutes. A tuner that\n"

@@ -29,15 +29,18 @@ constexpr Demo kDemos[] = {
 
 }  // namespace
 
-void WriteDemo(std::string_view standard, const std::filesystem::path& folder, Time now) {
+std::vector<std::string> WriteDemo(std::string_view standard, const std::filesystem::path& folder, Time now) {
   const Demo* demo = std::ranges::find(kDemos, standard, &Demo::standard);
   if (demo == std::end(kDemos)) throw std::runtime_error("there is no demo broadcast for " + std::string(standard));
   std::filesystem::create_directories(folder);
+  std::vector<std::string> names;
   for (const auto& [name, content] : demo->make(now)) {
     std::ofstream file(folder / name, std::ios::binary);
     file.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
     if (!file.flush()) throw std::runtime_error("cannot write " + (folder / name).string());
+    names.push_back(name);
   }
+  return names;
 }
 
 }  // namespace zvmp::broadcast
