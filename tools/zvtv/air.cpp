@@ -35,7 +35,7 @@ std::vector<std::string> WriteDemo([[maybe_unused]] const Standard& standard,
   return broadcast::WriteDemo(standard.name, folder,
                               std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
 #else
-  throw Failure("this build has no libav, and so no demo broadcast: name a capture");
+  throw Failure("this build has no libav, and so no demo broadcast: use a capture");
 #endif
 }
 
