@@ -36,8 +36,10 @@ class Events final : public ComObject<IEventSink> {
 };
 
 int main(int argc, char** argv) {
-  if (argc != 2) return std::fputs("usage: host FILE.ts\n", stderr), 2;
+  if (argc != 2 && argc != 3) return std::fputs("usage: host FILE.ts [MODULE_FOLDER]\n", stderr), 2;
   const std::u16string file = std::filesystem::absolute(argv[1]).u16string();
+  // Empty: the library's own folder, where its modules are installed.
+  const std::u16string modules = argc == 3 ? std::filesystem::path(argv[2]).u16string() : u"";
   const std::u16string here = (std::filesystem::current_path() / "").u16string();
   const auto events = MakeObject<Events>();
   ComPtr<ISourceDeviceManager> sources;
@@ -46,7 +48,7 @@ int main(int argc, char** argv) {
   ComPtr<IMediaPlayerControl> player;
   // The tuner drivers, one of which plays files, load from the folder `tuners` beside the executable.
   const bool done =
-      Succeeded(CoCreateZVSourceDeviceManager(IID_ISourceDeviceManager, sources.PutVoid(), nullptr)) &&
+      Succeeded(CoCreateZVSourceDeviceManager(IID_ISourceDeviceManager, sources.PutVoid(), modules.c_str())) &&
       Succeeded(sources->Start(0)) &&
       Succeeded(sources->EnumSourceContexts(SOURCE_TYPE_GENERIC_TS | SOURCE_DELIVERY_STORED, contexts.Put())) &&
       contexts->Next(1, source.Put(), nullptr) == S_OK &&

@@ -113,8 +113,8 @@ struct ISourceDeviceManager : IEventSource {
   virtual uint32_t GetChangeCount() = 0;
 };
 
-/// E_FAIL for any `iid` but `IID_ISourceDeviceManager`. A `folder` that is not empty, and that ends with a
-/// separator, becomes the one in which the library looks for its modules and configuration files.
+/// E_FAIL for any `iid` but `IID_ISourceDeviceManager`. A `folder` that is not empty, with a separator at its end
+/// or without, becomes the one in which the library looks for its modules and configuration files.
 ZVMP_EXPORT HRESULT CoCreateZVSourceDeviceManager(const GUID& iid, void** out, const char16_t* folder);
 
 /// A context that belongs to no manager and has no tuner, for a local media file.

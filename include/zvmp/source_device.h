@@ -223,8 +223,8 @@ inline constexpr uint32_t kWholeStreamPid = 0xFFFF;
 struct ITSBroadcastSourceDevice : ISourceDeviceCommon {
   static constexpr GUID kIid = IID_ITSBroadcastSourceDevice;
 
-  /// Starts a scan of at most 64 ranges, whose bandwidths are their steps. It ends with exactly one `kEnded`, and
-  /// after 128 frequencies of one bandwidth at the latest.
+  /// Starts a scan of at most 64 ranges (more give E_INVALIDARG), whose bandwidths are their steps, that tries
+  /// every frequency of each in turn. A range of step 0 ends the list. It ends with exactly one `kEnded`.
   virtual HRESULT ScanList(uint32_t count, const uint32_t* starts, const uint32_t* ends, const uint32_t* steps) = 0;
   virtual HRESULT ScanRange(uint32_t start, uint32_t end, uint32_t step) = 0;
   /// Does not wait for the scan's end.

@@ -10,8 +10,8 @@ namespace zvmp {
 /// directly.
 std::u16string ModuleFolder();
 
-/// Stores the folder as given. An empty one, or one of `kMaxPath` characters or more, changes nothing and gives
-/// false.
+/// Stores the folder, with a separator at its end if it has none. An empty one, or one of `kMaxPath` characters or
+/// more with its separator, changes nothing and gives false.
 bool SetModuleFolder(std::u16string_view folder);
 
 /// Takes the folder from the library's file name and answers its length; 0, with nothing changed, when it has none.

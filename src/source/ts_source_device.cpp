@@ -23,7 +23,9 @@ constexpr Row Device::kProperties[] = {
 HRESULT Device::ScanList(uint32_t count, const uint32_t* starts, const uint32_t* ends, const uint32_t* steps) {
   if (Session() == TunerSessionId::kNone) return E_FAIL;
   if (count == 0 || starts == nullptr || ends == nullptr || steps == nullptr) return E_INVALIDARG;
-  TuneParameters parameters = {.ranges = {std::min(count, TuneParameters::kMaxRanges)}};
+  // The tuner's record holds so many; a scan of the first ones only would pass for the whole.
+  if (count > TuneParameters::kMaxRanges) return E_INVALIDARG;
+  TuneParameters parameters = {.ranges = {count}};
   for (uint32_t i = 0; i < parameters.ranges.count; ++i) {
     parameters.ranges.items[i] = RangeOf(starts[i], ends[i], steps[i]);
   }

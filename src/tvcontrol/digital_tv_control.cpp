@@ -457,7 +457,7 @@ HRESULT DigitalTVControl::EndScan() {
 
 HRESULT DigitalTVControl::ScanNamedStream() {
   const ConnectingOnThisThread connecting;
-  if (const HRESULT started = ScanRange(0, 0, 0, Cookie(), &tuner_sink_); Failed(started)) return started;
+  if (const HRESULT started = ScanByName(Cookie(), &tuner_sink_); Failed(started)) return started;
   if (const auto scan = CurrentScan()) platform::WaitForAny({&scan->ended, &closing_});
   // Whoever closes ends the scan, and may be the scan's own thread, waiting for this one.
   if (closing_.IsSet()) return E_FAIL;

@@ -150,6 +150,8 @@ class DigitalTVControl : public ComObject<ISourceControl, IChannelScan, IScanCon
   /// On the context's worker: scans the one stream that the device has been told of, and waits for the end. The
   /// host hears no scan event. S_FALSE when there is no service, E_FAIL when the control is being closed.
   HRESULT ScanNamedStream();
+  /// Starts the scan of `ScanNamedStream`: the tuner searches by itself, for the one stream it was told of.
+  virtual HRESULT ScanByName(uintptr_t, IEventSink*) { return E_NOTIMPL; }
   /// From `BeginScan` to `EndScan`, and so still there after `SetIdle`.
   std::shared_ptr<Scan> CurrentScan() const { return scan_.Get(); }
   std::shared_ptr<Scan> OpenScan(uintptr_t cookie, IEventSink* sink);

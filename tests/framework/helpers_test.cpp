@@ -98,14 +98,22 @@ TEST(Folders, AreMadeUpToTheLastSeparator) {
   EXPECT_FALSE(CreateDirectoryPath(u"name"));
 }
 
-TEST(ModuleFolder, IsCutFromTheFileNameOrTakenAsGiven) {
+TEST(ModuleFolder, IsCutFromTheFileNameOrGivenWithOrWithoutItsSeparator) {
   const std::u16string at_load = ModuleFolder();
   EXPECT_EQ(InitModuleFolder(u"\\Windows\\ZVMPSDK.dll"), 9u);
   EXPECT_EQ(InitModuleFolder(u"ZVMPSDK.dll"), 0u);
   EXPECT_FALSE(SetModuleFolder(std::u16string(260, u'x')));
+  // With its separator, this one would be as long.
+  EXPECT_FALSE(SetModuleFolder(std::u16string(259, u'x')));
   EXPECT_EQ(ModuleFolder(), u"\\Windows\\");
-  SetModuleFolder(u"/opt/tv");
-  EXPECT_EQ(ModuleFolder(), u"/opt/tv");
+  // A folder named without its separator gets one of the kind that it uses.
+  const struct {
+    std::u16string_view given, stored;
+  } cases[] = {{u"/opt/tv", u"/opt/tv/"}, {u"/opt/tv/", u"/opt/tv/"}, {u"C:\\TV", u"C:\\TV\\"}, {u"tv", u"tv\\"}};
+  for (const auto& [given, stored] : cases) {
+    EXPECT_TRUE(SetModuleFolder(given));
+    EXPECT_EQ(ModuleFolder(), stored);
+  }
   SetModuleFolder(at_load);
 }
 

@@ -140,16 +140,30 @@ TEST_F(SourceDevice, NeitherASeekNorACloseWaitsForAFullConsumer) {
   EXPECT_EQ(driver_.OpenTuners(), 0u);
 }
 
-TEST_F(SourceDevice, SharersHearOfAScanWhichEndsAfter128Steps) {
+TEST_F(SourceDevice, SharersHearOfAScanThatTriesEveryStep) {
   Client client(sources_.NewDevice(kLive)), sharer(sources_.NewDevice(kLive));
   EXPECT_EQ(sharer.ts->ScanRange(474000, 858000, 1000), E_FAIL);
   EXPECT_EQ(client.ts->ScanRange(474000, 858000, 1000), S_OK);
   const auto reports = client.AwaitScan();
-  EXPECT_EQ(reports.size(), 130u);
+  ASSERT_EQ(reports.size(), 1u + 385 + 1);
+  EXPECT_EQ(reports[385], (ScanReport{kStep, -1, 858000}));
   EXPECT_EQ(reports.back(), (ScanReport{kEnded, 0}));
   client.device->Close();
   EXPECT_THAT(sharer.Events(), ElementsAre(257, 512, 514, 515, 514, 515, 513));
   EXPECT_THAT(driver_.Calls("SetProperty 13"), testing::SizeIs(3));  // Both scans', and the one taken back.
+}
+
+TEST_F(SourceDevice, ScansAListOfRangesWholeOrNotAtAll) {
+  Client client(sources_.NewDevice(kLive));
+  constexpr uint32_t kMostRanges = 64;
+  std::vector<uint32_t> starts, steps(kMostRanges + 1, 8000);
+  for (uint32_t i = 0; i <= kMostRanges; ++i) starts.push_back(474000 + i * 8000);
+  EXPECT_EQ(client.ts->ScanList(kMostRanges + 1, starts.data(), starts.data(), steps.data()), E_INVALIDARG);
+  EXPECT_EQ(client.ts->ScanList(kMostRanges, starts.data(), starts.data(), steps.data()), S_OK);
+  const auto reports = client.AwaitScan();
+  ASSERT_EQ(reports.size(), 1u + kMostRanges + 1);
+  EXPECT_EQ(reports[kMostRanges], (ScanReport{kStep, -1, starts[kMostRanges - 1]}));
+  EXPECT_EQ(driver_.Calls("TuneFrequency").size(), kMostRanges);
 }
 
 TEST_F(SourceDevice, AScanNeverOvertakesTheOneBefore) {

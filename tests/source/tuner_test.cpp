@@ -86,11 +86,19 @@ TEST(NotifyService, AStopEndsItsWaitAlsoWhenTheByteThatShouldWakeItIsLost) {
   stopper.join();
 }
 
-TEST(ScanPlan, ExpandsRangesUntilAZeroStepOrAFullBatch) {
+TEST(ScanPlan, ExpandsEveryRangeUntilAZeroStep) {
   EXPECT_THAT(Frequencies({.ranges = {2, {{30, 10, 10, 8}, {5, 6, 7, 6}}}}), ElementsAre(10, 20, 30, 5));
   EXPECT_THAT(Frequencies({.ranges = {3, {{10, 10, 1, 8}, {20, 30, 0, 8}, {40, 40, 1, 8}}}}), ElementsAre(10));
   EXPECT_THAT(Frequencies({.ranges = {1, {{0xFFFFFFF0, 0xFFFFFFFF, 10, 8}}}}), ElementsAre(0xFFFFFFF0, 0xFFFFFFFA));
-  EXPECT_EQ(Frequencies({.ranges = {3, {{1, 100, 1, 8}, {1, 100, 1, 8}, {1, 9, 1, 7}}}}).size(), 128u);
+  // Batches of one bandwidth go on past 128 frequencies, within a range and across ranges.
+  const std::vector<uint32_t> long_range = Frequencies({.ranges = {1, {{1, 300, 1, 8}}}});
+  ASSERT_EQ(long_range.size(), 300u);
+  EXPECT_EQ(long_range[128], 129u);
+  EXPECT_EQ(long_range.back(), 300u);
+  const std::vector<uint32_t> three = Frequencies({.ranges = {3, {{1, 100, 1, 8}, {1, 100, 1, 8}, {1, 9, 1, 7}}}});
+  ASSERT_EQ(three.size(), 209u);
+  EXPECT_EQ(three[199], 100u);
+  EXPECT_EQ(three.back(), 9u);
   EXPECT_EQ(Frequencies({.ranges = {2, {{1, 100, 1, 8}, {1, 100, 1, 7}}}}).size(), 200u);
   EXPECT_THAT(Frequencies({.kind = TuneParameters::kList, .list = {.count = 2, .frequencies_hz = {9, 3}}}),
               ElementsAre(9, 3));

@@ -7,7 +7,6 @@ constexpr uint32_t kMegahertz = 1'000'000;
 constexpr uint32_t kAtscBandwidthHz = 6 * kMegahertz;
 constexpr uint32_t kFirstAtscChannel = 2;
 constexpr uint32_t kLastAtscChannel = 69;
-constexpr uint32_t kFullBatch = 128;
 
 constexpr struct {
   uint32_t first_channel, last_channel, first_mhz;
@@ -65,17 +64,14 @@ std::optional<TuneRequest> ScanPlan::Next() {
 
 std::optional<TuneRequest> ScanPlan::NextInRanges() {
   const auto& [count, ranges] = parameters_.ranges;
-  for (; index_ < count && batch_size_ < kFullBatch; ++index_, steps_taken_ = 0) {
+  for (; index_ < count; ++index_, steps_taken_ = 0) {
     const auto& range = ranges[index_];
     if (range.step_hz == 0) break;
-    if (range.bandwidth_hz != ranges[batch_start_].bandwidth_hz || range.extra != ranges[batch_start_].extra) {
+    if (range.bandwidth_hz != ranges[batch_start_].bandwidth_hz || range.extra != ranges[batch_start_].extra)
       batch_start_ = index_;
-      batch_size_ = 0;
-    }
     const uint64_t frequency = range.start_hz + uint64_t{steps_taken_} * range.step_hz;
     if (frequency > range.end_hz) continue;
     ++steps_taken_;
-    ++batch_size_;
     return TuneRequest{static_cast<uint32_t>(frequency), range.bandwidth_hz, range.extra,
                        ranges[batch_start_].extra_kind};
   }

@@ -32,9 +32,9 @@ class ScanPlan {
   TuneOffset offsets_[TuneParameters::kMaxRanges];
   uint32_t index_ = 0;  // Of the range or the entry.
   uint32_t steps_taken_ = 0;
-  // Neighbouring ranges of one bandwidth and extra are a batch, and a full batch ends the scan.
+  // Neighbouring ranges of one bandwidth and extra are a batch, whose requests take the extra kind of its first.
+  // Requests are made one at a time, so a batch has no bound: every frequency of every range is tried.
   uint32_t batch_start_ = 0;
-  uint32_t batch_size_ = 0;
 };
 
 }  // namespace zvmp::source

@@ -14,6 +14,8 @@ class CDVBHControl final : public IpDatacastControl {
 
  private:
   void OnDisconnected() override { AwaitAcquisition(); }
+  /// A frequency range, whose step of 0 would name no frequency to try.
+  bool TakesRange(const Range& range) const override { return range.step != 0; }
   HRESULT LaunchScan(Scan& scan, const Range& range) override;
   void OnScanStep(Scan& scan, HRESULT result, const TuneLocator*) override;
   void OnScanEnded(const ScanPtr& scan, HRESULT result, const TuneLocator* locator) override;

@@ -128,6 +128,8 @@ HRESULT IpDatacastControl::SetProperty(const GUID& id, const void* data, uint32_
 
 HRESULT IpDatacastControl::ScanRange(uint32_t start, uint32_t end, uint32_t step, uintptr_t cookie,
                                      IEventSink* sink) {
+  if (state_.IsSearching()) return E_ACCESSDENIED;
+  if (!TakesRange({start, end, step})) return E_INVALIDARG;
   ScanPtr scan;
   return Guarded([&] { return StartScan({start, end, step}, cookie, sink, scan); });
 }

@@ -43,6 +43,8 @@ class IpDatacastControl : public DigitalTVControl {
 
   /// Whether a scan needs the control of the tuner.
   virtual bool ScansThroughDevice() const { return true; }
+  /// Whether the host's `ScanRange` may scan this range; E_INVALIDARG, before the guide is touched, if not.
+  virtual bool TakesRange(const Range&) const { return true; }
   /// Gets a scan going that has just begun. Whoever sends its last event sets `ended`.
   virtual HRESULT LaunchScan(Scan& scan, const Range& range) = 0;
   HRESULT LaunchDeviceScan(Scan& scan, const Range& range);

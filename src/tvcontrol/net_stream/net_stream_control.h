@@ -28,6 +28,7 @@ class CNetStreamControl final : public ComExtension<DigitalTVControl, INetStream
 
  private:
   HRESULT OnTunerEvent(uint32_t code, uintptr_t p1, uintptr_t p2) override;
+  HRESULT ScanByName(uintptr_t cookie, IEventSink* sink) override { return ScanRange(0, 0, 0, cookie, sink); }
   HRESULT PlayService(ITVService* service) override;
   HRESULT StopService() override;
   HRESULT ApplyTimeOffsetSetting() override { return E_NOTIMPL; }

@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "platform/path.h"
 #include "platform/thread.h"
+#include "zvmp/modules/tuner_driver.h"
 
 namespace zvmp {
 namespace {
@@ -580,14 +581,22 @@ HRESULT CTSBroadcastControl::CheckScanAllowed() const {
 
 HRESULT CTSBroadcastControl::ScanRange(uint32_t start, uint32_t end, uint32_t step, uintptr_t cookie,
                                        IEventSink* sink) {
-  ScanStatus plan = {.step_count = StepCountOf(start, end, step)};
-  if (step != 0)
-    plan = {.step_count = plan.step_count,
-            .frequency = start,
-            .bandwidth = step,
-            .channel = ChannelFromFrequency(start)};
+  if (const HRESULT allowed = CheckScanAllowed(); Failed(allowed)) return allowed;
+  // A step of 0 gives the tuner no frequency to try, and a scan of it would only empty the guide. A scan of one
+  // frequency has its bandwidth for a step.
+  if (step == 0) return E_INVALIDARG;
+  const ScanStatus plan = {.step_count = StepCountOf(start, end, step),
+                           .frequency = start,
+                           .bandwidth = step,
+                           .channel = ChannelFromFrequency(start)};
   return StartScan(plan, cookie, sink,
                    [&](ITSBroadcastSourceDevice& device) { return device.ScanRange(start, end, step); });
+}
+
+HRESULT CTSBroadcastControl::ScanByName(uintptr_t cookie, IEventSink* sink) {
+  // The tuner searches by itself, and the scan is one step.
+  return StartScan({.step_count = 1}, cookie, sink,
+                   [](ITSBroadcastSourceDevice& device) { return device.ScanRange(0, 0, 0); });
 }
 
 HRESULT CTSBroadcastControl::ScanFromConfigTable(int32_t country, uint32_t region, uintptr_t cookie,
@@ -609,7 +618,8 @@ HRESULT CTSBroadcastControl::ScanFromConfigTable(int32_t country, uint32_t regio
     ends.push_back(range.end);
     steps.push_back(range.step);
   }
-  if (starts.empty()) return E_INVALIDARG;
+  // A part of the table scanned would pass for all of it.
+  if (starts.empty() || starts.size() > TuneParameters::kMaxRanges) return E_INVALIDARG;
   return StartScan(plan, cookie, sink, [&](ITSBroadcastSourceDevice& device) {
     return device.ScanList(static_cast<uint32_t>(starts.size()), starts.data(), ends.data(), steps.data());
   });

@@ -34,6 +34,7 @@ class CTSBroadcastControl : public DigitalTVControl {
   HRESULT LoadChannelList(const char16_t* folder) override;
 
   HRESULT ScanFromConfigTable(int32_t country, uint32_t region, uintptr_t cookie, IEventSink* sink) override;
+  /// E_INVALIDARG for a step of 0.
   HRESULT ScanRange(uint32_t start, uint32_t end, uint32_t step, uintptr_t cookie, IEventSink* sink) override;
   HRESULT StopScan() override;
   HRESULT EnumServices(IEnumTVServices** out) override;
@@ -100,6 +101,7 @@ class CTSBroadcastControl : public DigitalTVControl {
   using StartDeviceScan = std::function<HRESULT(ITSBroadcastSourceDevice& device)>;
   /// E_ACCESSDENIED during a search, E_FAIL unless the control may tune.
   HRESULT CheckScanAllowed() const;
+  HRESULT ScanByName(uintptr_t cookie, IEventSink* sink) override;
   /// Forgets every multiplex, and has `start` set the device going. `plan` is the status before the first step.
   HRESULT StartScan(const ScanStatus& plan, uintptr_t cookie, IEventSink* sink, const StartDeviceScan& start);
   /// On the device's scan thread.
