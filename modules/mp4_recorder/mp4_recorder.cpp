@@ -8,6 +8,7 @@
 #include "mp4_file.h"
 #include "platform/file_system.h"
 #include "platform/thread.h"
+#include "sample_queue.h"
 #include "zvmp/com_object.h"
 #include "zvmp/modules/recorder.h"
 
@@ -21,8 +22,6 @@ constexpr size_t kMostHeldBytes = 16 << 20;
 constexpr size_t kMostQueuedBytes = 16 << 20;
 // As long as the player waits for its own writers.
 constexpr platform::Thread::Patience kStopPatience = {2s, u"[Mp4Recorder::Stop] Still writing\n"};
-
-size_t SizeOf(const Sample& sample) { return sample.frame.size() + sample.config.size() + sizeof sample; }
 
 /// From Start to Stop.
 class Session {
@@ -80,14 +79,11 @@ class Session {
 /// One recording, which the writer's thread holds for as long as it writes, also after a stop that gave up on it.
 class Recording {
  public:
-  explicit Recording(std::string path) : session_(std::move(path)) {}
+  explicit Recording(const std::string& path) : session_(path), queue_(kMostQueuedBytes, path) {}
 
   /// False when the writer has fallen too far behind; the sample is then dropped.
   bool Queue(Sample sample) {
-    const std::lock_guard lock(mutex_);
-    if (queued_bytes_ + SizeOf(sample) > kMostQueuedBytes) return false;
-    queued_bytes_ += SizeOf(sample);
-    queue_.push_back(std::move(sample));
+    if (!queue_.Push(std::move(sample))) return false;
     filled_.Set();
     return true;
   }
@@ -96,13 +92,7 @@ class Recording {
   void Write(platform::StopToken& stop) {
     for (bool stopped = false; !stopped;) {
       stopped = !stop.WaitFor(filled_);
-      std::vector<Sample> samples;
-      {
-        const std::lock_guard lock(mutex_);
-        std::swap(samples, queue_);
-        queued_bytes_ = 0;
-      }
-      for (Sample& sample : samples) session_.Add(std::move(sample));
+      for (Sample& sample : queue_.Take()) session_.Add(std::move(sample));
     }
     finished_ = session_.Finish();
   }
@@ -111,9 +101,7 @@ class Recording {
 
  private:
   Session session_;
-  std::mutex mutex_;
-  std::vector<Sample> queue_;
-  size_t queued_bytes_ = 0;
+  SampleQueue queue_;
   platform::Event filled_{platform::Event::kAutoReset};
   bool finished_ = false;  // Read after the writer has ended.
 };

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/process_wide.h"
+#include "platform/replaceable.h"
 
 namespace zvmp {
 namespace {
@@ -49,9 +50,14 @@ std::string LoggedText(std::string_view utf8) {
 
 void DebugText(std::string_view utf8) {
   const std::string logged = LoggedText(utf8);
+  if (const auto listener = platform::Replaceable<LogListener>::Get()) listener->Heard(logged);
   LogLock& log = platform::ProcessWide<LogLock>();
   const std::lock_guard<std::mutex> lock(log);
   if (LogSocketPresent(log)) syslog(LOG_DEBUG, "%s", logged.c_str());
+}
+
+void SetLogListener(std::shared_ptr<LogListener> listener) {
+  platform::Replaceable<LogListener>::Set(std::move(listener));
 }
 
 }  // namespace zvmp

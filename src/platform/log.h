@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -19,6 +20,17 @@ void DebugText(std::string_view utf8);
 /// What `DebugText` writes of the text: all of it, or as much as fits, ending between two characters and with
 /// "...".
 std::string LoggedText(std::string_view utf8);
+
+/// Hears each line as `DebugText` logs it, so that a test can tell what was said.
+class LogListener {
+ public:
+  virtual ~LogListener() = default;
+  virtual void Heard(std::string_view line) = 0;
+};
+
+/// Null ends the listening. Each copy of the platform library, one in the library and one in each module, has its
+/// own.
+void SetLogListener(std::shared_ptr<LogListener> listener);
 
 template <typename Char, typename... Arguments>
 void DebugLog(const Char* format, const Arguments&... arguments) {
