@@ -1,5 +1,6 @@
 #include "support/event_log.h"
 
+#include <algorithm>
 #include <ostream>
 #include <thread>
 
@@ -25,7 +26,7 @@ HRESULT EventLog::OnEvent(uintptr_t cookie, uint32_t code, uintptr_t p1, uintptr
   lock.unlock();
   if (handler) handler(event);
   lock.lock();
-  entries_.push_back({event});
+  if (std::ranges::find(unkept_, code) == unkept_.end()) entries_.push_back({event});
   last_cookie_ = cookie;
   arrived_.notify_all();
   return S_OK;
@@ -34,6 +35,11 @@ HRESULT EventLog::OnEvent(uintptr_t cookie, uint32_t code, uintptr_t p1, uintptr
 void EventLog::SetHandler(Handler handler) {
   const std::lock_guard lock(mutex_);
   handler_.swap(handler);
+}
+
+void EventLog::KeepNone(uint32_t code) {
+  const std::lock_guard lock(mutex_);
+  unkept_.push_back(code);
 }
 
 std::optional<LoggedEvent> EventLog::Await(uint32_t code) { return AwaitMatch(code, std::nullopt); }

@@ -37,6 +37,9 @@ class EventLog final : public ComObject<IEventSink> {
 
   /// Runs inside each later `OnEvent`, while pointers are valid and before the event is logged. Null removes it.
   void SetHandler(Handler handler);
+  /// Events with this code go to the handler only: of those that come with every picture, which a long wait would
+  /// otherwise pile up.
+  void KeepNone(uint32_t code);
 
   /// Waits for an event with this code that no earlier `Await` has returned.
   [[nodiscard]] std::optional<LoggedEvent> Await(uint32_t code);
@@ -60,6 +63,7 @@ class EventLog final : public ComObject<IEventSink> {
   mutable std::mutex mutex_;
   std::condition_variable arrived_;
   std::vector<Entry> entries_;
+  std::vector<uint32_t> unkept_;
   uintptr_t last_cookie_ = 0;
   Handler handler_;
 };

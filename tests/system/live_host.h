@@ -28,7 +28,9 @@ class Host {
       if (event.code != ZVMP_EV_PLAYER_RawFrame) return;
       const auto& frame = *FromParam<const EngineRawFrame>(event.p1 - offsetof(EngineRawFrame, planes));
       station_ = broadcast::ReadPictureMark(frame.planes[0], frame.strides[0], frame.width, frame.height).clip_id;
+      ++pictures_;
     });
+    events_->KeepNone(ZVMP_EV_PLAYER_RawFrame);
     EXPECT_EQ(player_->Open(context_.Get(), nullptr, nullptr, 0, events_.Get()), S_OK);
     EXPECT_TRUE(events_->Await(ZVMP_EV_DTV_ConnectResult, 0));
     const auto settings = player_.As<IPlayerSettings>();
@@ -58,9 +60,16 @@ class Host {
     return played;
   }
 
+  /// Waits for so many more pictures of the service that plays.
+  [[nodiscard]] bool PlayOn(unsigned pictures) {
+    const unsigned until = pictures_ + pictures;
+    return Eventually([&] { return pictures_ >= until; });
+  }
+
  private:
   ComPtr<EventLog> events_ = MakeObject<EventLog>();
   std::atomic<unsigned> station_ = 0;
+  std::atomic<unsigned> pictures_ = 0;
   ComPtr<ISourceDeviceManager> manager_;
   ComPtr<ISourceContext> context_;
   ComPtr<IMediaPlayerControl> player_;

@@ -25,8 +25,12 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t kSettledRounds = 10;
 constexpr uint32_t kTelevisionServices = 4;  // The first four of the demo; the fifth is radio.
-// What the engine's and the guide's buffers hold differs from one service to the next, by some hundred kilobytes; a
-// leak of a kilobyte a change shows within the full count.
+// Both readings are taken on the same service, once it has played for two of its key-frame intervals. Before that
+// its decoders are still growing: the one that showed the first picture goes a moment later (1.2 MB), and the frame
+// pool, the decoder's tables and the demuxer's parser fill in during the first pictures (up to 1 MB more), so that
+// a reading at the first picture lies anywhere within 1.7 MB. Played on, two readings differ by some ten kilobytes;
+// a leak of 25 kilobytes a change shows within the full count.
+constexpr unsigned kSteadyPictures = 50;
 constexpr size_t kHeapSlack = 1 << 20;
 
 uint32_t CountFromEnvironment(const char* name, uint32_t fallback) {
@@ -92,11 +96,15 @@ TEST_F(Soak, ChannelChangesHoldNoMoreThanTheFirstTen) {
   Usage settled;
   // Each step goes to the next service, which is on the other multiplex every second time.
   for (uint32_t change = 0; change < changes; ++change) {
-    if (change == kSettledRounds) settled = Measure();
+    if (change == kSettledRounds) {
+      ASSERT_TRUE(host.PlayOn(kSteadyPictures));
+      settled = Measure();
+    }
     const uint32_t index = change % kTelevisionServices;
     ASSERT_EQ(host.Scan().SelectServiceByIndex(static_cast<int32_t>(index)), S_OK) << change;
     ASSERT_TRUE(host.PlayWhenTuned(index + 1)) << change;
   }
+  ASSERT_TRUE(host.PlayOn(kSteadyPictures));
   ExpectSettled(settled, "channel changes", changes);
 }
 
