@@ -68,13 +68,20 @@ std::map<std::string, int> Decode(const std::filesystem::path& path) {
   return frames;
 }
 
-/// The samples of a clip, as the engine gives them, less the pictures before `first_picture`.
-void WriteSamples(IMp4Recorder& recorder, const broadcast::Clip& clip, const char* video, const char* audio,
-                  size_t first_picture) {
+struct EngineSample {
+  std::chrono::milliseconds time;
+  bool is_video = false;
+  bool key = false;
+  Bytes bytes;  // With the header.
+};
+
+/// The samples of a clip, as the engine gives them, less the pictures before `first_picture`, in decoding order.
+std::vector<EngineSample> SamplesOf(const broadcast::Clip& clip, const char* video, const char* audio,
+                                    size_t first_picture) {
   using std::chrono::duration_cast;
   using Ms = std::chrono::milliseconds;
   const std::vector<broadcast::CodedStream> streams = broadcast::Encode(clip);
-  std::multimap<Ms, std::pair<bool, Bytes>> samples;
+  std::vector<EngineSample> samples;
   for (const bool is_video : {true, false}) {
     for (const auto& unit : std::span(streams[is_video ? 0 : 1].units).subspan(is_video ? first_picture : 0)) {
       EngineSampleHeader header = {
@@ -87,15 +94,46 @@ void WriteSamples(IMp4Recorder& recorder, const broadcast::Clip& clip, const cha
       CopyText(is_video ? video : audio, header.codec);
       Bytes sample = ToBytes({reinterpret_cast<const uint8_t*>(&header), sizeof header});
       Append(sample, unit.data);
-      samples.emplace(duration_cast<Ms>(unit.dts) + Ms(5000), std::pair(is_video, sample));
+      samples.push_back({duration_cast<Ms>(unit.dts) + Ms(5000), is_video, unit.key, std::move(sample)});
     }
   }
-  for (const auto& [time, sample] : samples) {
-    const auto& [is_video, bytes] = sample;
-    EXPECT_EQ(recorder.WriteSample(is_video, static_cast<uint32_t>(bytes.size()), bytes.data(),
-                                   static_cast<uint32_t>(time.count()), 0),
-              S_OK);
+  std::ranges::stable_sort(samples, {}, &EngineSample::time);
+  return samples;
+}
+
+HRESULT WriteSample(IMp4Recorder& recorder, const EngineSample& sample) {
+  return recorder.WriteSample(sample.is_video, static_cast<uint32_t>(sample.bytes.size()), sample.bytes.data(),
+                              static_cast<uint32_t>(sample.time.count()), 0);
+}
+
+void WriteSamples(IMp4Recorder& recorder, const broadcast::Clip& clip, const char* video, const char* audio,
+                  size_t first_picture) {
+  for (const EngineSample& sample : SamplesOf(clip, video, audio, first_picture)) {
+    EXPECT_EQ(WriteSample(recorder, sample), S_OK);
   }
+}
+
+/// The times and key flags of a file's pictures, in decoding order. The times are those that each fragment states,
+/// which keep a gap where pictures are missing; summed from the durations of the pictures, as libavformat reads
+/// them by default, they would close it up.
+std::vector<std::pair<int64_t, bool>> PicturesOf(const std::filesystem::path& path) {
+  std::vector<std::pair<int64_t, bool>> pictures;
+  AVFormatContext* file = nullptr;
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "use_tfdt", "1", 0);
+  const int opened = avformat_open_input(&file, path.c_str(), nullptr, &options);
+  av_dict_free(&options);
+  if (opened < 0) return pictures;
+  AVPacket* packet = av_packet_alloc();
+  for (; av_read_frame(file, packet) >= 0; av_packet_unref(packet)) {
+    const AVStream& stream = *file->streams[packet->stream_index];
+    if (stream.codecpar->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+    pictures.emplace_back(av_rescale_q(packet->dts, stream.time_base, {1, 1000}),
+                          (packet->flags & AV_PKT_FLAG_KEY) != 0);
+  }
+  av_packet_free(&packet);
+  avformat_close_input(&file);
+  return pictures;
 }
 
 /// Our module's recorder; the module stays loaded.
@@ -193,6 +231,67 @@ TEST(Mp4Recorder, AStopGivesUpOnAFileStuckInAFifoThatNobodyReads) {
   std::filesystem::remove(path);
   WriteFile(out / "finished.mp4", written);
   EXPECT_THAT(Decode(out / "finished.mp4"), ElementsAre(Pair("aac", Gt(90)), Pair("h264", 50)));
+}
+
+TEST(Mp4Recorder, AWriterThatFallsBehindDropsPicturesUpToTheNextKeyFrame) {
+  using namespace std::chrono_literals;
+  const TempFolder out;
+  const ComPtr<IMp4Recorder> recorder = MakeMp4Recorder();
+  ASSERT_TRUE(recorder);
+  const std::string path = out / "behind.mp4";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  recorder->SetFileName(path.c_str(), static_cast<uint32_t>(path.size() + 1));
+  ASSERT_EQ(recorder->Start(), S_OK);
+
+  // The clip again and again, as one stream.
+  constexpr auto kClipLength = 2s;
+  const std::vector<EngineSample> clip = SamplesOf({.length = kClipLength}, "h264", "aac", 0);
+  const auto sample = [&](size_t n) {
+    EngineSample nth = clip[n % clip.size()];
+    nth.time += kClipLength * static_cast<int64_t>(n / clip.size());
+    return nth;
+  };
+  // The writer waits for the FIFO's reader while the queue fills, up to its 16 MiB. What comes after is dropped,
+  // a key frame too, up to a picture that is not one.
+  constexpr size_t kMostSamples = 1'000'000;
+  size_t n = 0;
+  while (n < kMostSamples && WriteSample(*recorder, sample(n)) == S_OK) ++n;
+  ASSERT_LT(n, kMostSamples) << "the queue has no bound";
+  const size_t first_dropped = n;
+  for (bool passed_key = false; !passed_key || !sample(n).is_video || sample(n).key; ++n) {
+    passed_key |= sample(n).is_video && sample(n).key;
+    const HRESULT written = WriteSample(*recorder, sample(n));
+    if (sample(n).is_video) {
+      EXPECT_EQ(written, E_FAIL);
+    }
+  }
+
+  // With a reader the writer catches up. A dropped sound frame, sent again, is taken as soon as there is room;
+  // pictures only from a key frame on.
+  auto drained = std::async(std::launch::async, [&] {
+    std::ifstream pipe(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(pipe), {});
+  });
+  size_t sound = n - 1;
+  while (sample(sound).is_video) --sound;
+  EXPECT_TRUE(Eventually([&] { return WriteSample(*recorder, sample(sound)) == S_OK; }));
+  for (const size_t end = n + 2 * clip.size(); n < end; ++n) WriteSample(*recorder, sample(n));
+  EXPECT_EQ(recorder->Stop(), S_OK);
+  const Bytes written = drained.get();
+  std::filesystem::remove(path);
+  WriteFile(out / "written.mp4", written);
+
+  // One gap, from the first dropped picture, and a key frame after it. Pictures are 40 ms apart.
+  constexpr int64_t kLongestStepMs = 100;
+  const auto pictures = PicturesOf(out / "written.mp4");
+  ASSERT_FALSE(pictures.empty());
+  std::vector<std::pair<int64_t, bool>> after_gaps;
+  for (size_t i = 1; i < pictures.size(); ++i) {
+    if (pictures[i].first - pictures[i - 1].first > kLongestStepMs) after_gaps.push_back(pictures[i]);
+  }
+  const int64_t gap_start = (sample(first_dropped).time - sample(0).time).count();
+  ASSERT_EQ(after_gaps.size(), 1u) << "pictures from " << gap_start << " ms on are dropped";
+  EXPECT_TRUE(after_gaps[0].second) << "the picture at " << after_gaps[0].first << " ms";
 }
 
 TEST(Capture, ASnapshotAndARecordingOpenInAnotherProgram) {
