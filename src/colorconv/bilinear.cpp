@@ -118,11 +118,20 @@ constexpr auto kAvx2BlendRows = BlendRows;
 
 #endif
 
-// Vector code, which has no gather of bytes, would only slow this down.
-[[gnu::noinline, gnu::optimize("no-tree-vectorize")]] void GatherRow(const uint8_t* __restrict in,
-                                                                     const int32_t* __restrict index,
-                                                                     uint8_t* __restrict out, ptrdiff_t width) {
+// Vector code, which has no gather of bytes, would only slow this down. GCC is told so for the function; Clang,
+// which has no such attribute, for the loop.
+#if defined(__clang__)
+#define ZVMP_SCALAR_FUNCTION
+#define ZVMP_SCALAR_LOOP _Pragma("clang loop vectorize(disable)")
+#else
+#define ZVMP_SCALAR_FUNCTION [[gnu::optimize("no-tree-vectorize")]]
+#define ZVMP_SCALAR_LOOP
+#endif
+
+[[gnu::noinline]] ZVMP_SCALAR_FUNCTION void GatherRow(const uint8_t* __restrict in, const int32_t* __restrict index,
+                                                      uint8_t* __restrict out, ptrdiff_t width) {
 #pragma GCC unroll 8
+  ZVMP_SCALAR_LOOP
   for (ptrdiff_t x = 0; x < width; ++x) out[x] = in[index[x]];
 }
 

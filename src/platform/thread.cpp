@@ -23,6 +23,17 @@ constexpr Milliseconds kExitPatience = 500ms;
 
 constinit thread_local bool is_library_thread = false;
 
+/// The handles of the threads of a parent process, which its child must neither join nor detach: the child has none
+/// of those threads, and may have been given what was theirs for threads of its own.
+struct ForeignHandles {
+  void Keep(std::thread handle) {
+    const std::lock_guard lock(mutex);
+    handles.push_back(std::move(handle));
+  }
+  std::mutex mutex;
+  std::vector<std::thread> handles;
+};
+
 void DescribeThisThread(const std::string& name, Priority priority) {
   pthread_setname_np(pthread_self(), name.substr(0, kLongestThreadName).c_str());
   const int niceness = static_cast<int>(priority) - static_cast<int>(Priority::kNormal);
@@ -34,7 +45,12 @@ void DescribeThisThread(const std::string& name, Priority priority) {
 
 struct Thread::Run {
   ~Run() {
-    if (thread.joinable()) thread.detach();
+    if (!thread.joinable()) return;
+    if (IsForeign()) {
+      ProcessWide<ForeignHandles>().Keep(std::move(thread));
+    } else {
+      thread.detach();
+    }
   }
 
   void Execute(const std::string& name, Body body) {
@@ -54,14 +70,28 @@ struct Thread::Run {
     ended.Set();
   }
 
+  /// Started in another process, of which this one is a child made by a fork: its thread is not in this one. It is
+  /// then as if ended, and is neither joined, nor waited for, nor touched, since it may have been holding a lock of
+  /// its own when the fork copied it.
+  bool IsForeign() const { return process != getpid(); }
+
   bool IsCurrent() const { return id == CurrentThreadId(); }
-  bool IsRunning() const { return !stop.Requested() && !ended.IsSet(); }
+  bool IsRunning() const { return !IsForeign() && !stop.Requested() && !ended.IsSet(); }
+  bool HasEnded() const { return IsForeign() || ended.IsSet(); }
+  bool EndsWithin(Milliseconds timeout) { return IsForeign() || ended.Wait(timeout); }
 
   void Join() {
+    if (IsForeign()) return;
     const std::lock_guard lock(thread_mutex);
     if (thread.joinable()) thread.join();
   }
+  void Detach() {
+    if (IsForeign()) return;
+    const std::lock_guard lock(thread_mutex);
+    if (thread.joinable()) thread.detach();
+  }
 
+  const pid_t process = getpid();
   StopToken stop;
   Event ended;
   std::atomic<uintptr_t> id = 0;
@@ -74,7 +104,7 @@ Thread::~Thread() { Stop(); }
 bool Thread::Start(const char* name, Body body, Priority priority) {
   const std::lock_guard lock(mutex_);
   if (!runs_.empty() && runs_.back()->IsRunning()) return false;
-  while (!runs_.empty() && runs_.front()->ended.IsSet()) {
+  while (!runs_.empty() && runs_.front()->HasEnded()) {
     runs_.front()->Join();
     runs_.erase(runs_.begin());
   }
@@ -93,7 +123,9 @@ bool Thread::Start(const char* name, Body body, Priority priority) {
 }
 
 void Thread::RequestStop() {
-  for (const auto& run : AllRuns()) run->stop.AsEvent()->Set();
+  for (const auto& run : AllRuns()) {
+    if (!run->IsForeign()) run->stop.AsEvent()->Set();
+  }
 }
 
 void Thread::Join(const Patience& patience) { Finish(AllRuns(), patience); }
@@ -111,7 +143,7 @@ bool Thread::StopWithin(const Patience& patience) {
   bool all_ended = true;
   for (const auto& run : StoppedRuns()) {
     if (run->IsCurrent()) break;
-    if (!run->ended.Wait(deadline.Left())) {
+    if (!run->EndsWithin(deadline.Left())) {
       DebugText(patience.complaint);
       all_ended = false;
       Forget(run);
@@ -127,7 +159,7 @@ bool Thread::StopWithin(const Patience& patience) {
 bool Thread::WaitForEnd(Milliseconds timeout) {
   const Deadline deadline(timeout);
   return std::ranges::all_of(
-      AllRuns(), [&](const auto& run) { return !run->IsCurrent() && run->ended.Wait(deadline.Left()); });
+      AllRuns(), [&](const auto& run) { return !run->IsCurrent() && run->EndsWithin(deadline.Left()); });
 }
 
 bool Thread::IsRunning() const {
@@ -160,26 +192,30 @@ void Thread::LetGo(std::shared_ptr<Run> run) {
   /// Never destroyed, so that a run may still be let go while the process exits. Code that lets go of runs is
   /// linked so that it stays loaded (`-z nodelete`), and so is never unmapped under one.
   struct LetGoRuns {
-    /// Those that have ended, or end within `patience`.
-    void JoinEnded(Milliseconds patience) {
+    /// Forgets those that have ended, or end within `patience`.
+    void ForgetEnded(Milliseconds patience) {
       const Deadline deadline(patience);
       const std::lock_guard lock(mutex);
-      std::erase_if(runs, [&](const auto& ended) {
-        if (!ended->ended.Wait(deadline.Left())) return false;
-        ended->Join();
-        return true;
-      });
+      std::erase_if(runs, [&](const auto& ended) { return ended->EndsWithin(deadline.Left()); });
     }
     std::mutex mutex;
     Runs runs;
   };
   /// The exit of the process waits only briefly: a run that is still stuck in the file system is then ended as a
   /// kill would end it, since a host must be able to exit while its disk does not answer.
-  static const struct JoinAtExit {
-    ~JoinAtExit() { ProcessWide<LetGoRuns>().JoinEnded(kExitPatience); }
-  } join_at_exit;
+  static const struct WaitAtExit {
+    ~WaitAtExit() { ProcessWide<LetGoRuns>().ForgetEnded(kExitPatience); }
+  } wait_at_exit;
   LetGoRuns& let_go = ProcessWide<LetGoRuns>();
-  let_go.JoinEnded(0ms);
+  /// A fork copies the list whole, so that a child's exit does not wait for a lock that another thread held.
+  static const int held_across_forks =
+      pthread_atfork([] { ProcessWide<LetGoRuns>().mutex.lock(); }, [] { ProcessWide<LetGoRuns>().mutex.unlock(); },
+                     [] { ProcessWide<LetGoRuns>().mutex.unlock(); });
+  (void)held_across_forks;
+  // Nothing joins it: its thread frees itself at its end, and no child that a fork makes joins a thread that it has
+  // not.
+  run->Detach();
+  let_go.ForgetEnded(0ms);
   const std::lock_guard lock(let_go.mutex);
   let_go.runs.push_back(std::move(run));
 }
@@ -188,7 +224,7 @@ void Thread::Finish(const Runs& runs, const Patience& patience) {
   for (const auto& run : runs) {
     // A run waits for earlier ones only: a later one may be waiting for it.
     if (run->IsCurrent()) return;
-    if (!run->ended.Wait(patience.time)) {
+    if (!run->EndsWithin(patience.time)) {
       DebugText(patience.complaint);
       run->ended.Wait();
     }

@@ -60,10 +60,13 @@ class Thread {
   /// `RequestStop`, then `JoinStopped`.
   void Stop(const Patience& patience = {kForever, {}});
   /// `RequestStop`, then waits for the stopped runs no longer than the patience. A run that has not ended by then
-  /// is logged and let go: it ends by itself, and is joined after its end by the next `StopWithin` that lets one
-  /// go; a process that exits meanwhile waits for it only briefly. Only for a body that holds its own references to
-  /// all that it touches, as one that writes a file must, since no stop reaches a thread stuck in the file system,
-  /// and only in code that is never unloaded. False when a run was let go.
+  /// is logged and let go: it ends by itself and is never joined; a process that exits meanwhile waits for it only
+  /// briefly. Only for a body that holds its own references to all that it touches, as one that writes a file must,
+  /// since no stop reaches a thread stuck in the file system, and only in code that is never unloaded. False when a
+  /// run was let go.
+  ///
+  /// A child that a fork makes has none of the threads of its parent: there their runs count as ended, and are
+  /// neither joined nor waited for.
   bool StopWithin(const Patience& patience);
   /// Whether the thread ended within the time; true when there is none.
   bool WaitForEnd(Milliseconds timeout);

@@ -1,5 +1,7 @@
 #include "platform/thread.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <stdexcept>
@@ -93,8 +95,8 @@ TEST(Thread, LetsGoOfARunThatOutlastsItsPatienceAndOutlivesItsOwner) {
 
 // Its file is then cut as by a kill; a host that waited would hang at its exit for a disk that may never answer.
 TEST(Thread, AProcessThatExitsDoesNotWaitForARunThatWasLetGo) {
-  // A child of this process, whose let-go runs are only its own: each test runs in a process of its own, so none
-  // was let go before. Forked without running the program again, which the emulator of other processors cannot.
+  // In a child of this process, which waits for none of its parent's threads. Forked without running the program
+  // again, which the emulator of other processors cannot.
   GTEST_FLAG_SET(death_test_style, "fast");
   const auto exit_while_stuck = [] {
     std::thread([] {
@@ -108,6 +110,38 @@ TEST(Thread, AProcessThatExitsDoesNotWaitForARunThatWasLetGo) {
     std::exit(0);
   };
   EXPECT_EXIT(exit_while_stuck(), testing::ExitedWithCode(0), "");
+}
+
+// A child made by a fork has none of its parent's threads but the one that forked: were it to join one, the join
+// would fail or never end.
+TEST(Thread, AForkedChildNeitherJoinsNorWaitsForTheThreadsOfItsParent) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  // Ended, and not yet joined.
+  Thread ended;
+  ASSERT_TRUE(ended.Start("ended", [](StopToken&) {}));
+  ASSERT_TRUE(ended.WaitForEnd(kPatience));
+  // Waiting for a stop.
+  Thread running;
+  ASSERT_TRUE(running.Start("running", [](StopToken& stop) { stop.SleepFor(kForever); }));
+  // Let go, and still stuck: the child's exit does not wait for it either.
+  const auto unstuck = std::make_shared<Event>();
+  Thread stuck;
+  ASSERT_TRUE(stuck.Start("stuck", [unstuck](StopToken&) { unstuck->Wait(); }));
+  ASSERT_FALSE(stuck.StopWithin({1ms, u""}));
+
+  // The child starts no thread, which the thread sanitizer does not allow after a fork; an alarm ends it if it
+  // hangs.
+  constexpr unsigned kChildSeconds = 30;
+  const auto child = [&] {
+    alarm(kChildSeconds);
+    ended.Stop();
+    running.Stop();
+    if (running.IsRunning() || !running.WaitForEnd(0ms)) std::_Exit(2);
+    std::exit(0);
+  };
+  EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(running.IsRunning()) << "the parent's is not stopped by the child";
+  unstuck->Set();
 }
 
 TEST(MessageWindow, ATaskThatReopensItsWindowDropsWhatWasQueued) {
