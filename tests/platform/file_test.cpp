@@ -9,6 +9,7 @@
 
 #include <gmock/gmock.h>
 
+#include "platform/file_claim.h"
 #include "platform/file_system.h"
 #include "platform/format.h"
 #include "platform/thread.h"
@@ -114,6 +115,22 @@ TEST(File, AWriteIntoAPipeWhoseReaderHasGoneFailsWithoutASignalOnAnyThread) {
       thread.Start("writer", [&](StopToken&) { failed.set_value(file_write_fails() && raw_write_fails()); }));
   EXPECT_TRUE(failed.get_future().get()) << "on one of the library's threads";
   thread.Stop();
+}
+
+TEST(FileClaim, HoldsAFileUnderEverySpellingOfItsPathUntilItIsReleased) {
+  const test::TempFolder folder;
+  FileClaim held(folder.Narrow() + "a.ts", 0ms);
+  ASSERT_TRUE(held);
+  const NativePath spellings[] = {folder.Wide() + u"sub\\..\\a.ts", folder.Narrow() + ".//a.ts",
+                                  std::filesystem::relative(folder / "a.ts").string()};
+  for (const NativePath& path : spellings) EXPECT_FALSE(FileClaim(path, 0ms)) << path.Text();
+  EXPECT_TRUE(FileClaim(folder.Narrow() + "b.ts", 0ms));
+
+  auto waiting =
+      std::async(std::launch::async, [&] { return static_cast<bool>(FileClaim(spellings[0], kForever)); });
+  EXPECT_EQ(waiting.wait_for(10ms), std::future_status::timeout);
+  held.Release();
+  EXPECT_TRUE(waiting.get());
 }
 
 TEST(Folder, IsListedByPrefixInOrderThenMovedAndDeleted) {
