@@ -165,8 +165,11 @@ struct IRecording : IUnknown {
   /// Settings are read here, and a change applies to the next recording. A limit or a failure is reported once, by
   /// a `ZVMP_EV_RECORD_` event, and the player then stops the recording itself.
   virtual HRESULT StartRecording() = 0;
-  /// Returns when all is written and the file is closed. Called from one of the recorder's own events it returns at
-  /// once, and the rest follows.
+  /// Returns when all is written and the file is closed: S_OK. A writer that is stuck in the file system, as on a
+  /// share that has stopped answering, is waited for 2 s and then left to finish by itself: S_FALSE, which is no
+  /// failure, and the late `ZVMP_EV_RECORD_FileClosed` of a transport stream says when the file is whole (unless
+  /// the player has been closed meanwhile). Called from one of the recorder's own events it returns at once, and
+  /// the rest follows.
   virtual HRESULT StopRecording() = 0;
   /// `*format` is always 0; `extension` has room for `kMaxPath` characters.
   virtual HRESULT GetRecordingFormat(uint32_t* format, char16_t* extension) = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mp4_file.h"
+#include "platform/file_claim.h"
 #include "platform/file_system.h"
 #include "platform/thread.h"
 #include "sample_queue.h"
@@ -133,10 +134,16 @@ class Mp4Recorder final : public ComObject<IMp4Recorder> {
   HRESULT Start() override {
     if (recording_) return E_UNEXPECTED;
     return Guarded([&] {
-      if (!platform::File(path_, platform::File::kCreate)) return E_FAIL;
+      // A writer that a stop let go may still be writing the file, which is then left alone. Each holds its file
+      // until it has closed it.
+      auto claim = std::make_shared<platform::FileClaim>(path_, 0ms);
+      if (!*claim || !platform::File(path_, platform::File::kCreate)) return E_FAIL;
       auto recording = std::make_shared<Recording>(path_);
-      if (!writer_.Start("zv-mp4-record", [recording](platform::StopToken& stop) { recording->Write(stop); }))
-        return E_FAIL;
+      const auto write = [recording, claim](platform::StopToken& stop) {
+        recording->Write(stop);
+        claim->Release();
+      };
+      if (!writer_.Start("zv-mp4-record", write)) return E_FAIL;
       recording_ = std::move(recording);
       return S_OK;
     });

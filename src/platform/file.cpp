@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/broken_pipe.h"
 #include "platform/file_system.h"
 #include "platform/format.h"
 #include "platform/replaceable.h"
@@ -94,6 +95,7 @@ bool File::WriteTo(std::optional<uint64_t> offset, ByteSpan bytes) {
   const auto faults = Replaceable<DiskFaults>::Get();
   const size_t writable =
       faults ? std::min(faults->WritableBytes(path_, bytes.size()), bytes.size()) : bytes.size();
+  const NoBrokenPipeSignal no_signal;
   size_t done = 0;
   while (done < writable) {
     const ByteSpan rest = bytes.subspan(done, writable - done);

@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/broken_pipe.h"
 #include "platform/log.h"
 #include "platform/process_wide.h"
 
@@ -112,6 +113,8 @@ bool Thread::Start(const char* name, Body body, Priority priority) {
     const auto run = std::make_shared<Run>();
     runs_.reserve(runs_.size() + 1);
     run->thread = std::thread([run, name = std::string(name), body = std::move(body), priority]() mutable {
+      // A thread of ours that writes into a pipe whose reader has gone gets a failed write, not the signal.
+      BlockBrokenPipeSignal();
       DescribeThisThread(name, priority);
       run->Execute(name, std::move(body));
     });

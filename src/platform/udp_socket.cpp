@@ -84,7 +84,7 @@ bool UdpSocket::Connect(Ipv4Address address, uint16_t port) {
 
 bool UdpSocket::Send(ByteSpan datagram) const {
   if (const auto faults = Replaceable<DatagramFaults>::Get(); faults && faults->Loses(datagram)) return true;
-  return send(descriptor_, datagram.data(), datagram.size(), 0) >= 0;
+  return send(descriptor_, datagram.data(), datagram.size(), MSG_NOSIGNAL) >= 0;
 }
 
 std::optional<size_t> UdpSocket::Receive(MutableByteSpan buffer) const {

@@ -1,10 +1,19 @@
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <future>
+
 #include <gmock/gmock.h>
 
+#include "platform/file_claim.h"
 #include "platform/file_system.h"
 #include "platform/format.h"
+#include "platform/thread.h"
+#include "support/event_log.h"
 #include "support/files.h"
 
 namespace zvmp::platform {
@@ -69,6 +78,59 @@ TEST(File, ReplacesAndDeletesOnlyTheTemporariesOfProcessesThatAreGone) {
   ASSERT_EQ(ReplaceFile(folder.Wide() + u"list", AsBytes("new")), FileStatus::kOk);
   EXPECT_THAT(folder.Files(), testing::UnorderedElementsAreArray(kept));
   EXPECT_EQ(ReadWholeFile(folder.Wide() + u"list", 3), ToBytes(AsBytes("new")));
+}
+
+// The signal's default ends the process, which is the host's.
+TEST(File, AWriteIntoAPipeWhoseReaderHasGoneFailsWithoutASignalOnAnyThread) {
+  const test::TempFolder folder;
+  const std::string fifo = folder.Narrow() + "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Opened for writing only, as a reader that comes and goes lets it be.
+  const auto file_write_fails = [&] {
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    File writer(fifo, File::kAppend);
+    close(reader);
+    return writer && !writer.Write(AsBytes("lost"));
+  };
+  // As a module's library writes, through no `File`.
+  const auto raw_write_fails = [] {
+    int ends[2] = {};
+    if (pipe(ends) != 0) return false;
+    close(ends[0]);
+    const bool failed = write(ends[1], "lost", 4) < 0 && errno == EPIPE;
+    close(ends[1]);
+    return failed;
+  };
+
+  EXPECT_TRUE(file_write_fails()) << "on the host's thread";
+  sigset_t mask, pending;
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &mask), 0);
+  ASSERT_EQ(sigpending(&pending), 0);
+  EXPECT_EQ(sigismember(&mask, SIGPIPE), 0) << "the host's thread takes the signal as before";
+  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+
+  std::promise<bool> failed;
+  Thread thread;
+  ASSERT_TRUE(
+      thread.Start("writer", [&](StopToken&) { failed.set_value(file_write_fails() && raw_write_fails()); }));
+  EXPECT_TRUE(failed.get_future().get()) << "on one of the library's threads";
+  thread.Stop();
+}
+
+TEST(FileClaim, HoldsAFileUnderEverySpellingOfItsPathUntilItIsReleased) {
+  const test::TempFolder folder;
+  FileClaim held(folder.Narrow() + "a.ts", 0ms);
+  ASSERT_TRUE(held);
+  const NativePath spellings[] = {folder.Wide() + u"sub\\..\\a.ts", folder.Narrow() + ".//a.ts",
+                                  std::filesystem::relative(folder / "a.ts").string()};
+  for (const NativePath& path : spellings) EXPECT_FALSE(FileClaim(path, 0ms)) << path.Text();
+  EXPECT_TRUE(FileClaim(folder.Narrow() + "b.ts", 0ms));
+
+  auto waiting =
+      std::async(std::launch::async, [&] { return static_cast<bool>(FileClaim(spellings[0], kForever)); });
+  EXPECT_EQ(waiting.wait_for(10ms), std::future_status::timeout);
+  held.Release();
+  EXPECT_TRUE(waiting.get());
 }
 
 TEST(Folder, IsListedByPrefixInOrderThenMovedAndDeleted) {

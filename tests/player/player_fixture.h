@@ -92,9 +92,11 @@ class PlayerTest : public ::testing::Test {
     ASSERT_TRUE(host->Await(kMarker));
   }
 
-  /// Makes `call`, which a writer stuck in `fifo` must not hold up, then closes the player and lets go of it, so
-  /// that the writer finishes alone, unheard. Answers all that the writer wrote, once the player is gone.
-  Bytes CallWhileStuck(const std::filesystem::path& fifo, const std::function<HRESULT()>& call) {
+  /// Makes `call`, which a writer stuck in `fifo` must not hold up and which is to answer `answer`, then closes the
+  /// player and lets go of it, so that the writer finishes alone, unheard. Answers all that the writer wrote, once
+  /// the player is gone.
+  Bytes CallWhileStuck(const std::filesystem::path& fifo, const std::function<HRESULT()>& call,
+                       HRESULT answer = S_OK) {
     const auto drain = [fifo] {
       std::ifstream pipe(fifo, std::ios::binary);
       return Bytes(std::istreambuf_iterator<char>(pipe), {});
@@ -104,7 +106,7 @@ class PlayerTest : public ::testing::Test {
     EXPECT_TRUE(returned) << "the call waits for the writer";
     std::future<Bytes> drained;
     if (!returned) drained = std::async(std::launch::async, drain);
-    EXPECT_EQ(called.get(), S_OK);
+    EXPECT_EQ(called.get(), answer);
     player->Close();
     const size_t heard = host->Events().size();
 

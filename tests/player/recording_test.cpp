@@ -166,6 +166,8 @@ class RecordingTest : private TestClock, public PlayerTest {
   /// So that the waits that a stop gives up after pass at once.
   void Hasten() { SetSpeed(10'000); }
   void Set(uint32_t id, int32_t value) { ASSERT_EQ(As<IPlayerSettings>()->SetSettingValue(id, value), S_OK); }
+  /// So that those waits last until what they wait for comes.
+  void StopClock() { SetSpeed(kStopped); }
   HRESULT SetFileName(const char16_t* name) {
     return As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FILE_NAME, name);
   }
@@ -399,6 +401,55 @@ TEST_F(RecordingTest, ASinkMayStopAndStartAgainAndThenCloseThePlayer) {
   host->SetHandler(nullptr);
 }
 
+// It holds up no other recording, but one that would replace its file, in any player: that one waits for it as
+// long as a stop would, and then fails and leaves the file alone.
+TEST_F(RecordingTest, AWriterThatWasLetGoHoldsUpOnlyARecordingOfItsOwnFile) {
+  StuckDisk disk("/rec/clip000.ts");
+  const fs::path held = out / "rec/clip000.ts";
+  ASSERT_EQ(SetFileName(u"clip.ts"), S_OK);
+  const Bytes first = Packets(1400);
+  ASSERT_EQ(As<IRecording>()->StartRecording(), S_OK);
+  FeedAtOnce(first);
+  ASSERT_TRUE(disk.AwaitStuck());
+  Hasten();
+  EXPECT_EQ(As<IRecording>()->StopRecording(), S_FALSE) << "the writer was let go";
+  StopClock();
+
+  const Bytes stream = Packets(50);
+  for (const auto& [folder, name] : {std::pair{"rec", u"other.ts"}, {"elsewhere", u"clip.ts"}}) {
+    As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, (out / folder).u16string().c_str());
+    ASSERT_EQ(SetFileName(name), S_OK);
+    Record(stream);
+    EXPECT_EQ(ReadFile(out / folder / (fs::path(name).stem().string() + "000.ts")), stream) << folder;
+  }
+
+  // The same name, in another player.
+  player->Close();
+  Recreate();
+  Begin(kLiveTv);
+  As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, (out / "rec").u16string().c_str());
+  ASSERT_EQ(SetFileName(u"clip.ts"), S_OK);
+  std::u16string refused;
+  host->SetHandler([&](const LoggedEvent& event) {
+    if (event.code == ZVMP_EV_RECORD_OpenFailed) refused = FromParam<char16_t>(event.p1);
+  });
+  Hasten();
+  ASSERT_EQ(As<IRecording>()->StartRecording(), S_OK);
+  FeedAtOnce(Packets(1400));
+  AwaitEnd();
+  EXPECT_THAT(Reports(), ElementsAre(ZVMP_EV_RECORD_OpenFailed));
+  EXPECT_EQ(platform::NativePath(refused).Text(), held.string());
+  host->SetHandler(nullptr);
+
+  // The first writer's file has its bytes only, and then the name is free: with the clock stopped, the next writer
+  // waits for it however long it takes.
+  StopClock();
+  disk.Release();
+  EXPECT_TRUE(Eventually([&] { return ReadFile(held) == first; }));
+  Record(stream);
+  EXPECT_EQ(ReadFile(held), stream);
+}
+
 TEST_F(RecordingTest, TheHostsCloseWaitsForTheWriterThatASinkOnItClosed) {
   std::atomic<bool> closed = false;
   std::atomic<int> late = 0;
@@ -429,11 +480,14 @@ TEST_F(RecordingTest, AStopGivesUpOnAWriterStuckInAFifoThatNobodyReads) {
 
   // The pipe takes a little, and the writer, which writes all that it has before it ends, waits for the rest.
   Hasten();
-  const Bytes written = CallWhileStuck(fifo, [&] {
-    const HRESULT stopped = As<IRecording>()->StopRecording();
-    EXPECT_EQ(State(), kPlayerPlaying);
-    return stopped;
-  });
+  const Bytes written = CallWhileStuck(
+      fifo,
+      [&] {
+        const HRESULT stopped = As<IRecording>()->StopRecording();
+        EXPECT_EQ(State(), kPlayerPlaying);
+        return stopped;
+      },
+      S_FALSE);
   EXPECT_TRUE(written == stream);
 }
 

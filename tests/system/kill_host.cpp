@@ -111,7 +111,8 @@ int Run(const std::u16string& work) {
     if (scan->SaveChannelList(work.c_str()) != S_OK) return Fail("SaveChannelList");
     Say("saved " + std::to_string(index));
     sink->AwaitFrames(mp4 ? kFramesRecordedInMp4 : kFramesRecorded);
-    if (recording->StopRecording() != S_OK) return Fail("StopRecording");
+    // S_FALSE: the writer is finishing by itself, and its FileClosed comes later.
+    if (Failed(recording->StopRecording())) return Fail("StopRecording");
     if (!mp4) sink->Await(ZVMP_EV_RECORD_FileClosed);
   }
 }

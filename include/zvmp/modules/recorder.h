@@ -21,10 +21,12 @@ struct IMp4Recorder : IUnknown {
   virtual HRESULT SetFileName(const char* path, uint32_t size) = 0;
   /// The player does not call this.
   virtual HRESULT Reserved() = 0;
+  /// A failure leaves the file as it was, and the player reports `ZVMP_EV_RECORD_OpenFailed`. Ours fails while one
+  /// of its writers that a stop let go still has the file, and does not open the file then.
   virtual HRESULT Start() = 0;
-  /// Completes the file. A failure is what the host's `StopRecording` answers. It should not wait long for a disk
-  /// that has stopped answering: ours gives up after 2 s and answers S_FALSE, and its thread completes the file
-  /// later.
+  /// Completes the file. A failure, or S_FALSE, is what the host's `StopRecording` answers. It should not wait long
+  /// for a disk that has stopped answering: ours gives up after 2 s and answers S_FALSE, and its thread completes
+  /// the file later.
   virtual HRESULT Stop() = 0;
 };
 

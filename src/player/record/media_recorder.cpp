@@ -7,7 +7,7 @@
 namespace zvmp {
 namespace {
 
-constexpr platform::Thread::Patience kStopPatience = {2s, u"[CMediaRecorder::Stop] Still writing\n"};
+constexpr platform::Thread::Patience kStopPatience = {kWriterPatience, u"[CMediaRecorder::Stop] Still writing\n"};
 
 bool MakeFolder(RecordingPlan& plan) {
   if (plan.folder.empty()) {
@@ -35,15 +35,10 @@ bool CMediaRecorder::Prepare(RecordingPlan plan) {
 
 bool CMediaRecorder::StartTransportStream(RecordingPlan plan) {
   const auto recording = TsRecording::Create(std::move(plan));
-  // The writer touches nothing of the recorder, which it may outlive.
-  const auto write = [recording, previous = last_recording_](platform::StopToken& stop) {
-    // One that was stopped from its callback, or was left in the file system, may still be writing a file of the
-    // same name.
-    const auto unfinished = previous.lock();
-    if (!unfinished || unfinished->AwaitEnd(stop)) recording->WriteUntil(stop);
-  };
+  // The writer touches nothing of the recorder, which it may outlive. It waits for no other writer but one that
+  // still holds the file it is to replace (`PartFiles`).
+  const auto write = [recording](platform::StopToken& stop) { recording->WriteUntil(stop); };
   if (!recording || !writer_.Start("zv-record", write)) return false;
-  last_recording_ = recording;
   const std::lock_guard lock(input_mutex_);
   stream_sink_ = recording;
   return true;
@@ -52,11 +47,13 @@ bool CMediaRecorder::StartTransportStream(RecordingPlan plan) {
 HRESULT CMediaRecorder::Stop() {
   std::unique_lock lock(input_mutex_);
   const auto recording = std::exchange(stream_sink_, nullptr);
-  IMp4Recorder* module = std::exchange(sample_sink_, nullptr);
+  const bool had_samples = std::exchange(sample_sink_, nullptr) != nullptr;
   lock.unlock();
 
-  writer_.StopWithin(kStopPatience);
-  return module != nullptr ? std::min(module->Stop(), S_OK) : S_OK;
+  const bool ended = writer_.StopWithin(kStopPatience);
+  const HRESULT module = had_samples ? mp4_.Stop() : S_OK;
+  if (Failed(module) || module == S_FALSE) return module;
+  return ended ? S_OK : S_FALSE;
 }
 
 bool CMediaRecorder::IsActive() const {

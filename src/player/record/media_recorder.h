@@ -18,7 +18,8 @@ class CMediaRecorder {
   /// Makes the folder and starts a recording. False, with none running, when it cannot.
   bool Prepare(RecordingPlan plan);
   /// Cuts off the input and waits until all is written, but no longer than 2 s: a writer that is stuck in the file
-  /// system is left to finish by itself. From the callback it returns at once, and the writer finishes afterwards.
+  /// system is left to finish by itself, and the answer is then S_FALSE. From the callback it returns at once, and
+  /// the writer finishes afterwards. A failure is the MP4 module's.
   HRESULT Stop();
   /// From `Prepare` to `Stop`, also when a limit or a failure has ended the writing.
   bool IsActive() const;
@@ -35,7 +36,6 @@ class CMediaRecorder {
   mutable std::mutex input_mutex_;
   std::shared_ptr<TsRecording> stream_sink_;
   IMp4Recorder* sample_sink_ = nullptr;
-  std::weak_ptr<TsRecording> last_recording_;  // Used by `Prepare` only.
 
   platform::Thread writer_;
 };

@@ -32,18 +32,28 @@ bool Mp4Recording::Prepare3gpMp4Recorder() {
 }
 
 IMp4Recorder* Mp4Recording::Start(const RecordingPlan& plan) {
-  // The empty file only claims the name.
   PartFiles files(plan);
-  if (!Prepare3gpMp4Recorder() || !files.CreateNext(nullptr)) return nullptr;
-
-  const platform::NativePath path = files.Name();
-  char narrow[kMaxPath] = {};
-  if (CopyText(path.Text(), narrow) == path.Text().size() && Succeeded(recorder_->SetFileName(narrow, kMaxPath)) &&
-      Succeeded(recorder_->Start())) {
-    return recorder_.Get();
+  if (!Prepare3gpMp4Recorder()) return nullptr;
+  // A full name is held against the transport-stream writers only: the module's own writers, which it alone knows,
+  // hold their files in the module.
+  if (files.ClaimName()) {
+    const platform::NativePath path = files.Name();
+    char narrow[kMaxPath] = {};
+    if (CopyText(path.Text(), narrow) == path.Text().size() &&
+        Succeeded(recorder_->SetFileName(narrow, kMaxPath)) && Succeeded(recorder_->Start())) {
+      claim_ = files.TakeClaim();
+      return recorder_.Get();
+    }
+    files.DropName();
   }
-  platform::DeleteFile(path);
+  plan.report(RecorderCode::kOpenFailed, files.Name().c_str());
   return nullptr;
+}
+
+HRESULT Mp4Recording::Stop() {
+  const HRESULT stopped = recorder_->Stop();
+  claim_.Release();
+  return stopped;
 }
 
 }  // namespace zvmp

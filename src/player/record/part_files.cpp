@@ -29,7 +29,13 @@ PartFiles::PartFiles(const RecordingPlan& plan)
 
 File PartFiles::CreateNext(const RecordingKey* key) {
   for (;; ++number_) {
-    File file = Create(extension_, File::kAnyone);
+    name_ = NameOf(extension_);
+    claim_ = Claim();
+    if (!claim_) {
+      if (replaces_) return {};
+      continue;
+    }
+    File file = Create(File::kAnyone);
     const std::u16string part_name = name_;
     const FileStatus status = file && key != nullptr ? WriteKeyFile(*key) : file.Status();
     if (status == FileStatus::kOk) {
@@ -38,19 +44,42 @@ File PartFiles::CreateNext(const RecordingKey* key) {
       return file;
     }
     if (file) platform::DeleteFile(part_name);
+    claim_.Release();
     if (status != FileStatus::kAlreadyExists) return {};
   }
 }
 
-File PartFiles::Create(std::u16string_view extension, File::Access access) {
-  name_ = Format(u"%s%.3u.%s", stem_, number_, extension);
+bool PartFiles::ClaimName() {
+  if (!replaces_) return static_cast<bool>(CreateNext(nullptr));
+  name_ = NameOf(extension_);
+  claim_ = platform::FileClaim(name_, 0ms);
+  return claim_ && name_.size() < kMaxPath;
+}
+
+void PartFiles::DropName() {
+  if (!replaces_) platform::DeleteFile(name_);
+  claim_.Release();
+}
+
+std::u16string PartFiles::NameOf(std::u16string_view extension) const {
+  return Format(u"%s%.3u.%s", stem_, number_, extension);
+}
+
+// Another writer of the process may still be writing a file of that name, as one that a stop let go does.
+platform::FileClaim PartFiles::Claim() const { return {name_, replaces_ ? kWriterPatience : 0ms}; }
+
+File PartFiles::Create(File::Access access) const {
   return name_.size() < kMaxPath ? File(name_, replaces_ ? File::kCreate : File::kCreateNew, access) : File();
 }
 
 FileStatus PartFiles::WriteKeyFile(const RecordingKey& key) {
   // The part itself would have the key file's name.
   if (EqualsNoCase(extension_, kKeyExtension)) return FileStatus::kFailed;
-  File file = Create(kKeyExtension, File::kOwnerOnly);
+  name_ = NameOf(kKeyExtension);
+  // Held while it is written.
+  const platform::FileClaim claim = Claim();
+  if (!claim) return replaces_ ? FileStatus::kFailed : FileStatus::kAlreadyExists;
+  File file = Create(File::kOwnerOnly);
   if (!file) return file.Status();
   if (file.Write(key.bytes) && file.Flush() && file.Close()) return FileStatus::kOk;
   platform::DeleteFile(name_);

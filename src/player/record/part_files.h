@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/file.h"
+#include "platform/file_claim.h"
 #include "player/record/recording_plan.h"
 
 namespace zvmp {
@@ -11,14 +12,29 @@ class PartFiles {
   /// An automatic name takes the time from now.
   explicit PartFiles(const RecordingPlan& plan);
 
-  /// The next part; an automatic name passes over the numbers that are taken. With a key, the key file is on the
-  /// disk by then. After a failure the file is not open, nothing is left, and `Name` is that of the file that
-  /// failed.
+  /// The next part; an automatic name passes over the numbers that are taken. A part is held (`FileClaim`) until
+  /// `Release` or the next part: an automatic name passes over one that another writer of the process holds too,
+  /// and a full name, which replaces the file, waits for that writer up to `kWriterPatience` and then fails. With a
+  /// key, the key file is on the disk by then. After a failure the file is not open, nothing is left, and `Name` is
+  /// that of the file that failed.
   platform::File CreateNext(const RecordingKey* key);
+  /// For a file that the MP4 module makes. An automatic name is taken by an empty file, as `CreateNext` makes it. A
+  /// full name is only held, without waiting, so that the module replaces its file; false when another writer of
+  /// the process holds it or the name is too long.
+  bool ClaimName();
+  /// After a `ClaimName` whose file was not begun: deletes the empty file, if there is one, and lets go of the
+  /// name.
+  void DropName();
+  /// Lets go of the part, once its file is closed.
+  void Release() { claim_.Release(); }
+  platform::FileClaim TakeClaim() { return std::move(claim_); }
+
   const std::u16string& Name() const { return name_; }
 
  private:
-  platform::File Create(std::u16string_view extension, platform::File::Access access);
+  std::u16string NameOf(std::u16string_view extension) const;
+  platform::FileClaim Claim() const;
+  platform::File Create(platform::File::Access access) const;
   platform::FileStatus WriteKeyFile(const RecordingKey& key);
 
   const bool replaces_;
@@ -26,6 +42,7 @@ class PartFiles {
   std::u16string extension_;
   uint32_t number_ = 0;
   std::u16string name_;
+  platform::FileClaim claim_;
 };
 
 }  // namespace zvmp

@@ -57,6 +57,8 @@ void PartWriter::OpenNextPart() {
 void PartWriter::Close() {
   if (!file_) return;
   if (!file_.Close()) End(RecorderCode::kWriteFailed);
+  // Before the event, so that a host that hears it may record to the same name at once.
+  files_.Release();
   plan_.report(RecorderCode::kFileClosed, files_.Name().c_str());
 }
 

@@ -4,11 +4,16 @@
 #include <functional>
 #include <string>
 
+#include "platform/clock.h"
 #include "player/capture_name.h"
 #include "player/record/ts_packet_cipher.h"
 #include "zvmp/player.h"
 
 namespace zvmp {
+
+/// How long a stop waits for a writer before it lets the writer go, and how long a writer waits for another that
+/// still holds the file it is to replace.
+inline constexpr Milliseconds kWriterPatience = 2s;
 
 enum class RecorderCode {
   kTotalLimit = 1,

@@ -42,10 +42,6 @@ void TsRecording::Enqueue(ByteSpan bytes) {
 }
 
 void TsRecording::WriteUntil(platform::StopToken& stop) {
-  struct Ending {
-    ~Ending() { ended.Set(); }
-    platform::Event& ended;
-  } ending{ended_};
   PartWriter parts(plan_);
   for (bool running = true; running;) {
     stop.WaitFor(filling_, kWriteInterval);

@@ -21,8 +21,6 @@ class TsRecording {
 
   /// The writer's body. After a stop, before which the input is cut off, it writes all that the ring holds.
   void WriteUntil(platform::StopToken& stop);
-  /// Whether the body has returned; false when `stop` came first.
-  bool AwaitEnd(platform::StopToken& stop) { return ended_.IsSet() || stop.WaitFor(ended_); }
 
  private:
   void Enqueue(ByteSpan bytes);
@@ -32,7 +30,6 @@ class TsRecording {
   std::optional<CAesTsPacketCipher> cipher_;
   CRingBuffer ring_;
   platform::Event filling_{platform::Event::kAutoReset};
-  platform::Event ended_;
 };
 
 }  // namespace zvmp

@@ -1,0 +1,107 @@
+// 3GP and MP4 recordings through our module, which writes on a thread of its own and on the system's clock.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "player_fixture.h"
+#include "support/failing_disk.h"
+#include "zvmp/modules/engine_sample.h"
+#include "zvmp/modules/recorder.h"
+
+namespace zvmp::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Mp4RecordingTest : public PlayerTest {
+ protected:
+  Mp4RecordingTest() {
+    std::error_code error;
+    fs::create_symlink(BinFolder() / ToUtf8(kMp4RecorderModule), folder / ToUtf8(kMp4RecorderModule), error);
+    Start(kLiveTv);
+    control->AddService();
+    Notify(ZVMP_EV_DTV_Connected, ToParam(u"ts"));
+    As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, (out / "rec").u16string().c_str());
+    As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FILE_NAME, u"clip.mp4");
+    As<IRecording>()->SetRecordingFormat(kRecordMp4, u"mp4");
+    fs::create_directories(out / "rec");
+  }
+
+  static bool HasModule() { return fs::exists(BinFolder() / ToUtf8(kMp4RecorderModule)); }
+
+  /// A picture and a sound, which tell the module its tracks, so that it opens the file.
+  void FeedTracks() {
+    const EngineCallbackTable callbacks = engine->Callbacks();
+    for (const bool video : {true, false}) {
+      EngineSampleHeader header = {
+          .key_frame = 1, .width = 320, .height = 240, .sample_rate = 48'000, .channels = 2};
+      CopyText(video ? "h264" : "mp2", header.codec);
+      Bytes sample = ToBytes({reinterpret_cast<const uint8_t*>(&header), sizeof header});
+      Append(sample, Bytes(100, 0x55));
+      const uint8_t* data = sample.data();
+      const uint32_t time_ms = 1000;
+      (video ? callbacks.video_sample : callbacks.audio_sample)(static_cast<uint32_t>(sample.size()), &data,
+                                                                &time_ms, callbacks.context);
+    }
+  }
+
+  TempFolder out;
+};
+
+// The module's writer waits in open() for a reader of the FIFO and is let go. A start to that name leaves the FIFO
+// alone: opening it would let the writer on. A reader that comes and goes does, and the writer's write then fails,
+// raising no signal, which would end the process.
+TEST_F(Mp4RecordingTest, AWriterThatWasLetGoKeepsItsFileAndAFailedWriteEndsNoProcess) {
+  if (!HasModule()) GTEST_SKIP() << "this build has no MP4 recorder module";
+  const fs::path fifo = out / "rec/clip000.mp4";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const auto recording = As<IRecording>();
+  ASSERT_EQ(recording->StartRecording(), S_OK);
+  FeedTracks();
+  EXPECT_EQ(recording->StopRecording(), S_FALSE) << "the writer was let go";
+
+  std::u16string refused;
+  host->SetHandler([&](const LoggedEvent& event) {
+    if (event.code == ZVMP_EV_RECORD_OpenFailed) refused = FromParam<char16_t>(event.p1);
+  });
+  EXPECT_EQ(recording->StartRecording(), E_FAIL);
+  EXPECT_EQ(platform::NativePath(refused).Text(), fifo.string());
+  EXPECT_EQ(host->Count(ZVMP_EV_RECORD_OpenFailed), 1u);
+  host->SetHandler(nullptr);
+
+  // Until the writer has ended, which it does once a reader has come, whenever that is.
+  EXPECT_TRUE(Eventually([&] {
+    close(open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
+    return recording->StartRecording() == S_OK;
+  }));
+  EXPECT_EQ(recording->StopRecording(), S_OK);
+}
+
+// The player holds the name against the transport-stream writers, of which the module knows nothing.
+TEST_F(Mp4RecordingTest, AStartLeavesAloneAFileThatATransportStreamWriterStillHas) {
+  if (!HasModule()) GTEST_SKIP() << "this build has no MP4 recorder module";
+  StuckDisk disk("clip000.mp4");
+  const auto recording = As<IRecording>();
+  ASSERT_EQ(recording->SetRecordingFormat(kRecordTransportStream, nullptr), S_OK);
+  ASSERT_EQ(recording->StartRecording(), S_OK);
+  Bytes packets(10 * 188, 0x80);
+  for (size_t at = 0; at < packets.size(); at += 188) packets[at] = 0x47;
+  const EngineCallbackTable callbacks = engine->Callbacks();
+  const uint8_t* data = packets.data();
+  const auto size = static_cast<uint32_t>(packets.size());
+  callbacks.ts_data(&size, &data, callbacks.context);
+  // The writer writes what it has at the stop, and is held there.
+  EXPECT_EQ(recording->StopRecording(), S_FALSE);
+  ASSERT_TRUE(disk.AwaitStuck());
+
+  ASSERT_EQ(recording->SetRecordingFormat(kRecordMp4, u"mp4"), S_OK);
+  host->Clear();
+  EXPECT_EQ(recording->StartRecording(), E_FAIL);
+  EXPECT_EQ(host->Count(ZVMP_EV_RECORD_OpenFailed), 1u);
+  disk.Release();
+  EXPECT_TRUE(Eventually([&] { return ReadFile(out / "rec/clip000.mp4") == packets; }))
+      << "the file is the writer's";
+}
+
+}  // namespace
+}  // namespace zvmp::test
