@@ -223,8 +223,9 @@ inline constexpr uint32_t kWholeStreamPid = 0xFFFF;
 struct ITSBroadcastSourceDevice : ISourceDeviceCommon {
   static constexpr GUID kIid = IID_ITSBroadcastSourceDevice;
 
-  /// Starts a scan of at most 64 ranges (more give E_INVALIDARG), whose bandwidths are their steps, that tries
-  /// every frequency of each in turn. A range of step 0 ends the list. It ends with exactly one `kEnded`.
+  /// Starts a scan of at most 64 ranges (more give E_INVALIDARG, as does a frequency above 4,294,967 kHz), whose
+  /// bandwidths are their steps, that tries every frequency of each in turn. A range of step 0 ends the list. It
+  /// ends with exactly one `kEnded`.
   virtual HRESULT ScanList(uint32_t count, const uint32_t* starts, const uint32_t* ends, const uint32_t* steps) = 0;
   virtual HRESULT ScanRange(uint32_t start, uint32_t end, uint32_t step) = 0;
   /// Does not wait for the scan's end.
@@ -267,7 +268,7 @@ static_assert(sizeof(IpPlatformEntry) == 524);
 struct IDVBHSourceDevice : ISourceDeviceCommon {
   static constexpr GUID kIid = IID_IDVBHSourceDevice;
 
-  /// In kHz; for ATSC-M/H the first and the last channel, and no step.
+  /// In kHz, at most 4,294,967 (E_INVALIDARG); for ATSC-M/H the first and the last channel, and no step.
   virtual HRESULT ScanRange(uint32_t start, uint32_t end, uint32_t step) = 0;
   /// Stops the scan and waits for its end.
   virtual HRESULT Stop() = 0;

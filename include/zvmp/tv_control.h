@@ -165,8 +165,9 @@ struct IChannelScan : IUnknown {
 
   /// A scan stops playback, empties the guide and returns at once. Its events arrive on the scan thread: at `sink`
   /// with `cookie`, or with a null sink at the player's sinks. Frequencies are in kHz; ATSC counts in channels.
-  /// Every frequency of the range or the table is tried. A frequency range with a step of 0, or a table of more
-  /// ranges than the tuner takes (64), is refused with E_INVALIDARG before the guide is touched.
+  /// Every frequency of the range or the table is tried. A frequency range with a step of 0 or a frequency above
+  /// 4,294,967 kHz, or a table of more ranges than the tuner takes (64), is refused with E_INVALIDARG before the
+  /// guide is touched.
   virtual HRESULT ScanFromConfigTable(int32_t country, uint32_t region, uintptr_t cookie, IEventSink* sink) = 0;
   virtual HRESULT ScanRange(uint32_t start, uint32_t end, uint32_t step, uintptr_t cookie, IEventSink* sink) = 0;
   /// Waits for the scan to end, unless it is called from one of the scan's events.

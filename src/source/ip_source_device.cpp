@@ -44,6 +44,7 @@ HRESULT CDVBHSourceDevice::Close() {
 }
 
 HRESULT CDVBHSourceDevice::ScanRange(uint32_t start, uint32_t end, uint32_t step) {
+  if (!Holds(start, end)) return E_INVALIDARG;
   TuneParameters parameters = {.ranges = {1, {RangeOf(start, end, step)}}};
   return StartScan(parameters);
 }

@@ -1,6 +1,7 @@
 // What all source devices have in common.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 
 #include "framework/event_sink_list.h"
@@ -64,6 +65,10 @@ class CSourceDevice : public ComObject<ISourceDevice> {
   /// The request that a report of `TunerScanEvent::kStep` is about.
   static TuneLocator StepLocatorOf(const TunerScanInfo* info);
   static TuneParameters::Range RangeOf(uint32_t start_khz, uint32_t end_khz, uint32_t step_khz);
+  /// Whether a request can name every frequency of the range; one that cannot would be scanned in part.
+  static bool Holds(uint32_t start_khz, uint32_t end_khz) {
+    return std::max(start_khz, end_khz) <= TuneParameters::kMaxKilohertz;
+  }
   static TuneParameters ChannelsOf(uint32_t first, uint32_t last);
 
   /// What the tuner manager is to call with the stream.

@@ -27,6 +27,7 @@ HRESULT Device::ScanList(uint32_t count, const uint32_t* starts, const uint32_t*
   if (count > TuneParameters::kMaxRanges) return E_INVALIDARG;
   TuneParameters parameters = {.ranges = {count}};
   for (uint32_t i = 0; i < parameters.ranges.count; ++i) {
+    if (!Holds(starts[i], ends[i])) return E_INVALIDARG;
     parameters.ranges.items[i] = RangeOf(starts[i], ends[i], steps[i]);
   }
   return StartScan(parameters);

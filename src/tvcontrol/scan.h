@@ -7,6 +7,7 @@
 #include "framework/event_sink_list.h"
 #include "framework/lock.h"
 #include "zvmp/com_object.h"
+#include "zvmp/modules/tuner_driver.h"
 #include "zvmp/tv_control.h"
 
 namespace zvmp {
@@ -76,6 +77,12 @@ using ClosingOnThisThread = ThreadMark<struct ClosingOnThisThreadTag>;
 using ConnectingOnThisThread = ThreadMark<struct ConnectingOnThisThreadTag>;
 
 inline constexpr uint32_t kScanDonePercent = 100;
+
+/// Whether the tuner can be asked for every frequency from `start` to `end`, in kHz. A scan of the part of a range
+/// that it can hold would pass for the whole, and a range given in Hz would scan one frequency of it.
+constexpr bool TunerHolds(uint32_t start, uint32_t end) {
+  return std::max(start, end) <= TuneParameters::kMaxKilohertz;
+}
 
 /// The frequencies from `start` to `end`, in either direction.
 constexpr uint32_t StepCountOf(uint32_t start, uint32_t end, uint32_t step) {

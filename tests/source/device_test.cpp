@@ -159,6 +159,11 @@ TEST_F(SourceDevice, ScansAListOfRangesWholeOrNotAtAll) {
   std::vector<uint32_t> starts, steps(kMostRanges + 1, 8000);
   for (uint32_t i = 0; i <= kMostRanges; ++i) starts.push_back(474000 + i * 8000);
   EXPECT_EQ(client.ts->ScanList(kMostRanges + 1, starts.data(), starts.data(), steps.data()), E_INVALIDARG);
+  // Nor can a request name a frequency above 4294967 kHz, whose Hz need more than 32 bits.
+  const uint32_t beyond[] = {474000, 4294968};
+  EXPECT_EQ(client.ts->ScanList(2, beyond, beyond, steps.data()), E_INVALIDARG);
+  EXPECT_EQ(client.ts->ScanRange(474000000, 858000000, 8000000), E_INVALIDARG);
+  EXPECT_THAT(driver_.Calls("TuneFrequency"), testing::IsEmpty());
   EXPECT_EQ(client.ts->ScanList(kMostRanges, starts.data(), starts.data(), steps.data()), S_OK);
   const auto reports = client.AwaitScan();
   ASSERT_EQ(reports.size(), 1u + kMostRanges + 1);

@@ -286,12 +286,14 @@ TEST(Dvbh, TunesAgainAfterAFailure) {
   EXPECT_TRUE(rig.IsOpen("5 232.0.1.1:5000"));
 }
 
-TEST(Dvbh, AScanOfStep0IsRefusedAndTheGuideKept) {
+TEST(Dvbh, AScanOfStep0OrBeyondTheTunerIsRefusedAndTheGuideKept) {
   LiveRig rig;
   rig.SelectAService();
   rig.driver->ForgetCalls();
   rig.tv.events->Clear();
   EXPECT_EQ(rig.tv.scan->ScanRange(kFrequency, kFrequency, 0, 0, nullptr), E_INVALIDARG);
+  // In Hz, by mistake: the tuner's requests cannot hold them.
+  EXPECT_EQ(rig.tv.scan->ScanRange(kFrequency * 1000, kFrequency * 1000, 8000000, 0, nullptr), E_INVALIDARG);
   EXPECT_THAT(rig.driver->Calls("TuneFrequency"), IsEmpty());
   EXPECT_EQ(rig.tv.events->Count(ZVMP_EV_DTV_ScanProgress), 0u);
   EXPECT_THAT(rig.tv.Names(), ElementsAre(u"One"));

@@ -88,15 +88,34 @@ TEST_F(RangeScan, TriesEveryFrequencyOfEachRangeOfATable) {
   EXPECT_THAT(tv_.Names(), ElementsAre(u"News", u"Sport"));
 }
 
-TEST_F(RangeScan, AStepOf0IsRefusedAndTheGuideKept) {
+TEST_F(RangeScan, ARangeThatTheTunerCannotTakeWholeIsRefusedAndTheGuideKept) {
+  // A region whose second range ends beyond the most kHz that a tuner's request holds.
+  WriteFile(bench_.folder / "ScanConfigDVBT.ini",
+            "[Beyond]\nCountryCode=47\nDTVType=1\nCountryName=Norway\nRegionID=2\nRegionName=Beyond\nNumOfRange=2\n"
+            "a=474000\nb=490000\nc=8000\nd=0\na=4294000\nb=4295000\nc=1000\nd=0\n");
   tv_.Scan(474000, 474000, 8000);
   driver_.ForgetCalls();
   tv_.events->Clear();
-  EXPECT_EQ(tv_.scan->ScanRange(474000, 858000, 0, 0, nullptr), E_INVALIDARG);
-  EXPECT_EQ(tv_.scan->ScanRange(0, 0, 0, 0, nullptr), E_INVALIDARG);
+  const struct {
+    uint32_t start, end, step;
+  } refused[] = {
+      {474000, 858000, 0},
+      {0, 0, 0},
+      {474000000, 858000000, 8000000},  // Hz, by mistake
+      {4294000, 4295000, 1000},
+  };
+  for (const auto& [start, end, step] : refused) {
+    EXPECT_EQ(tv_.scan->ScanRange(start, end, step, 0, nullptr), E_INVALIDARG) << start << "-" << end;
+  }
+  EXPECT_EQ(tv_.scan->ScanFromConfigTable(47, 2, 0, nullptr), E_INVALIDARG);
   EXPECT_THAT(Tried(), ElementsAre());
   EXPECT_EQ(tv_.events->Count(ZVMP_EV_DTV_ScanProgress), 0u);
   EXPECT_THAT(tv_.Names(), ElementsAre(u"News"));
+
+  // The highest frequency that it takes is scanned.
+  ASSERT_EQ(tv_.scan->ScanRange(4294967, 4294967, 1000, 0, nullptr), S_OK);
+  EXPECT_EQ(Completed().steps_done, 1u);
+  EXPECT_THAT(Tried(), ElementsAre(4294967));
 }
 
 }  // namespace

@@ -153,6 +153,8 @@ struct TuneParameters {
   enum Kind : uint32_t { kRanges = 0, kList = 1, kName = 2, kChannelRange = 4, kChannelList = 5 };
   static constexpr uint32_t kMaxRanges = 64;
   static constexpr uint32_t kMaxListed = 128;
+  /// The highest frequency in kHz that a source's scan takes, since a request counts Hz in 32 bits.
+  static constexpr uint32_t kMaxKilohertz = UINT32_MAX / 1000;
 
   struct Range {
     uint32_t start_hz, end_hz, step_hz, bandwidth_hz;

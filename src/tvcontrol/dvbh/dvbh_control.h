@@ -15,7 +15,9 @@ class CDVBHControl final : public IpDatacastControl {
  private:
   void OnDisconnected() override { AwaitAcquisition(); }
   /// A frequency range, whose step of 0 would name no frequency to try.
-  bool TakesRange(const Range& range) const override { return range.step != 0; }
+  bool TakesRange(const Range& range) const override {
+    return range.step != 0 && TunerHolds(range.start, range.end);
+  }
   HRESULT LaunchScan(Scan& scan, const Range& range) override;
   void OnScanStep(Scan& scan, HRESULT result, const TuneLocator*) override;
   void OnScanEnded(const ScanPtr& scan, HRESULT result, const TuneLocator* locator) override;

@@ -584,7 +584,7 @@ HRESULT CTSBroadcastControl::ScanRange(uint32_t start, uint32_t end, uint32_t st
   if (const HRESULT allowed = CheckScanAllowed(); Failed(allowed)) return allowed;
   // A step of 0 gives the tuner no frequency to try, and a scan of it would only empty the guide. A scan of one
   // frequency has its bandwidth for a step.
-  if (step == 0) return E_INVALIDARG;
+  if (step == 0 || !TunerHolds(start, end)) return E_INVALIDARG;
   const ScanStatus plan = {.step_count = StepCountOf(start, end, step),
                            .frequency = start,
                            .bandwidth = step,
@@ -611,6 +611,7 @@ HRESULT CTSBroadcastControl::ScanFromConfigTable(int32_t country, uint32_t regio
   std::vector<uint32_t> starts, ends, steps;
   for (const ScanFrequencyRange& range : ranges) {
     if (range.step == 0) continue;
+    if (!TunerHolds(range.start, range.end)) return E_INVALIDARG;
     if (starts.empty())
       plan = {.frequency = range.start, .bandwidth = range.step, .channel = ChannelFromFrequency(range.start)};
     plan.step_count += StepCountOf(range.start, range.end, range.step);
