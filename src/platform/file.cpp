@@ -54,6 +54,7 @@ void DeleteLeftTemporaries(const std::string& folder) {
 }  // namespace
 
 File::File(const NativePath& path, Mode mode, Access access) : path_(path.Text()) {
+  ReachDisk(path);
   descriptor_ = open(path.CStr(), OpenFlags(mode) | O_CLOEXEC, access == kOwnerOnly ? kOwnerMode : kAnyoneMode);
   if (descriptor_ < 0) {
     status_ = FileStatusOf(errno);
@@ -147,6 +148,10 @@ FileStatus ReplaceFile(const NativePath& path, ByteSpan content) {
   }
   DeleteFile(temporary);
   return FileStatus::kFailed;
+}
+
+void ReachDisk(const NativePath& path) {
+  if (const auto faults = Replaceable<DiskFaults>::Get()) faults->Reach(path.Text());
 }
 
 void SetDiskFaults(std::shared_ptr<DiskFaults> faults) { Replaceable<DiskFaults>::Set(std::move(faults)); }

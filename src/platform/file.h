@@ -77,7 +77,13 @@ class DiskFaults {
   virtual size_t WritableBytes(const std::string& /*path*/, size_t size) { return size; }
   /// Nothing leaves the answer to the system.
   virtual std::optional<uint64_t> FreeSpace() { return std::nullopt; }
+  /// Called before the system is asked about `path` (whether it is there, or a folder), to make it as a folder, or
+  /// to open it, so that a test may hold the call there as a disk that has stopped answering would.
+  virtual void Reach(const std::string& /*path*/) {}
 };
+
+/// Where the faults may hold the calls about `path`.
+void ReachDisk(const NativePath& path);
 
 /// Null ends the faults.
 void SetDiskFaults(std::shared_ptr<DiskFaults> faults);

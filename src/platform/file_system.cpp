@@ -19,14 +19,19 @@ const char* FolderOrCurrent(const NativePath& folder) { return folder.Text().emp
 
 }  // namespace
 
-bool PathExists(const NativePath& path) { return access(path.CStr(), F_OK) == 0; }
+bool PathExists(const NativePath& path) {
+  ReachDisk(path);
+  return access(path.CStr(), F_OK) == 0;
+}
 
 bool IsFolder(const NativePath& path) {
+  ReachDisk(path);
   struct stat facts = {};
   return stat(path.CStr(), &facts) == 0 && S_ISDIR(facts.st_mode);
 }
 
 FileStatus CreateFolder(const NativePath& path) {
+  ReachDisk(path);
   if (mkdir(path.CStr(), S_IRWXU | S_IRWXG | S_IRWXO) == 0) return FileStatus::kOk;
   const FileStatus status = FileStatusOf(errno);
   if (IsFolder(path)) return FileStatus::kAlreadyExists;

@@ -42,6 +42,8 @@ HRESULT EngineBridge::OpenEngine(const OpenSource& source) {
   if (const uint64_t length = source.Path().length)
     engine_.Set(EngineConfig::kStreamLength, static_cast<uint32_t>(length));
   with_.settings.ApplyAll();
+  // Which gave up on the folders once a Close had begun.
+  if (source.IsClosing()) return E_FAIL;
   with_.equalizer.ApplyEqualizer();
   with_.subtitles.OpenExternalSubtitles();
   ApplySubtitleSelection(with_.core, with_.settings);

@@ -64,6 +64,7 @@ void OpenSource::BeginClose() {
     closing_ = true;
     moving = moving_;
   }
+  closing->Set();
   // A closed tuner refuses to connect, and its close cuts short a connection under way, so none can slip past this.
   if (moving) moving->Close();
 }

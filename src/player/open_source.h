@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/sync.h"
 #include "player/report_gate.h"
 #include "tvcontrol/source_control.h"
 #include "zvmp/guide.h"
@@ -31,6 +32,8 @@ class OpenSource {
   ComPtr<ISourceControl> control;
   /// What the writers report of this opening passes here, and nothing after its Close.
   const std::shared_ptr<ReportGate> reports = std::make_shared<ReportGate>();
+  /// Set by `BeginClose`, so that a wait for the disk in the turn that the Close waits for ends.
+  const std::shared_ptr<platform::Event> closing = std::make_shared<platform::Event>();
 
   bool IsMedia() const { return SourceKindOf(type) == SOURCE_TYPE_NETWORK; }
   bool IsLive() const { return SourceDeliveryOf(type) == SOURCE_DELIVERY_LIVE; }

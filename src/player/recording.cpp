@@ -46,8 +46,8 @@ HRESULT Recording::StartRecording() {
 HRESULT Recording::Start(const OpenSource& source) {
   if (recorder_.IsActive()) return E_ACCESSDENIED;
   settings_.ApplyAll();
-  // A sink that heard of the settings may have closed the source.
-  const auto service = core_.IsOpen(source) ? source.CurrentService() : nullptr;
+  // A sink that heard of the settings may have closed the source, and a Close may be waiting for the turn.
+  const auto service = core_.IsOpen(source) && !source.IsClosing() ? source.CurrentService() : nullptr;
   if (!service || !recorder_.Prepare(MakePlan(source, *service))) return E_FAIL;
 
   const HRESULT result =
@@ -86,6 +86,7 @@ RecordingPlan Recording::MakePlan(const OpenSource& source, ITVService& service)
           .report = [this, alive, gate = source.reports, number = ++number_](
                         RecorderCode code,
                         const char16_t* name) { gate->Pass([&] { RecorderEventCallback(number, code, name); }); },
+          .closing = source.closing,
           .part_limit = limit(ZVMP_PROP_RECORD_FILE_SIZE),
           .total_limit = limit(ZVMP_PROP_RECORD_TOTAL_SIZE),
           .minimum_free_space = bytes(ZVMP_PROP_RECORD_MIN_FREE_SPACE),

@@ -2,6 +2,7 @@
 
 #include "framework/module_folder.h"
 #include "platform/file_system.h"
+#include "player/disk_call.h"
 #include "zvmp/com_object.h"
 
 namespace zvmp {
@@ -9,6 +10,9 @@ namespace {
 
 constexpr int32_t kMostMegabytes = 0x3FFFFF;
 constexpr uint32_t kNotAFolder = 2;
+// Those that name a folder, which is checked on the disk.
+constexpr uint32_t kFolderSettings[] = {ZVMP_PROP_RECORD_FOLDER, ZVMP_PROP_SNAPSHOT_FOLDER,
+                                        ZVMP_PROP_METADATA_PICTURE_FOLDER, ZVMP_PROP_TIMESHIFT_FOLDER};
 // Of the settings from ZVMP_PROP_PICTURE_ADJUST on.
 constexpr uint32_t kPictureAdjustBits[kPictureAdjustSettings] = {2, 1, 4, 8, 32};
 
@@ -18,6 +22,11 @@ constexpr int32_t kEngineAudioModes[] = {0, 3, 4};
 constexpr int32_t kEngineIsdbtAudioModes[] = {0, 6, 7};
 
 HRESULT ReadWhenNeeded() { return S_OK; }
+
+// A folder that is not there yet is made by whoever needs it.
+bool IsInTheWay(const std::u16string& folder) {
+  return platform::PathExists(folder) && !platform::IsFolder(folder);
+}
 
 }  // namespace
 
@@ -51,7 +60,7 @@ void Settings::CreateSettings() {
           ReadWhenNeeded);
 
   const auto add_folder = [this](uint32_t id, const std::u16string& folder) {
-    AddText(id, folder, [this, id] { return CheckFolder(id); });
+    AddText(id, folder, [this, id] { return CheckFolder(id, IsInTheWay(Text(id))); });
   };
   add_folder(ZVMP_PROP_RECORD_FOLDER, ModuleFolder());
   add_folder(ZVMP_PROP_SNAPSHOT_FOLDER, ModuleFolder());
@@ -66,7 +75,8 @@ void Settings::CreateSettings() {
   AddRange(ZVMP_PROP_RECORD_MIN_FREE_SPACE, 0, kMostMegabytes, 0, ReadWhenNeeded);
   AddList(ZVMP_PROP_RECORD_ENCRYPT, {1, 0}, 0, ReadWhenNeeded);
 
-  AddText(ZVMP_PROP_TIMESHIFT_FOLDER, ModuleFolder(), [this] { return ApplyTimeShiftFolder(); });
+  AddText(ZVMP_PROP_TIMESHIFT_FOLDER, ModuleFolder(),
+          [this] { return ApplyTimeShiftFolder(IsInTheWay(Text(ZVMP_PROP_TIMESHIFT_FOLDER))); });
   AddRange(ZVMP_PROP_TIMESHIFT_LENGTH, 0, 3600, 1200, [this] {
     const int32_t seconds = Number(ZVMP_PROP_TIMESHIFT_LENGTH);
     return SetControlProperty(DTVPROP_TimeShiftLength, &seconds, sizeof seconds);
@@ -139,8 +149,31 @@ HRESULT Settings::Apply(uint32_t id) const {
   return setting != nullptr ? Guarded([setting] { return setting->Apply(); }) : E_FAIL;
 }
 
+// The operations that apply all the settings hold the player's turn, which a Close waits for; so the folders are
+// looked at on another thread, all at once, and not waited for past a Close.
 void Settings::ApplyAll() const {
-  for (uint32_t id = 0; id < kIdLimit; ++id) Apply(id);
+  std::array<std::u16string, std::size(kFolderSettings)> folders;
+  std::ranges::transform(kFolderSettings, folders.begin(), [this](uint32_t id) { return Text(id); });
+  using InTheWay = std::array<bool, std::size(kFolderSettings)>;
+  const auto source = core_.Source();
+  const std::optional<InTheWay> in_the_way = AskDisk<InTheWay>(source ? source->closing : nullptr, [folders] {
+    InTheWay answer = {};
+    std::ranges::transform(folders, answer.begin(), IsInTheWay);
+    return answer;
+  });
+  for (uint32_t id = 0; id < kIdLimit; ++id) {
+    const auto folder = std::ranges::find(kFolderSettings, id);
+    if (folder == std::end(kFolderSettings)) {
+      Apply(id);
+      continue;
+    }
+    // A folder that did not answer is not reported: nothing is known of it.
+    const bool is_in_the_way = in_the_way && (*in_the_way)[folder - std::begin(kFolderSettings)];
+    Guarded([&] {
+      return id == ZVMP_PROP_TIMESHIFT_FOLDER ? ApplyTimeShiftFolder(is_in_the_way)
+                                              : CheckFolder(id, is_in_the_way);
+    });
+  }
 }
 
 template <typename Call>
@@ -246,10 +279,8 @@ int32_t Settings::EngineAudioMode(int32_t mode) const {
   return is_isdbt ? kEngineIsdbtAudioModes[mode] : kEngineAudioModes[mode];
 }
 
-// A folder that is not there yet is made by whoever needs it.
-HRESULT Settings::CheckFolder(uint32_t id) const {
-  const std::u16string folder = Text(id);
-  if (!platform::PathExists(folder) || platform::IsFolder(folder)) return S_OK;
+HRESULT Settings::CheckFolder(uint32_t id, bool is_in_the_way) const {
+  if (!is_in_the_way) return S_OK;
   core_.sinks.Fire(ZVMP_EV_DTV_FolderSettingInvalid, id, kNotAFolder);
   return E_FAIL;
 }
@@ -272,8 +303,8 @@ HRESULT Settings::ApplyFontFolder() const {
   return core_.engine.Set(EngineConfig::kFontFolder, folder);
 }
 
-HRESULT Settings::ApplyTimeShiftFolder() const {
-  if (Failed(CheckFolder(ZVMP_PROP_TIMESHIFT_FOLDER))) return E_FAIL;
+HRESULT Settings::ApplyTimeShiftFolder(bool is_in_the_way) const {
+  if (Failed(CheckFolder(ZVMP_PROP_TIMESHIFT_FOLDER, is_in_the_way))) return E_FAIL;
   const std::u16string folder = Text(ZVMP_PROP_TIMESHIFT_FOLDER);
   return SetControlProperty(DTVPROP_TimeShiftFolder, folder.c_str(), folder.size() + 1);
 }

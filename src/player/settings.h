@@ -28,6 +28,8 @@ class Settings final : public PlayerPart<IPlayerSettings> {
   std::u16string Text(uint32_t id) const;
 
   HRESULT Apply(uint32_t id) const;
+  /// Looks at the folders on a thread of its own, which it waits for no longer than `kDiskPatience` and not past a
+  /// Close.
   void ApplyAll() const;
   void AddPictureAdjustSettings(const EnginePictureAdjustReport& report);
 
@@ -50,11 +52,12 @@ class Settings final : public PlayerPart<IPlayerSettings> {
 
   ApplyFunction SendsToEngine(uint32_t id, EngineConfig config,
                               std::function<int32_t(int32_t)> translate = nullptr);
-  HRESULT CheckFolder(uint32_t id) const;
+  /// Reports a file where a folder should be.
+  HRESULT CheckFolder(uint32_t id, bool is_in_the_way) const;
   HRESULT SetControlProperty(const GUID& property, const void* data, size_t size) const;
   HRESULT ApplyPictureAdjust(uint32_t id, uint32_t bit) const;
   HRESULT ApplyFontFolder() const;
-  HRESULT ApplyTimeShiftFolder() const;
+  HRESULT ApplyTimeShiftFolder(bool is_in_the_way) const;
   int32_t EngineAudioMode(int32_t mode) const;
 
   mutable std::mutex mutex_;

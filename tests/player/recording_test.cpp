@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 
 #include "guide/ts_service.h"
+#include "player/disk_call.h"
 #include "player/record/part_writer.h"
 #include "player_fixture.h"
 #include "support/failing_disk.h"
@@ -165,6 +166,7 @@ class RecordingTest : private TestClock, public PlayerTest {
   }
   /// So that the waits that a stop gives up after pass at once.
   void Hasten() { SetSpeed(10'000); }
+  using TestClock::Advance;
   void Set(uint32_t id, int32_t value) { ASSERT_EQ(As<IPlayerSettings>()->SetSettingValue(id, value), S_OK); }
   /// So that those waits last until what they wait for comes.
   void StopClock() { SetSpeed(kStopped); }
@@ -489,6 +491,64 @@ TEST_F(RecordingTest, AStopGivesUpOnAWriterStuckInAFifoThatNobodyReads) {
       },
       S_FALSE);
   EXPECT_TRUE(written == stream);
+}
+
+// The folders are asked about in the player's turn, which a Close from another thread waits for.
+TEST_F(RecordingTest, ACloseEndsWhileAStartOrAPlayWaitsForAFolderThatDoesNotAnswer) {
+  const fs::path stalled = out / "stalled";
+  const struct {
+    const char* name;
+    bool stops_first;  // So that Play opens the engine, and with it applies the settings.
+    std::function<HRESULT()> call;
+  } calls[] = {
+      {"StartRecording", false, [&] { return As<IRecording>()->StartRecording(); }},
+      {"Play", true, [&] { return player->Play(); }},
+  };
+  ASSERT_EQ(As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, stalled.u16string().c_str()), S_OK);
+  for (const auto& [name, stops_first, call] : calls) {
+    SCOPED_TRACE(name);
+    if (State() == kPlayerClosed) Begin(kLiveTv);
+    if (stops_first) {
+      ASSERT_EQ(player->Stop(), S_OK);
+    }
+    StalledPaths disk("stalled");
+    auto called = std::async(std::launch::async, call);
+    ASSERT_TRUE(disk.AwaitHeld());
+
+    auto closed = std::async(std::launch::async, [&] { return player->Close(); });
+    const bool ended = closed.wait_for(kPatience) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "the Close waits for the disk";
+    const size_t heard = host->Events().size();
+    disk.Release();
+    EXPECT_EQ(called.get(), E_FAIL);
+    EXPECT_EQ(closed.get(), S_OK);
+    EXPECT_EQ(State(), kPlayerClosed);
+    EXPECT_TRUE(Eventually([&] { return player->AddRef() > 0 && player->Release() == 1; })) << "nothing holds it";
+    EXPECT_EQ(host->Events().size(), heard) << "the host has closed";
+  }
+  EXPECT_FALSE(fs::exists(stalled));
+}
+
+TEST_F(RecordingTest, AStartGivesUpOnAFolderThatDoesNotAnswerAndRecordsOnceItDoes) {
+  const fs::path stalled = out / "stalled";
+  ASSERT_EQ(As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, stalled.u16string().c_str()), S_OK);
+  {
+    StalledPaths disk("stalled");
+    auto called = std::async(std::launch::async, [&] { return As<IRecording>()->StartRecording(); });
+    ASSERT_TRUE(disk.AwaitHeld());
+    // The stopped clock runs only for the waits that have begun.
+    EXPECT_TRUE(Eventually([&] {
+      Advance(kDiskPatience);
+      return called.wait_for(0s) == std::future_status::ready;
+    }));
+    EXPECT_EQ(called.get(), E_FAIL);
+    EXPECT_EQ(State(), kPlayerPlaying);
+    EXPECT_THAT(Reports(), ElementsAre(ZVMP_EV_RECORD_OpenFailed));
+  }
+  Record(Packets(3));
+  const std::vector<std::string> files = out.Files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(ReadFile(out / files[0]), Packets(3));
 }
 
 TEST_F(RecordingTest, AStartThatFailsLeavesNothingRunning) {

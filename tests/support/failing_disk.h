@@ -75,4 +75,37 @@ class StuckDisk {
   const std::shared_ptr<Faults> faults_ = std::make_shared<Faults>();
 };
 
+/// While it is not released, asking the file system about a path that contains `part`, making it or opening it
+/// waits, as on a disk that has stopped answering.
+class StalledPaths {
+ public:
+  explicit StalledPaths(std::string part) {
+    faults_->part = std::move(part);
+    platform::SetDiskFaults(faults_);
+  }
+  ~StalledPaths() {
+    Release();
+    platform::SetDiskFaults(nullptr);
+  }
+
+  /// Whether a call is waiting.
+  bool AwaitHeld() { return faults_->held.Wait(kPatience); }
+  void Release() { faults_->released.Set(); }
+
+ private:
+  struct Faults final : platform::DiskFaults {
+    void Reach(const std::string& path) override {
+      if (path.find(part) == path.npos) return;
+      held.Set();
+      released.Wait();
+    }
+
+    std::string part;
+    platform::Event held;
+    platform::Event released;
+  };
+
+  const std::shared_ptr<Faults> faults_ = std::make_shared<Faults>();
+};
+
 }  // namespace zvmp::test

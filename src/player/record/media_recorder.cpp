@@ -3,22 +3,27 @@
 #include "framework/module_folder.h"
 #include "framework/names.h"
 #include "platform/file_system.h"
+#include "player/disk_call.h"
 
 namespace zvmp {
 namespace {
 
 constexpr platform::Thread::Patience kStopPatience = {kWriterPatience, u"[CMediaRecorder::Stop] Still writing\n"};
 
+// A folder that does not answer within the disk's patience counts as one that cannot be made, unless the player is
+// closing, which hears of nothing.
 bool MakeFolder(RecordingPlan& plan) {
-  if (plan.folder.empty()) {
-    plan.folder = WithSeparator(ModuleFolder()) + u"Record\\";
-    platform::CreateFolder(plan.folder);
-    if (platform::IsFolder(plan.folder)) return true;
-    plan.report(RecorderCode::kFolderFailed, nullptr);
-  } else {
-    if (CreateDirectoryPath(WithSeparator(plan.folder))) return true;
-    plan.report(RecorderCode::kOpenFailed, plan.folder.c_str());
-  }
+  const bool is_default = plan.folder.empty();
+  if (is_default) plan.folder = WithSeparator(ModuleFolder()) + u"Record\\";
+  const auto make = [is_default, folder = plan.folder] {
+    if (!is_default) return CreateDirectoryPath(WithSeparator(folder));
+    platform::CreateFolder(folder);
+    return platform::IsFolder(folder);
+  };
+  const bool made = AskDisk<bool>(plan.closing, make).value_or(false);
+  if (made || (plan.closing && plan.closing->IsSet())) return made;
+  plan.report(is_default ? RecorderCode::kFolderFailed : RecorderCode::kOpenFailed,
+              is_default ? nullptr : plan.folder.c_str());
   return false;
 }
 

@@ -5,6 +5,7 @@
 #include "framework/module_folder.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
+#include "player/disk_call.h"
 #include "player/record/part_files.h"
 
 namespace zvmp {
@@ -32,21 +33,42 @@ bool Mp4Recording::Prepare3gpMp4Recorder() {
 }
 
 IMp4Recorder* Mp4Recording::Start(const RecordingPlan& plan) {
-  PartFiles files(plan);
+  const auto files = std::make_shared<PartFiles>(plan);
   if (!Prepare3gpMp4Recorder()) return nullptr;
-  // A full name is held against the transport-stream writers only: the module's own writers, which it alone knows,
-  // hold their files in the module.
-  if (files.ClaimName()) {
-    const platform::NativePath path = files.Name();
-    char narrow[kMaxPath] = {};
-    if (CopyText(path.Text(), narrow) == path.Text().size() &&
-        Succeeded(recorder_->SetFileName(narrow, kMaxPath)) && Succeeded(recorder_->Start())) {
-      claim_ = files.TakeClaim();
-      return recorder_.Get();
+  // The name is claimed, an automatic one by an empty file, and the module opens its own file in Start: on the
+  // disk's thread, which holds its own references. A module that started after the wait gave up is stopped there,
+  // and leaves no file since it has no sample.
+  const auto start = [recorder = recorder_, files] {
+    // A full name is held against the transport-stream writers only: the module's own writers, which it alone
+    // knows, hold their files in the module.
+    if (files->ClaimName()) {
+      const platform::NativePath path = files->Name();
+      char narrow[kMaxPath] = {};
+      if (CopyText(path.Text(), narrow) == path.Text().size() &&
+          Succeeded(recorder->SetFileName(narrow, kMaxPath)) && Succeeded(recorder->Start())) {
+        return true;
+      }
+      files->DropName();
     }
-    files.DropName();
+    return false;
+  };
+  const auto stop_late = [recorder = recorder_, files](bool& started) {
+    if (!started) return;
+    recorder->Stop();
+    files->Release();
+  };
+  const std::optional<bool> started = AskDisk<bool>(plan.closing, start, stop_late);
+  if (started.value_or(false)) {
+    claim_ = files->TakeClaim();
+    return recorder_.Get();
   }
-  plan.report(RecorderCode::kOpenFailed, files.Name().c_str());
+  if (started) {
+    plan.report(RecorderCode::kOpenFailed, files->Name().c_str());
+    return nullptr;
+  }
+  // The next start may not share the module's recorder with the call that is still waiting, nor its files.
+  recorder_ = nullptr;
+  if (!plan.closing || !plan.closing->IsSet()) plan.report(RecorderCode::kOpenFailed, plan.folder.c_str());
   return nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/sync.h"
 #include "player/capture_name.h"
 #include "player/record/ts_packet_cipher.h"
 #include "zvmp/player.h"
@@ -37,6 +38,8 @@ struct RecordingPlan {
   /// With its extension. Unless it is empty it is used in place of the two above, and replaces an earlier file.
   std::u16string full_file_name;
   RecorderCallback report;
+  /// Set when the player begins to close: the start then waits for the disk no longer.
+  std::shared_ptr<platform::Event> closing;
 
   // The rest is for transport streams only.
 
