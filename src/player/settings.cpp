@@ -60,7 +60,7 @@ void Settings::CreateSettings() {
           ReadWhenNeeded);
 
   const auto add_folder = [this](uint32_t id, const std::u16string& folder) {
-    AddText(id, folder, [this, id] { return CheckFolder(id, IsInTheWay(Text(id))); });
+    AddText(id, folder, [this, id] { return CheckFolder(id, AskIsInTheWay(id)); });
   };
   add_folder(ZVMP_PROP_RECORD_FOLDER, ModuleFolder());
   add_folder(ZVMP_PROP_SNAPSHOT_FOLDER, ModuleFolder());
@@ -76,7 +76,7 @@ void Settings::CreateSettings() {
   AddList(ZVMP_PROP_RECORD_ENCRYPT, {1, 0}, 0, ReadWhenNeeded);
 
   AddText(ZVMP_PROP_TIMESHIFT_FOLDER, ModuleFolder(),
-          [this] { return ApplyTimeShiftFolder(IsInTheWay(Text(ZVMP_PROP_TIMESHIFT_FOLDER))); });
+          [this] { return ApplyTimeShiftFolder(AskIsInTheWay(ZVMP_PROP_TIMESHIFT_FOLDER)); });
   AddRange(ZVMP_PROP_TIMESHIFT_LENGTH, 0, 3600, 1200, [this] {
     const int32_t seconds = Number(ZVMP_PROP_TIMESHIFT_LENGTH);
     return SetControlProperty(DTVPROP_TimeShiftLength, &seconds, sizeof seconds);
@@ -277,6 +277,13 @@ Settings::ApplyFunction Settings::SendsToEngine(uint32_t id, EngineConfig config
 int32_t Settings::EngineAudioMode(int32_t mode) const {
   const bool is_isdbt = SourceFamilyOf(core_.SourceType()) == SourceFamilyOf(SOURCE_TYPE_ISDBT);
   return is_isdbt ? kEngineIsdbtAudioModes[mode] : kEngineAudioModes[mode];
+}
+
+// A folder that does not answer is not reported: nothing is known of it.
+bool Settings::AskIsInTheWay(uint32_t id) const {
+  const auto source = core_.Source();
+  return AskDisk<bool>(source ? source->closing : nullptr, [folder = Text(id)] { return IsInTheWay(folder); })
+      .value_or(false);
 }
 
 HRESULT Settings::CheckFolder(uint32_t id, bool is_in_the_way) const {

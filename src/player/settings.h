@@ -52,6 +52,8 @@ class Settings final : public PlayerPart<IPlayerSettings> {
 
   ApplyFunction SendsToEngine(uint32_t id, EngineConfig config,
                               std::function<int32_t(int32_t)> translate = nullptr);
+  /// On the disk's thread, within its patience (disk_call.h).
+  bool AskIsInTheWay(uint32_t id) const;
   /// Reports a file where a folder should be.
   HRESULT CheckFolder(uint32_t id, bool is_in_the_way) const;
   HRESULT SetControlProperty(const GUID& property, const void* data, size_t size) const;

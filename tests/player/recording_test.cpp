@@ -529,21 +529,29 @@ TEST_F(RecordingTest, ACloseEndsWhileAStartOrAPlayWaitsForAFolderThatDoesNotAnsw
   EXPECT_FALSE(fs::exists(stalled));
 }
 
-TEST_F(RecordingTest, AStartGivesUpOnAFolderThatDoesNotAnswerAndRecordsOnceItDoes) {
+TEST_F(RecordingTest, ASettingAndAStartGiveUpOnAFolderThatDoesNotAnswerAndRecordOnceItDoes) {
   const fs::path stalled = out / "stalled";
-  ASSERT_EQ(As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, stalled.u16string().c_str()), S_OK);
   {
     StalledPaths disk("stalled");
-    auto called = std::async(std::launch::async, [&] { return As<IRecording>()->StartRecording(); });
-    ASSERT_TRUE(disk.AwaitHeld());
     // The stopped clock runs only for the waits that have begun.
-    EXPECT_TRUE(Eventually([&] {
-      Advance(kDiskPatience);
-      return called.wait_for(0s) == std::future_status::ready;
-    }));
-    EXPECT_EQ(called.get(), E_FAIL);
+    const auto within_patience = [&](const std::function<HRESULT()>& call) {
+      auto called = std::async(std::launch::async, call);
+      EXPECT_TRUE(disk.AwaitHeld());
+      EXPECT_TRUE(Eventually([&] {
+        Advance(kDiskPatience);
+        return called.wait_for(0s) == std::future_status::ready;
+      }));
+      return called.get();
+    };
+    EXPECT_EQ(within_patience([&] {
+                return As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER,
+                                                               stalled.u16string().c_str());
+              }),
+              S_OK);
+    EXPECT_EQ(within_patience([&] { return As<IRecording>()->StartRecording(); }), E_FAIL);
     EXPECT_EQ(State(), kPlayerPlaying);
     EXPECT_THAT(Reports(), ElementsAre(ZVMP_EV_RECORD_OpenFailed));
+    EXPECT_THAT(Heard({ZVMP_EV_DTV_FolderSettingInvalid}), IsEmpty());
   }
   Record(Packets(3));
   const std::vector<std::string> files = out.Files();
