@@ -335,5 +335,44 @@ TEST(Capture, AnEncryptedRecordingDoesNotPlayAndAPausedServicePlaysOn) {
   EXPECT_THAT(play.litter, IsEmpty());
 }
 
+/// Runs zvtv with held_disk.so, which holds `calls` about the paths under a folder named `kHeldFolder` for as long
+/// as `control` exists, and removes it once zvtv has ended, or has not within the patience.
+Outcome RunZvtvOnAHeldDisk(const std::vector<std::string>& arguments, const std::string& calls,
+                           const std::filesystem::path& control) {
+  const char* sanitizer_options = getenv("ASAN_OPTIONS");
+  const std::vector<std::string> launcher = {
+      "env", "LD_PRELOAD=" + (BinFolder() / "held_disk.so").string(), "ZVMP_HELD_PATH=/zvmp-held-disk/",
+      "ZVMP_HELD_CALLS=" + calls, "ZVMP_HELD_WHILE=" + control.string(),
+      // The preloaded library comes before the sanitizer's in an asan build.
+      std::string("ASAN_OPTIONS=") + (sanitizer_options ? sanitizer_options : "") + ":verify_asan_link_order=0"};
+  WriteFile(control, "");
+  Zvtv zvtv(arguments, 4, launcher);
+  auto finished = std::async(std::launch::async, [&] { return zvtv.Finish(); });
+  EXPECT_EQ(finished.wait_for(kPatience), std::future_status::ready) << "zvtv waits for the disk";
+  std::filesystem::remove(control);
+  return finished.get();
+}
+
+TEST(Capture, OnADiskThatStoppedAnsweringZvtvEndsAndSaysWhatIsStillBeingWritten) {
+  const TempFolder folder;
+  const std::string out = folder / "zvmp-held-disk/out";
+  const struct {
+    const char* calls;
+    const char* option;
+    std::string says;
+  } cases[] = {
+      {"all", "--record", "zvtv: the disk of " + out + " does not answer"},
+      {"writes", "--record", "zvtv: the recording is still being written"},
+      {"writes", "--snapshot", "zvtv: the snapshot is still being written"},
+  };
+  for (const auto& [calls, option, says] : cases) {
+    SCOPED_TRACE(std::string(calls) + " " + option);
+    const Outcome play =
+        RunZvtvOnAHeldDisk({"play", "dvb-t", option, "--seconds", "1", "--out", out}, calls, folder / "held");
+    EXPECT_EQ(play.status, 1);
+    EXPECT_THAT(play.err, HasSubstr(says));
+  }
+}
+
 }  // namespace
 }  // namespace zvmp::test

@@ -55,14 +55,20 @@ void CheckReadable(const fs::path& file) {
 }
 
 TempFolder::TempFolder() {
-  std::string name = (fs::temp_directory_path() / "zvtv-XXXXXX").string();
-  if (mkdtemp(name.data()) == nullptr) throw Failure("cannot make a temporary folder");
-  path_ = name;
+  const std::optional<std::string> made = AskDisk<std::string>([] {
+    std::string name = (fs::temp_directory_path() / "zvtv-XXXXXX").string();
+    return mkdtemp(name.data()) != nullptr ? name : std::string();
+  });
+  if (!made || made->empty()) throw Failure("cannot make a temporary folder");
+  path_ = *made;
 }
 
+// A folder whose disk does not answer is left behind.
 TempFolder::~TempFolder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
+  AskDisk<bool>([path = path_] {
+    std::error_code ignored;
+    return fs::remove_all(path, ignored) > 0;
+  });
 }
 
 void GoOnAir(const Options& options, const fs::path& scratch) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <set>
+#include <map>
 
 namespace zvtv {
 namespace {
@@ -36,9 +36,18 @@ const char* RecordingFailure(const EventWatch& events) {
   return nullptr;
 }
 
+constexpr char kStillWriting[] = "the recording is still being written";
+
+void PrintFile(const char* what, const fs::path& file, uintmax_t size) {
+  std::printf("%s: %s (%ju bytes)\n", what, file.lexically_normal().c_str(), size);
+}
+
 void PrintFile(const char* what, const fs::path& file) {
-  std::error_code error;
-  std::printf("%s: %s (%ju bytes)\n", what, file.lexically_normal().c_str(), fs::file_size(file, error));
+  const std::optional<uintmax_t> size = AskDisk<uintmax_t>([file] {
+    std::error_code error;
+    return fs::file_size(file, error);
+  });
+  PrintFile(what, file, size.value_or(static_cast<uintmax_t>(-1)));
 }
 
 /// Prints the file that an event names in its first parameter.
@@ -48,12 +57,16 @@ EventWatch::Handler FilePrinter(const char* what) {
   };
 }
 
-std::set<fs::path> Mp4FilesIn(const fs::path& folder) {
-  std::set<fs::path> files;
-  for (const fs::path& file : fs::directory_iterator(fs::absolute(folder))) {
-    if (file.extension() == ".mp4") files.insert(file);
-  }
-  return files;
+/// With their sizes; nothing when the disk does not answer.
+std::optional<std::map<fs::path, uintmax_t>> Mp4FilesIn(const fs::path& folder) {
+  return AskDisk<std::map<fs::path, uintmax_t>>([folder = fs::absolute(folder)] {
+    std::map<fs::path, uintmax_t> files;
+    for (const fs::directory_entry& file : fs::directory_iterator(folder)) {
+      std::error_code error;
+      if (file.path().extension() == ".mp4") files[file.path()] = file.file_size(error);
+    }
+    return files;
+  });
 }
 
 }  // namespace
@@ -67,8 +80,13 @@ void TakeSnapshot(Player& player) {
   };
   if (!events.WaitUntil(kPatience, allowed)) throw Failure("there is no picture to take a snapshot of");
   events.Handle(ZVMP_EV_SNAPSHOT_Finished, FilePrinter("Snapshot"));
+  const uint64_t started = events.Count(ZVMP_EV_SNAPSHOT_Started);
   Check(Require<ISnapshot>(player.Get())->TakeSnapshot(), "take a snapshot");
-  if (!events.WaitFor(ZVMP_EV_SNAPSHOT_Finished, kPatience)) throw Failure("no picture came for the snapshot");
+  if (!events.WaitFor(ZVMP_EV_SNAPSHOT_Finished, kPatience)) {
+    // A writer that has its picture, and waits for the disk, keeps the operation from being allowed.
+    const bool came = events.Count(ZVMP_EV_SNAPSHOT_Started) > started || !allowed();
+    throw Failure(came ? "the snapshot is still being written" : "no picture came for the snapshot");
+  }
   if (events.P1(ZVMP_EV_SNAPSHOT_Finished) != 0) return;
   const uintptr_t why = events.P2(ZVMP_EV_SNAPSHOT_Finished);
   const auto known = std::ranges::find(kSnapshotFailures, why, &std::pair<uintptr_t, const char*>::first);
@@ -84,18 +102,23 @@ void Record(Player& player, const Options& options) {
         "choose the format");
   events.Handle(ZVMP_EV_RECORD_FileClosed, FilePrinter("Recording"));
   // No event names an MP4 file.
-  const std::set<fs::path> earlier = Mp4FilesIn(options.out);
+  const auto earlier = options.mp4 ? Mp4FilesIn(options.out) : std::map<fs::path, uintmax_t>();
+  if (!earlier) throw Failure("the disk of " + options.out.string() + " does not answer");
 
   Check(recording->StartRecording(), "record");
   events.WaitUntil(seconds(options.seconds), [&] { return RecordingFailure(events) != nullptr; });
   const HRESULT stopped = recording->StopRecording();
   if (const char* failure = RecordingFailure(events)) throw Failure(failure);
   Check(stopped, "complete the recording");
-
+  // S_FALSE: the stop gave up on a writer that waits for the disk, and finishes the file if the disk comes back.
   uint64_t files = events.Count(ZVMP_EV_RECORD_FileClosed);
-  for (const fs::path& file : Mp4FilesIn(options.out)) {
-    if (!options.mp4 || earlier.contains(file)) continue;
-    PrintFile("Recording", file);
+  if (stopped == S_FALSE || events.Count(ZVMP_EV_RECORD_FileOpened) > files) throw Failure(kStillWriting);
+
+  const auto now = options.mp4 ? Mp4FilesIn(options.out) : std::map<fs::path, uintmax_t>();
+  if (!now) throw Failure(kStillWriting);
+  for (const auto& [file, size] : *now) {
+    if (earlier->contains(file)) continue;
+    PrintFile("Recording", file, size);
     ++files;
   }
   if (files == 0) throw Failure("nothing was recorded");

@@ -98,7 +98,12 @@ void Player::Open(ISourceContext* context, const char16_t* path) {
 }
 
 void Player::SetFolder(uint32_t setting, const std::filesystem::path& folder) {
-  std::filesystem::create_directories(folder);
+  const auto made = AskDisk<bool>([folder] {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return !error;
+  });
+  if (!made) throw Failure("the disk of " + folder.string() + " does not answer");
   const std::u16string text = (std::filesystem::absolute(folder) / "").u16string();
   Check(Require<IPlayerSettings>(player_)->SetSettingString(setting, text.c_str()), "use " + folder.string());
 }

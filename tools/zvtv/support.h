@@ -1,8 +1,14 @@
 // What any host ends up writing: results as exceptions, texts as UTF-8, and enumerators as vectors.
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "zvmp/unknown.h"
@@ -28,6 +34,26 @@ ComPtr<Interface> Require(const ComPtr<T>& object) {
 }
 
 std::string ToUtf8(std::u16string_view text);
+
+/// How long zvtv waits for its own work on a disk, which may have stopped answering, as a network share does.
+inline constexpr std::chrono::seconds kDiskPatience{5};
+
+/// What `work` answers, made on a thread of its own; nothing when the disk has not answered within `kDiskPatience`.
+/// The thread is then left to the disk until the process ends, with its own copies of all that it touches.
+template <typename Answer>
+std::optional<Answer> AskDisk(std::function<Answer()> work) {
+  const auto answer = std::make_shared<std::promise<Answer>>();
+  std::future<Answer> answered = answer->get_future();
+  std::thread([answer, work = std::move(work)] {
+    try {
+      answer->set_value(work());
+    } catch (...) {
+      answer->set_exception(std::current_exception());
+    }
+  }).detach();
+  if (answered.wait_for(kDiskPatience) != std::future_status::ready) return std::nullopt;
+  return answered.get();
+}
 
 /// Asks a text getter for the length and then for the text. Empty when the object has none.
 template <typename T, typename Getter>
