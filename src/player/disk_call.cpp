@@ -10,6 +10,7 @@ constexpr platform::Thread::Patience kLetGo = {0ms, u"[CallDisk] The disk does n
 }  // namespace
 
 bool CallDisk(const std::shared_ptr<platform::Event>& cut, std::function<void()> call) {
+  if (cut && cut->IsSet()) return false;
   const auto answered = std::make_shared<platform::Event>();
   platform::Thread asker;
   const auto body = [answered, call = std::move(call)](platform::StopToken&) {
