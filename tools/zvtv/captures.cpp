@@ -38,16 +38,16 @@ const char* RecordingFailure(const EventWatch& events) {
 
 constexpr char kStillWriting[] = "the recording is still being written";
 
-void PrintFile(const char* what, const fs::path& file, uintmax_t size) {
-  std::printf("%s: %s (%ju bytes)\n", what, file.lexically_normal().c_str(), size);
+void PrintFile(const char* what, const fs::path& file, std::optional<uintmax_t> size) {
+  if (size) std::printf("%s: %s (%ju bytes)\n", what, file.lexically_normal().c_str(), *size);
+  if (!size) std::printf("%s: %s (its disk does not answer)\n", what, file.lexically_normal().c_str());
 }
 
 void PrintFile(const char* what, const fs::path& file) {
-  const std::optional<uintmax_t> size = AskDisk<uintmax_t>([file] {
-    std::error_code error;
-    return fs::file_size(file, error);
-  });
-  PrintFile(what, file, size.value_or(static_cast<uintmax_t>(-1)));
+  PrintFile(what, file, AskDisk<uintmax_t>([file] {
+              std::error_code error;
+              return fs::file_size(file, error);
+            }));
 }
 
 /// Prints the file that an event names in its first parameter.

@@ -98,10 +98,10 @@ void Player::Open(ISourceContext* context, const char16_t* path) {
 }
 
 void Player::SetFolder(uint32_t setting, const std::filesystem::path& folder) {
+  // Throws the system's reason when the folder cannot be made.
   const auto made = AskDisk<bool>([folder] {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    return !error;
+    std::filesystem::create_directories(folder);
+    return true;
   });
   if (!made) throw Failure("the disk of " + folder.string() + " does not answer");
   const std::u16string text = (std::filesystem::absolute(folder) / "").u16string();
