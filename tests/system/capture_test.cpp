@@ -368,7 +368,7 @@ TEST(Capture, OnADiskThatStoppedAnsweringZvtvEndsAndSaysWhatIsStillBeingWritten)
   for (const auto& [calls, option, says] : cases) {
     SCOPED_TRACE(std::string(calls) + " " + option);
     const Outcome play =
-        RunZvtvOnAHeldDisk({"play", "dvb-t", option, "--seconds", "1", "--out", out}, calls, folder / "held");
+        RunZvtvOnAHeldDisk({"play", "dvb-t", option, "--seconds", "2", "--out", out}, calls, folder / "held");
     EXPECT_EQ(play.status, 1);
     EXPECT_THAT(play.err, HasSubstr(says));
   }
