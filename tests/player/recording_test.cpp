@@ -435,8 +435,9 @@ TEST_F(RecordingTest, AWriterThatWasLetGoHoldsUpOnlyARecordingOfItsOwnFile) {
   host->SetHandler([&](const LoggedEvent& event) {
     if (event.code == ZVMP_EV_RECORD_OpenFailed) refused = FromParam<char16_t>(event.p1);
   });
-  Hasten();
+  // Only the writer's wait for the file is hastened: the start's own wait for the folder would run out at once.
   ASSERT_EQ(As<IRecording>()->StartRecording(), S_OK);
+  Hasten();
   FeedAtOnce(Packets(1400));
   AwaitEnd();
   EXPECT_THAT(Reports(), ElementsAre(ZVMP_EV_RECORD_OpenFailed));
