@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <map>
@@ -134,6 +135,71 @@ std::vector<std::pair<int64_t, bool>> PicturesOf(const std::filesystem::path& pa
   av_packet_free(&packet);
   avformat_close_input(&file);
   return pictures;
+}
+
+/// How a file's pictures decode: how many the file holds, how many come out, how many of those the decoder flags
+/// as made up for references that it lacked, or as damaged, and how many errors it reported.
+struct PictureDecoding {
+  int pictures = 0;
+  int decoded = 0;
+  int flawed = 0;
+  int errors = 0;
+};
+
+std::atomic<int> decoder_errors = 0;
+
+/// Counts what libav reports as errors rather than show it; nothing else in the test uses libav meanwhile.
+class CountedErrors {
+ public:
+  CountedErrors() {
+    decoder_errors = 0;
+    av_log_set_callback([](void*, int level, const char*, va_list) {
+      if (level <= AV_LOG_ERROR) ++decoder_errors;
+    });
+  }
+  CountedErrors(const CountedErrors&) = delete;
+  CountedErrors& operator=(const CountedErrors&) = delete;
+  ~CountedErrors() { av_log_set_callback(av_log_default_callback); }
+  int Count() const { return decoder_errors; }
+};
+
+PictureDecoding DecodePictures(const std::filesystem::path& path) {
+  const CountedErrors errors;
+  PictureDecoding decoding;
+  AVFormatContext* file = nullptr;
+  if (avformat_open_input(&file, path.c_str(), nullptr, nullptr) < 0) return decoding;
+  avformat_find_stream_info(file, nullptr);
+  const int video = av_find_best_stream(file, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  const AVCodec* codec = video >= 0 ? avcodec_find_decoder(file->streams[video]->codecpar->codec_id) : nullptr;
+  AVCodecContext* decoder = codec != nullptr ? avcodec_alloc_context3(codec) : nullptr;
+  if (decoder != nullptr) {
+    avcodec_parameters_to_context(decoder, file->streams[video]->codecpar);
+    // Every picture comes out, also one that the decoder made up, so that the flags tell them apart.
+    decoder->flags |= AV_CODEC_FLAG_OUTPUT_CORRUPT;
+    decoder->flags2 |= AV_CODEC_FLAG2_SHOW_ALL;
+    avcodec_open2(decoder, codec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const auto decode = [&](const AVPacket* next) {
+      if (avcodec_send_packet(decoder, next) < 0) ++decoding.flawed;
+      while (avcodec_receive_frame(decoder, frame) == 0) {
+        ++decoding.decoded;
+        if ((frame->flags & AV_FRAME_FLAG_CORRUPT) != 0 || frame->decode_error_flags != 0) ++decoding.flawed;
+      }
+    };
+    for (; av_read_frame(file, packet) >= 0; av_packet_unref(packet)) {
+      if (packet->stream_index != video) continue;
+      ++decoding.pictures;
+      decode(packet);
+    }
+    decode(nullptr);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+  }
+  avformat_close_input(&file);
+  decoding.errors = errors.Count();
+  return decoding;
 }
 
 /// Our module's recorder; the module stays loaded.
@@ -280,6 +346,13 @@ TEST(Mp4Recorder, AWriterThatFallsBehindDropsPicturesUpToTheNextKeyFrame) {
   const Bytes written = drained.get();
   std::filesystem::remove(path);
   WriteFile(out / "written.mp4", written);
+
+  // Every picture decodes, those after the gap too, none of them from a picture that is not there.
+  const PictureDecoding decoding = DecodePictures(out / "written.mp4");
+  EXPECT_GT(decoding.pictures, 0);
+  EXPECT_EQ(decoding.decoded, decoding.pictures);
+  EXPECT_EQ(decoding.flawed, 0);
+  EXPECT_EQ(decoding.errors, 0);
 
   // One gap, from the first dropped picture, and a key frame after it. Pictures are 40 ms apart.
   constexpr int64_t kLongestStepMs = 100;
