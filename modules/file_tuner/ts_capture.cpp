@@ -78,9 +78,13 @@ bool IsTimeCodeLikeAPacket(ByteSpan data, size_t at, size_t period, bool file_en
 }
 
 // The period of the packets that begin at `at`, 0 when none does, and nothing when the data ends too early to tell.
-std::optional<size_t> PeriodAt(ByteSpan data, size_t at, bool file_ends) {
+// The present period goes first: the last packets of a file, which have too few behind them to show a period, keep
+// the capture's, on which a seek then counts.
+std::optional<size_t> PeriodAt(ByteSpan data, size_t at, size_t present, bool file_ends) {
   if (at + kPacketSize > data.size()) return file_ends ? std::optional<size_t>(0) : std::nullopt;
   if (data[at] != kSyncByte) return 0;
+  if (RowAt(data, at, present, file_ends) == Row::kWhole && !IsTimeCodeLikeAPacket(data, at, present, file_ends))
+    return present;
   for (const size_t period : kPeriods) {
     const Row row = RowAt(data, at, period, file_ends);
     if (row == Row::kUnknown) return std::nullopt;
@@ -113,7 +117,7 @@ TsCapture::Window TsCapture::ReadWindow(uint64_t offset, size_t most, bool expec
     }
     // A shorter period puts the next packet before the place where it was expected.
     if (locked && !window.packets.empty()) at = window.packets.back().start + kPacketSize;
-    const std::optional<size_t> found = PeriodAt(data, at, window.file_ends);
+    const std::optional<size_t> found = PeriodAt(data, at, period, window.file_ends);
     if (!found) break;
     locked = *found != 0;
     if (locked) {

@@ -180,6 +180,11 @@ TEST(TsCapture, PassesOverAPacketWithoutItsSyncByteAndReadsOnAtOnce) {
     EXPECT_EQ(capture->Read(buffer, 1h), 0u);
     EXPECT_TRUE(capture->AtEnd());
     EXPECT_EQ(capture->SkippedBytes(), 20 * period);
+    // The last packet, behind a damaged one, keeps the period, and the capture reads the same again after a seek.
+    EXPECT_EQ(capture->PacketPeriod(), period);
+    capture->Seek(0s);
+    EXPECT_EQ(capture->Read(buffer, 1h), expected.size());
+    EXPECT_TRUE(std::ranges::equal(ByteSpan(buffer).first(expected.size()), expected));
   }
 }
 
