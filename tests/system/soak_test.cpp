@@ -28,8 +28,8 @@ constexpr uint32_t kTelevisionServices = 4;  // The first four of the demo; the 
 // Both readings are taken on the same service, once it has played for two of its key-frame intervals. Before that
 // its decoders are still growing: the one that showed the first picture goes a moment later (1.2 MB), and the frame
 // pool, the decoder's tables and the demuxer's parser fill in during the first pictures (up to 1 MB more), so that
-// a reading at the first picture lies anywhere within 1.7 MB. Played on, two readings differ by some ten kilobytes;
-// a leak of 25 kilobytes a change shows within the full count.
+// a reading at the first picture lies anywhere within 1.7 MB. Played on, two readings differ by some tens of
+// kilobytes; a leak of 30 kilobytes a change shows within the full count.
 constexpr unsigned kSteadyPictures = 50;
 constexpr size_t kHeapSlack = 1 << 20;
 
