@@ -334,13 +334,20 @@ TEST(Mp4Recorder, AWriterThatFallsBehindDropsPicturesUpToTheNextKeyFrame) {
 
   // With a reader the writer catches up. A dropped sound frame, sent again, is taken as soon as there is room;
   // pictures only from a key frame on.
+  std::atomic<size_t> read = 0;
   auto drained = std::async(std::launch::async, [&] {
     std::ifstream pipe(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(pipe), {});
+    Bytes bytes;
+    for (char chunk[4096]; pipe.read(chunk, sizeof chunk) || pipe.gcount() > 0; read = bytes.size())
+      bytes.insert(bytes.end(), chunk, chunk + pipe.gcount());
+    return bytes;
   });
   size_t sound = n - 1;
   while (sample(sound).is_video) --sound;
   EXPECT_TRUE(Eventually([&] { return WriteSample(*recorder, sample(sound)) == S_OK; }));
+  // Room for the clips that follow, far more than they take, lest a slow writer drop some of them too.
+  constexpr size_t kRoomForTheRest = 1 << 20;
+  EXPECT_TRUE(Eventually([&] { return read >= kRoomForTheRest; }));
   for (const size_t end = n + 2 * clip.size(); n < end; ++n) WriteSample(*recorder, sample(n));
   EXPECT_EQ(recorder->Stop(), S_OK);
   const Bytes written = drained.get();
