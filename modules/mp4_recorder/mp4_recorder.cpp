@@ -99,17 +99,20 @@ class Recording {
   }
 
   bool Finished() const { return finished_; }
+  /// Set once the writer has closed the file and let go of it.
+  platform::Event& Ended() { return ended_; }
 
  private:
   Session session_;
   SampleQueue queue_;
   platform::Event filled_{platform::Event::kAutoReset};
-  bool finished_ = false;  // Read after the writer has ended.
+  bool finished_ = false;  // Read after `ended_`.
+  platform::Event ended_;
 };
 
 class Mp4Recorder final : public ComObject<IMp4Recorder> {
  public:
-  ~Mp4Recorder() override { Stop(); }
+  ~Mp4Recorder() override { StopRunning(); }
 
   HRESULT WriteSample(uint32_t is_video, uint32_t size, const uint8_t* data, uint32_t time_ms, uint32_t) override {
     if (data == nullptr) return E_POINTER;
@@ -142,6 +145,7 @@ class Mp4Recorder final : public ComObject<IMp4Recorder> {
       const auto write = [recording, claim](platform::StopToken& stop) {
         recording->Write(stop);
         claim->Release();
+        recording->Ended().Set();
       };
       if (!writer_.Start("zv-mp4-record", write)) return E_FAIL;
       recording_ = std::move(recording);
@@ -149,17 +153,32 @@ class Mp4Recorder final : public ComObject<IMp4Recorder> {
     });
   }
 
-  /// S_FALSE when the writer is stuck in the file system, and completes the file later by itself.
+  /// S_FALSE when the writer is stuck in the file system, and completes the file later by itself. Each further
+  /// Stop then waits for that writer as long again, and answers the same way: so the caller learns when the file
+  /// is whole, and another writer may have it.
   HRESULT Stop() override {
-    const auto recording = std::exchange(recording_, nullptr);
-    if (!recording) return S_FALSE;
+    if (!recording_) return StopLetGo();
+    let_go_ = std::exchange(recording_, nullptr);
     if (!writer_.StopWithin(kStopPatience)) return S_FALSE;
-    return recording->Finished() ? S_OK : E_FAIL;
+    return std::exchange(let_go_, nullptr)->Finished() ? S_OK : E_FAIL;
   }
 
  private:
+  HRESULT StopLetGo() {
+    if (!let_go_) return S_FALSE;
+    if (!let_go_->Ended().Wait(kStopPatience.time)) return S_FALSE;
+    return std::exchange(let_go_, nullptr)->Finished() ? S_OK : E_FAIL;
+  }
+
+  /// A writer that was let go before is left to end by itself.
+  void StopRunning() {
+    if (recording_) Stop();
+  }
+
   std::string path_;
   std::shared_ptr<Recording> recording_;
+  // The last writer that a stop let go, until a later Stop has seen it end.
+  std::shared_ptr<Recording> let_go_;
   platform::Thread writer_;
 };
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_claim.h"
 #include "player_fixture.h"
 #include "support/failing_disk.h"
 #include "zvmp/modules/engine_sample.h"
@@ -75,6 +76,44 @@ TEST_F(Mp4RecordingTest, AWriterThatWasLetGoKeepsItsFileAndAFailedWriteEndsNoPro
     return recording->StartRecording() == S_OK;
   }));
   EXPECT_EQ(recording->StopRecording(), S_OK);
+}
+
+// Also after a stop let it go: a transport-stream recording to its name waits for it as long as a stop would, and
+// then fails and leaves the FIFO alone, whose opening would let the module's writer on.
+TEST_F(Mp4RecordingTest, ATransportStreamRecordingLeavesAloneAFileThatTheModulesLetGoWriterStillHas) {
+  if (!HasModule()) GTEST_SKIP() << "this build has no MP4 recorder module";
+  const fs::path fifo = out / "rec/clip000.mp4";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const auto recording = As<IRecording>();
+  ASSERT_EQ(recording->StartRecording(), S_OK);
+  FeedTracks();
+  EXPECT_EQ(recording->StopRecording(), S_FALSE) << "the writer was let go";
+
+  ASSERT_EQ(recording->SetRecordingFormat(kRecordTransportStream, nullptr), S_OK);
+  host->Clear();
+  std::u16string refused;
+  host->SetHandler([&](const LoggedEvent& event) {
+    if (event.code == ZVMP_EV_RECORD_OpenFailed) refused = FromParam<char16_t>(event.p1);
+  });
+  ASSERT_EQ(recording->StartRecording(), S_OK);
+  Bytes packets(10 * 188, 0x80);
+  for (size_t at = 0; at < packets.size(); at += 188) packets[at] = 0x47;
+  const EngineCallbackTable callbacks = engine->Callbacks();
+  const uint8_t* data = packets.data();
+  const auto size = static_cast<uint32_t>(packets.size());
+  callbacks.ts_data(&size, &data, callbacks.context);
+  // The writer opens its part for what it has at the stop, and waits for the name meanwhile.
+  recording->StopRecording();
+  ASSERT_TRUE(host->Await(ZVMP_EV_RECORD_OpenFailed));
+  host->SetHandler(nullptr);
+  EXPECT_EQ(platform::NativePath(refused).Text(), fifo.string());
+  EXPECT_EQ(host->Count(ZVMP_EV_RECORD_FileOpened), 0u);
+
+  // The name is free once a reader has come, and the module's writer, whose write then fails, has ended.
+  EXPECT_TRUE(Eventually([&] {
+    close(open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
+    return static_cast<bool>(platform::FileClaim(fifo.string(), 0ms));
+  }));
 }
 
 // The player holds the name against the transport-stream writers, of which the module knows nothing.

@@ -26,7 +26,10 @@ struct IMp4Recorder : IUnknown {
   virtual HRESULT Start() = 0;
   /// Completes the file. A failure, or S_FALSE, is what the host's `StopRecording` answers. It should not wait long
   /// for a disk that has stopped answering: ours gives up after 2 s and answers S_FALSE, and its thread completes
-  /// the file later.
+  /// the file later. After S_FALSE the player calls Stop again, on a thread of its own and with no other call
+  /// between, until it answers otherwise, and holds the file's name against its other writers meanwhile: each such
+  /// Stop should wait for the writer that was let go as long again, answering S_FALSE while it still has the file
+  /// and then what the first Stop would have answered. The player makes another object for its next recording.
   virtual HRESULT Stop() = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "framework/module_folder.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
+#include "platform/thread.h"
 #include "player/disk_call.h"
 #include "player/record/part_files.h"
 
@@ -14,6 +15,25 @@ namespace {
 // How the log names this place.
 constexpr char kLogPlace[] = "?Prepare3gpMp4Recorder@CMediaRecorder@@AAAJXZ";
 constexpr int kLogLine = 230;
+constexpr platform::Thread::Patience kLetGo = {0ms, u"[Mp4Recording] The module is still writing\n"};
+
+// The module answers S_FALSE for as long as its writer, which a stop let go, is stuck in the file system.
+void AwaitWriter(IMp4Recorder& recorder) {
+  while (recorder.Stop() == S_FALSE) {
+  }
+}
+
+// Holds the name against the transport-stream writers until the module's writer that a stop let go has closed its
+// file, which its later Stops tell, on a thread that is left to end with that writer.
+void HoldUntilWritten(ComPtr<IMp4Recorder> recorder, platform::FileClaim claim) {
+  auto held = std::make_shared<platform::FileClaim>(std::move(claim));
+  platform::Thread waiter;
+  const auto wait = [recorder = std::move(recorder), held](platform::StopToken&) {
+    AwaitWriter(*recorder);
+    held->Release();
+  };
+  if (waiter.Start("zv-mp4-wait", wait)) waiter.StopWithin(kLetGo);
+}
 
 }  // namespace
 
@@ -54,7 +74,7 @@ IMp4Recorder* Mp4Recording::Start(const RecordingPlan& plan) {
   };
   const auto stop_late = [recorder = recorder_, files](bool& started) {
     if (!started) return;
-    recorder->Stop();
+    AwaitWriter(*recorder);
     files->Release();
   };
   const std::optional<bool> started = AskDisk<bool>(plan.closing, start, stop_late);
@@ -74,8 +94,13 @@ IMp4Recorder* Mp4Recording::Start(const RecordingPlan& plan) {
 
 HRESULT Mp4Recording::Stop() {
   const HRESULT stopped = recorder_->Stop();
-  claim_.Release();
-  return stopped;
+  if (stopped != S_FALSE) {
+    claim_.Release();
+    return stopped;
+  }
+  // The next recording may not share the object with the wait for its writer.
+  HoldUntilWritten(std::exchange(recorder_, nullptr), std::move(claim_));
+  return S_FALSE;
 }
 
 }  // namespace zvmp
