@@ -46,7 +46,36 @@ class Mp4RecordingTest : public PlayerTest {
     }
   }
 
+  /// Transport-stream packets, handed to the player as the engine would.
+  Bytes FeedPackets() {
+    Bytes packets(10 * 188, 0x80);
+    for (size_t at = 0; at < packets.size(); at += 188) packets[at] = 0x47;
+    const EngineCallbackTable callbacks = engine->Callbacks();
+    const uint8_t* data = packets.data();
+    const auto size = static_cast<uint32_t>(packets.size());
+    callbacks.ts_data(&size, &data, callbacks.context);
+    return packets;
+  }
+
+  /// Records into a FIFO that nobody reads, whose writer waits in open() and is let go by the stop.
+  fs::path LetGoAWriterInAFifo() {
+    const fs::path fifo = out / "rec/clip000.mp4";
+    EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(As<IRecording>()->StartRecording(), S_OK);
+    FeedTracks();
+    EXPECT_EQ(As<IRecording>()->StopRecording(), S_FALSE) << "the writer was let go";
+    return fifo;
+  }
+
+  /// Keeps the file name of each OpenFailed, until the handler is reset.
+  void HearRefusals() {
+    host->SetHandler([this](const LoggedEvent& event) {
+      if (event.code == ZVMP_EV_RECORD_OpenFailed) refused = FromParam<char16_t>(event.p1);
+    });
+  }
+
   TempFolder out;
+  std::u16string refused;
 };
 
 // The module's writer waits in open() for a reader of the FIFO and is let go. A start to that name leaves the FIFO
@@ -54,17 +83,10 @@ class Mp4RecordingTest : public PlayerTest {
 // raising no signal, which would end the process.
 TEST_F(Mp4RecordingTest, AWriterThatWasLetGoKeepsItsFileAndAFailedWriteEndsNoProcess) {
   if (!HasModule()) GTEST_SKIP() << "this build has no MP4 recorder module";
-  const fs::path fifo = out / "rec/clip000.mp4";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path fifo = LetGoAWriterInAFifo();
   const auto recording = As<IRecording>();
-  ASSERT_EQ(recording->StartRecording(), S_OK);
-  FeedTracks();
-  EXPECT_EQ(recording->StopRecording(), S_FALSE) << "the writer was let go";
 
-  std::u16string refused;
-  host->SetHandler([&](const LoggedEvent& event) {
-    if (event.code == ZVMP_EV_RECORD_OpenFailed) refused = FromParam<char16_t>(event.p1);
-  });
+  HearRefusals();
   EXPECT_EQ(recording->StartRecording(), E_FAIL);
   EXPECT_EQ(platform::NativePath(refused).Text(), fifo.string());
   EXPECT_EQ(host->Count(ZVMP_EV_RECORD_OpenFailed), 1u);
@@ -82,26 +104,14 @@ TEST_F(Mp4RecordingTest, AWriterThatWasLetGoKeepsItsFileAndAFailedWriteEndsNoPro
 // then fails and leaves the FIFO alone, whose opening would let the module's writer on.
 TEST_F(Mp4RecordingTest, ATransportStreamRecordingLeavesAloneAFileThatTheModulesLetGoWriterStillHas) {
   if (!HasModule()) GTEST_SKIP() << "this build has no MP4 recorder module";
-  const fs::path fifo = out / "rec/clip000.mp4";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path fifo = LetGoAWriterInAFifo();
   const auto recording = As<IRecording>();
-  ASSERT_EQ(recording->StartRecording(), S_OK);
-  FeedTracks();
-  EXPECT_EQ(recording->StopRecording(), S_FALSE) << "the writer was let go";
 
   ASSERT_EQ(recording->SetRecordingFormat(kRecordTransportStream, nullptr), S_OK);
   host->Clear();
-  std::u16string refused;
-  host->SetHandler([&](const LoggedEvent& event) {
-    if (event.code == ZVMP_EV_RECORD_OpenFailed) refused = FromParam<char16_t>(event.p1);
-  });
+  HearRefusals();
   ASSERT_EQ(recording->StartRecording(), S_OK);
-  Bytes packets(10 * 188, 0x80);
-  for (size_t at = 0; at < packets.size(); at += 188) packets[at] = 0x47;
-  const EngineCallbackTable callbacks = engine->Callbacks();
-  const uint8_t* data = packets.data();
-  const auto size = static_cast<uint32_t>(packets.size());
-  callbacks.ts_data(&size, &data, callbacks.context);
+  FeedPackets();
   // The writer opens its part for what it has at the stop, and waits for the name meanwhile.
   recording->StopRecording();
   ASSERT_TRUE(host->Await(ZVMP_EV_RECORD_OpenFailed));
@@ -123,15 +133,10 @@ TEST_F(Mp4RecordingTest, AStartLeavesAloneAFileThatATransportStreamWriterStillHa
   const auto recording = As<IRecording>();
   ASSERT_EQ(recording->SetRecordingFormat(kRecordTransportStream, nullptr), S_OK);
   ASSERT_EQ(recording->StartRecording(), S_OK);
-  Bytes packets(10 * 188, 0x80);
-  for (size_t at = 0; at < packets.size(); at += 188) packets[at] = 0x47;
-  const EngineCallbackTable callbacks = engine->Callbacks();
-  const uint8_t* data = packets.data();
-  const auto size = static_cast<uint32_t>(packets.size());
-  callbacks.ts_data(&size, &data, callbacks.context);
+  const Bytes packets = FeedPackets();
   // The writer writes what it has at the stop, and is held there.
   EXPECT_EQ(recording->StopRecording(), S_FALSE);
-  ASSERT_TRUE(disk.AwaitStuck());
+  ASSERT_TRUE(disk.AwaitHeld());
 
   ASSERT_EQ(recording->SetRecordingFormat(kRecordMp4, u"mp4"), S_OK);
   host->Clear();

@@ -412,7 +412,7 @@ TEST_F(RecordingTest, AWriterThatWasLetGoHoldsUpOnlyARecordingOfItsOwnFile) {
   const Bytes first = Packets(1400);
   ASSERT_EQ(As<IRecording>()->StartRecording(), S_OK);
   FeedAtOnce(first);
-  ASSERT_TRUE(disk.AwaitStuck());
+  ASSERT_TRUE(disk.AwaitHeld());
   Hasten();
   EXPECT_EQ(As<IRecording>()->StopRecording(), S_FALSE) << "the writer was let go";
   StopClock();

@@ -148,7 +148,7 @@ TEST_F(SnapshotTest, APictureAskedForBeforeTheLastEventOfTheOneBeforeIsHeardOfAf
   });
   ASSERT_EQ(As<ISnapshot>()->TakeSnapshot(), S_OK);
   Show(bars.frame);
-  ASSERT_TRUE(disk.AwaitStuck());
+  ASSERT_TRUE(disk.AwaitHeld());
   disk.Release();
   ASSERT_TRUE(host->Await(ZVMP_EV_SNAPSHOT_Finished));
   ASSERT_TRUE(host->Await(ZVMP_EV_SNAPSHOT_Finished));

@@ -40,50 +40,12 @@ class FailingDisk {
   const std::shared_ptr<Faults> faults_ = std::make_shared<Faults>();
 };
 
-/// While it is not released, a write to a file whose name ends in `suffix` waits, as in a file system that has
-/// stopped answering, where no stop reaches the writer.
-class StuckDisk {
+/// While it lives, the disk's calls that `Faults` matches wait, as in a file system that has stopped answering,
+/// where no stop reaches the caller, until it is released.
+template <typename Faults>
+class HeldDisk {
  public:
-  explicit StuckDisk(std::string suffix) {
-    faults_->suffix = std::move(suffix);
-    platform::SetDiskFaults(faults_);
-  }
-  ~StuckDisk() {
-    Release();
-    platform::SetDiskFaults(nullptr);
-  }
-
-  /// Whether a writer is waiting.
-  bool AwaitStuck() { return faults_->stuck.Wait(kPatience); }
-  void Release() { faults_->released.Set(); }
-
- private:
-  struct Faults final : platform::DiskFaults {
-    size_t WritableBytes(const std::string& path, size_t size) override {
-      if (!path.ends_with(suffix)) return size;
-      stuck.Set();
-      released.Wait();
-      return size;
-    }
-    std::optional<uint64_t> FreeSpace() override { return std::nullopt; }
-
-    std::string suffix;
-    platform::Event stuck;
-    platform::Event released;
-  };
-
-  const std::shared_ptr<Faults> faults_ = std::make_shared<Faults>();
-};
-
-/// While it is not released, asking the file system about a path that contains `part`, making it or opening it
-/// waits, as on a disk that has stopped answering.
-class StalledPaths {
- public:
-  explicit StalledPaths(std::string part) {
-    faults_->part = std::move(part);
-    platform::SetDiskFaults(faults_);
-  }
-  ~StalledPaths() {
+  ~HeldDisk() {
     Release();
     platform::SetDiskFaults(nullptr);
   }
@@ -92,20 +54,51 @@ class StalledPaths {
   bool AwaitHeld() { return faults_->held.Wait(kPatience); }
   void Release() { faults_->released.Set(); }
 
+ protected:
+  explicit HeldDisk(std::string match) {
+    faults_->match = std::move(match);
+    platform::SetDiskFaults(faults_);
+  }
+
  private:
-  struct Faults final : platform::DiskFaults {
-    void Reach(const std::string& path) override {
-      if (path.find(part) == path.npos) return;
-      held.Set();
-      released.Wait();
-    }
-
-    std::string part;
-    platform::Event held;
-    platform::Event released;
-  };
-
   const std::shared_ptr<Faults> faults_ = std::make_shared<Faults>();
+};
+
+/// What a held call shares with the test.
+struct HeldCalls : platform::DiskFaults {
+  void Hold() {
+    held.Set();
+    released.Wait();
+  }
+
+  std::string match;
+  platform::Event held;
+  platform::Event released;
+};
+
+struct HeldWrites final : HeldCalls {
+  size_t WritableBytes(const std::string& path, size_t size) override {
+    if (path.ends_with(match)) Hold();
+    return size;
+  }
+};
+
+struct HeldPaths final : HeldCalls {
+  void Reach(const std::string& path) override {
+    if (path.find(match) != path.npos) Hold();
+  }
+};
+
+/// Writes to a file whose name ends in `suffix` wait.
+class StuckDisk : public HeldDisk<HeldWrites> {
+ public:
+  explicit StuckDisk(std::string suffix) : HeldDisk(std::move(suffix)) {}
+};
+
+/// Asking the file system about a path that contains `part`, making it or opening it waits.
+class StalledPaths : public HeldDisk<HeldPaths> {
+ public:
+  explicit StalledPaths(std::string part) : HeldDisk(std::move(part)) {}
 };
 
 }  // namespace zvmp::test

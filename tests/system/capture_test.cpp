@@ -211,6 +211,13 @@ ComPtr<IMp4Recorder> MakeMp4Recorder() {
   return recorder;
 }
 
+/// Starts the recorder on a FIFO that nobody reads yet, so that its writer waits in open() for a reader.
+void StartIntoAFifo(IMp4Recorder& recorder, const std::string& path) {
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  recorder.SetFileName(path.c_str(), static_cast<uint32_t>(path.size() + 1));
+  ASSERT_EQ(recorder.Start(), S_OK);
+}
+
 TEST(Mp4Recorder, MakesFileAfterFileFromTheFirstKeyFrameOnAndAcrossARestartOfTime) {
   const TempFolder out;
   const ComPtr<IMp4Recorder> recorder = MakeMp4Recorder();
@@ -275,9 +282,7 @@ TEST(Mp4Recorder, AStopGivesUpOnAFileStuckInAFifoThatNobodyReads) {
   const ComPtr<IMp4Recorder> recorder = MakeMp4Recorder();
   ASSERT_TRUE(recorder);
   const std::string path = out / "stuck.mp4";
-  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-  recorder->SetFileName(path.c_str(), static_cast<uint32_t>(path.size() + 1));
-  ASSERT_EQ(recorder->Start(), S_OK);
+  ASSERT_NO_FATAL_FAILURE(StartIntoAFifo(*recorder, path));
 
   // Opening the FIFO waits for a reader, which comes only after the stop. The engine's thread is held up by
   // neither.
@@ -305,9 +310,7 @@ TEST(Mp4Recorder, AWriterThatFallsBehindDropsPicturesUpToTheNextKeyFrame) {
   const ComPtr<IMp4Recorder> recorder = MakeMp4Recorder();
   ASSERT_TRUE(recorder);
   const std::string path = out / "behind.mp4";
-  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-  recorder->SetFileName(path.c_str(), static_cast<uint32_t>(path.size() + 1));
-  ASSERT_EQ(recorder->Start(), S_OK);
+  ASSERT_NO_FATAL_FAILURE(StartIntoAFifo(*recorder, path));
 
   // The clip again and again, as one stream.
   constexpr auto kClipLength = 2s;

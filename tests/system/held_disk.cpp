@@ -74,25 +74,20 @@ ZVMP_HOLD_PATH_CALL(access, int, (const char* path, int mode), (path, mode))
 ZVMP_HOLD_PATH_CALL(mkdir, int, (const char* path, mode_t mode), (path, mode))
 ZVMP_HOLD_PATH_CALL(opendir, DIR*, (const char* path), (path))
 
-ZVMP_SEEN int open(const char* path, int flags, ...) {
-  va_list arguments;
-  va_start(arguments, flags);
-  const mode_t mode = ModeOf(flags, arguments);
-  va_end(arguments);
-  HoldCall(path);
-  static auto* const real = Real<int(const char*, int, ...)>("open");
-  return real(path, flags, mode);
-}
+// open() and open64() take a mode only with the flags that make a file.
+#define ZVMP_HOLD_OPEN(name)                                           \
+  ZVMP_SEEN int name(const char* path, int flags, ...) {               \
+    va_list arguments;                                                 \
+    va_start(arguments, flags);                                        \
+    const mode_t mode = ModeOf(flags, arguments);                      \
+    va_end(arguments);                                                 \
+    HoldCall(path);                                                    \
+    static auto* const real = Real<int(const char*, int, ...)>(#name); \
+    return real(path, flags, mode);                                    \
+  }
 
-ZVMP_SEEN int open64(const char* path, int flags, ...) {
-  va_list arguments;
-  va_start(arguments, flags);
-  const mode_t mode = ModeOf(flags, arguments);
-  va_end(arguments);
-  HoldCall(path);
-  static auto* const real = Real<int(const char*, int, ...)>("open64");
-  return real(path, flags, mode);
-}
+ZVMP_HOLD_OPEN(open)
+ZVMP_HOLD_OPEN(open64)
 
 ZVMP_SEEN ssize_t write(int descriptor, const void* bytes, size_t size) {
   HoldWrite(descriptor);

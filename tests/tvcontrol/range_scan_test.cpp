@@ -48,6 +48,14 @@ class RangeScan : public testing::Test {
     EXPECT_TRUE(std::ranges::is_sorted(percents_));
     EXPECT_EQ(percents_.back(), 100u);
   }
+  /// The end of a scan that tried all it was asked and found both multiplexes.
+  ScanStatus CompletedWhole() {
+    const ScanStatus end = Completed();
+    EXPECT_EQ(end.percent, 100u);
+    ExpectPercentsRiseTo100();
+    EXPECT_THAT(tv_.Names(), ElementsAre(u"News", u"Sport"));
+    return end;
+  }
 
   ScriptedDriver driver_{{Device("usb0", kCapDvbt | kCapLive)}};
   Bench bench_;
@@ -58,16 +66,13 @@ class RangeScan : public testing::Test {
 
 TEST_F(RangeScan, TriesEveryFrequencyOfALongRange) {
   ASSERT_EQ(tv_.scan->ScanRange(100000, 858000, 1000, 0, nullptr), S_OK);
-  const ScanStatus end = Completed();
+  const ScanStatus end = CompletedWhole();
 
   const std::vector<uint32_t> tried = Tried();
   ASSERT_EQ(tried.size(), 759u);
   for (size_t i = 0; i < tried.size(); ++i) ASSERT_EQ(tried[i], 100000 + 1000 * i);
   EXPECT_EQ(end.steps_done, 759u);
-  EXPECT_EQ(end.percent, 100u);
   EXPECT_EQ(end.multiplexes_found, 2u);
-  ExpectPercentsRiseTo100();
-  EXPECT_THAT(tv_.Names(), ElementsAre(u"News", u"Sport"));
 }
 
 TEST_F(RangeScan, TriesEveryFrequencyOfEachRangeOfATable) {
@@ -76,16 +81,13 @@ TEST_F(RangeScan, TriesEveryFrequencyOfEachRangeOfATable) {
             "[Wide]\nCountryCode=47\nDTVType=1\nCountryName=Norway\nRegionID=1\nRegionName=Wide\nNumOfRange=2\n"
             "a=100000\nb=400000\nc=1000\nd=0\na=474000\nb=490000\nc=8000\nd=0\n");
   ASSERT_EQ(tv_.scan->ScanFromConfigTable(47, 1, 0, nullptr), S_OK);
-  const ScanStatus end = Completed();
+  const ScanStatus end = CompletedWhole();
 
   const std::vector<uint32_t> tried = Tried();
   ASSERT_EQ(tried.size(), 304u);
   EXPECT_EQ(tried[300], 400000u);
   EXPECT_THAT(std::vector(tried.end() - 3, tried.end()), ElementsAre(474000, 482000, 490000));
   EXPECT_EQ(end.step_count, 304u);
-  EXPECT_EQ(end.percent, 100u);
-  ExpectPercentsRiseTo100();
-  EXPECT_THAT(tv_.Names(), ElementsAre(u"News", u"Sport"));
 }
 
 TEST_F(RangeScan, ARangeThatTheTunerCannotTakeWholeIsRefusedAndTheGuideKept) {

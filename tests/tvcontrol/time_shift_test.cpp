@@ -102,7 +102,7 @@ TEST_F(TsStore, AStopLeavesAWriterThatIsStuckInTheFileSystemToFinishAlone) {
   live->Queue(Bytes(1880, 0x47));
   clock_.Advance(1s);
   ASSERT_TRUE(store->Start());
-  ASSERT_TRUE(disk.AwaitStuck());
+  ASSERT_TRUE(disk.AwaitHeld());
 
   // The 2 s of its patience pass at once.
   clock_.SetSpeed(10'000);
