@@ -2,7 +2,7 @@
 
 #include "framework/module_folder.h"
 #include "platform/file_system.h"
-#include "player/disk_call.h"
+#include "framework/disk_call.h"
 #include "zvmp/com_object.h"
 
 namespace zvmp {
@@ -156,11 +156,13 @@ void Settings::ApplyAll() const {
   std::ranges::transform(kFolderSettings, folders.begin(), [this](uint32_t id) { return Text(id); });
   using InTheWay = std::array<bool, std::size(kFolderSettings)>;
   const auto source = core_.Source();
-  const std::optional<InTheWay> in_the_way = AskDisk<InTheWay>(source ? source->closing : nullptr, [folders] {
-    InTheWay answer = {};
-    std::ranges::transform(folders, answer.begin(), IsInTheWay);
-    return answer;
-  });
+  const DiskFolders about(folders.begin(), folders.end());
+  const std::optional<InTheWay> in_the_way =
+      AskDisk<InTheWay>(source ? source->closing.get() : nullptr, about, [folders] {
+        InTheWay answer = {};
+        std::ranges::transform(folders, answer.begin(), IsInTheWay);
+        return answer;
+      });
   for (uint32_t id = 0; id < kIdLimit; ++id) {
     const auto folder = std::ranges::find(kFolderSettings, id);
     if (folder == std::end(kFolderSettings)) {
@@ -282,7 +284,8 @@ int32_t Settings::EngineAudioMode(int32_t mode) const {
 // A folder that does not answer is not reported: nothing is known of it.
 bool Settings::AskIsInTheWay(uint32_t id) const {
   const auto source = core_.Source();
-  return AskDisk<bool>(source ? source->closing : nullptr, [folder = Text(id)] { return IsInTheWay(folder); })
+  const std::u16string folder = Text(id);
+  return AskDisk<bool>(source ? source->closing.get() : nullptr, {folder}, [folder] { return IsInTheWay(folder); })
       .value_or(false);
 }
 
