@@ -26,8 +26,8 @@ std::u16string KeyOf(const std::u16string& folder) {
   return key;
 }
 
-/// Waits for the calls under way about the folders of `keys` until none is left, and then enters `ended` for all of them. False
-/// when the wait ran out or was cut first.
+/// Waits for the calls under way about the folders of `keys` until none is left, and then enters `ended` for all of
+/// them. False when the wait ran out or was cut first.
 bool Enter(platform::Event* cut, const std::vector<std::u16string>& keys,
            const std::shared_ptr<platform::Event>& ended, const platform::Deadline& deadline) {
   auto& calls = platform::ProcessWide<CallsUnderWay>();

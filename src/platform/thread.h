@@ -90,8 +90,8 @@ class Thread {
 };
 
 /// While it lives, the waits of the calling thread that give up after a time, `StopWithin` and the calls to a disk
-/// that may not answer, end by this deadline at the latest, so that one call that waits for several stuck writers or
-/// disks is bounded once and not once for each. Within another it changes nothing: the outer one holds.
+/// that may not answer, end by this deadline at the latest, so that one call that waits for several stuck writers
+/// or disks is bounded once and not once for each. Within another it changes nothing: the outer one holds.
 class CallDeadline {
  public:
   explicit CallDeadline(Milliseconds within);

@@ -1,8 +1,8 @@
 #include "player/settings.h"
 
+#include "framework/disk_call.h"
 #include "framework/module_folder.h"
 #include "platform/file_system.h"
-#include "framework/disk_call.h"
 #include "zvmp/com_object.h"
 
 namespace zvmp {

@@ -5,8 +5,8 @@
 
 #include <openssl/evp.h>
 
-#include "guide/ts_service.h"
 #include "framework/disk_call.h"
+#include "guide/ts_service.h"
 #include "player/record/part_writer.h"
 #include "player_fixture.h"
 #include "support/failing_disk.h"

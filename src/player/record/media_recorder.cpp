@@ -1,9 +1,9 @@
 #include "player/record/media_recorder.h"
 
+#include "framework/disk_call.h"
 #include "framework/module_folder.h"
 #include "framework/names.h"
 #include "platform/file_system.h"
-#include "framework/disk_call.h"
 
 namespace zvmp {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <cerrno>
 
+#include "framework/disk_call.h"
 #include "framework/module_folder.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/thread.h"
-#include "framework/disk_call.h"
 #include "player/record/part_files.h"
 
 namespace zvmp {
