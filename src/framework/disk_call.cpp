@@ -29,7 +29,7 @@ std::u16string KeyOf(const std::u16string& folder) {
 /// Waits for the calls under way about the folders of `keys` until none is left, and then enters `ended` for all of
 /// them. False when the wait ran out or was cut first.
 bool Enter(platform::Event* cut, const std::vector<std::u16string>& keys,
-           const std::shared_ptr<platform::Event>& ended, const platform::Deadline& deadline) {
+           const std::shared_ptr<platform::Event>& ended, const platform::Deadline& deadline, EarlierCall mode) {
   auto& calls = platform::ProcessWide<CallsUnderWay>();
   while (true) {
     std::shared_ptr<platform::Event> earlier;
@@ -43,6 +43,7 @@ bool Enter(platform::Event* cut, const std::vector<std::u16string>& keys,
         return true;
       }
     }
+    if (mode == EarlierCall::kGiveUp) return false;
     if (platform::WaitForAny({earlier.get(), cut}, deadline.Left()) != 0u) return false;
   }
 }
@@ -61,9 +62,9 @@ void Leave(const std::vector<std::u16string>& keys, const std::shared_ptr<platfo
 
 }  // namespace
 
-bool CallDisk(platform::Event* cut, const DiskFolders& about, std::function<void()> call) {
-  if (cut && cut->IsSet()) return false;
+bool CallDisk(platform::Event* cut, const DiskFolders& about, std::function<void()> call, EarlierCall earlier) {
   const platform::Deadline deadline(platform::CallDeadline::Within(kDiskPatience));
+  if ((cut && cut->IsSet()) || deadline.Passed()) return false;
   std::vector<std::u16string> keys;
   for (const auto& folder : about) {
     if (!folder.empty()) keys.push_back(KeyOf(folder));
@@ -71,7 +72,7 @@ bool CallDisk(platform::Event* cut, const DiskFolders& about, std::function<void
   std::ranges::sort(keys);
   keys.erase(std::ranges::unique(keys).begin(), keys.end());
   const auto answered = std::make_shared<platform::Event>();
-  if (!Enter(cut, keys, answered, deadline)) return false;
+  if (!Enter(cut, keys, answered, deadline, earlier)) return false;
 
   platform::Thread asker;
   const auto body = [answered, keys, call = std::move(call)](platform::StopToken&) {

@@ -560,6 +560,49 @@ TEST_F(RecordingTest, ASettingAndAStartGiveUpOnAFolderThatDoesNotAnswerAndRecord
   EXPECT_EQ(ReadFile(out / files[0]), Packets(3));
 }
 
+size_t ThreadsNamed(const std::string& name) {
+  size_t count = 0;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string line;
+    count += std::getline(comm, line) && line == name;
+  }
+  return count;
+}
+
+// The settings' folders, the recording's folder and an engine opened again each asked the disk for 2 s of their
+// own, and each call left its threads waiting in the disk.
+TEST_F(RecordingTest, AStartWaitsForAFolderThatDoesNotAnswerOncePatienceInAllAndItsRetriesMakeNoThread) {
+  const fs::path stalled = out / "stalled";
+  ASSERT_EQ(As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, stalled.u16string().c_str()), S_OK);
+  // At another speed the start opens the engine again, and with it looks at the folders again.
+  ASSERT_EQ(SetConfig(ZVMP_CFG_PlaySpeed, kPlaySpeedCurrent, 500), S_OK);
+  constexpr Milliseconds kStep = 100ms;
+  constexpr int kRetries = 10;
+  StalledPaths disk("stalled");
+  for (int call = 0; call < kRetries; ++call) {
+    SCOPED_TRACE(call);
+    auto started = std::async(std::launch::async, [&] { return As<IRecording>()->StartRecording(); });
+    if (call == 0) {
+      ASSERT_TRUE(disk.AwaitHeld());
+    }
+    Milliseconds waited{};
+    ASSERT_TRUE(Eventually([&] {
+      if (started.wait_for(0s) == std::future_status::ready) return true;
+      Advance(kStep);
+      waited += kStep;
+      return false;
+    }));
+    EXPECT_EQ(started.get(), E_FAIL);
+    // The clock may also have been moved on before the call began to wait.
+    EXPECT_LT(waited, 2 * kDiskPatience);
+  }
+  EXPECT_EQ(ThreadsNamed("zv-disk"), 1u);
+  EXPECT_EQ(State(), kPlayerPlaying);
+  disk.Release();
+  EXPECT_TRUE(Eventually([&] { return ThreadsNamed("zv-disk") == 0; }));
+}
+
 TEST_F(RecordingTest, AStartThatFailsLeavesNothingRunning) {
   const auto recording = As<IRecording>();
   uint32_t format = 9;
