@@ -14,6 +14,7 @@
 #include "platform/format.h"
 #include "platform/thread.h"
 #include "support/event_log.h"
+#include "support/failing_disk.h"
 #include "support/files.h"
 
 namespace zvmp::platform {
@@ -81,6 +82,18 @@ TEST(File, ReplacesAndDeletesOnlyTheTemporariesOfProcessesThatAreGone) {
 }
 
 // The signal's default ends the process, which is the host's.
+TEST(File, IsClosedApartFromTheCallerWhileTheDiskHoldsTheClose) {
+  const test::TempFolder out;
+  const std::string path = out / "held.ts";
+  File file(path, File::kCreate);
+  ASSERT_TRUE(file);
+  test::StalledPaths disk("held.ts");
+  CloseApart(std::move(file));
+  // Here, the close would hold the caller until the release.
+  EXPECT_TRUE(disk.AwaitHeld()) << "the close is under way";
+  disk.Release();
+}
+
 TEST(File, AWriteIntoAPipeWhoseReaderHasGoneFailsWithoutASignalOnAnyThread) {
   const test::TempFolder folder;
   const std::string fifo = folder.Narrow() + "pipe";

@@ -107,7 +107,7 @@ class StuckDisk : public HeldDisk<HeldWrites> {
   explicit StuckDisk(std::vector<std::string> suffixes) : HeldDisk(std::move(suffixes)) {}
 };
 
-/// Asking the file system about a path that contains `part`, making it or opening it waits.
+/// Asking the file system about a path that contains `part`, making it, opening it or closing it waits.
 class StalledPaths : public HeldDisk<HeldPaths> {
  public:
   explicit StalledPaths(std::string part) : HeldDisk({std::move(part)}) {}

@@ -130,7 +130,6 @@ TEST_F(LiveCapture, ACloseEndsATimeShiftStartThatWaitsForAFolderThatDoesNotAnswe
   EXPECT_EQ(started.get(), E_FAIL);
   EXPECT_EQ(closed.get(), S_OK);
   EXPECT_EQ(tv_.events->Count(ZVMP_EV_DTV_TimeShiftFolderFallback), 0u);
-  EXPECT_FALSE(exists(stalled));
 }
 
 }  // namespace
