@@ -3,6 +3,7 @@
 #include "framework/disk_call.h"
 #include "framework/module_folder.h"
 #include "platform/file_system.h"
+#include "platform/thread.h"
 #include "zvmp/com_object.h"
 
 namespace zvmp {
@@ -152,6 +153,8 @@ HRESULT Settings::Apply(uint32_t id) const {
 // The operations that apply all the settings hold the player's turn, which a Close waits for; so the folders are
 // looked at on another thread, and not waited for past a Close nor past the operation's patience for the disk.
 void Settings::ApplyAll() const {
+  // Within an operation that holds one already, as a player's operations do, this one changes nothing.
+  const platform::CallDeadline deadline(kDiskPatience);
   std::array<std::u16string, std::size(kFolderSettings)> folders;
   std::ranges::transform(kFolderSettings, folders.begin(), [this](uint32_t id) { return Text(id); });
   const auto source = core_.Source();
