@@ -603,6 +603,30 @@ TEST_F(RecordingTest, AStartWaitsForAFolderThatDoesNotAnswerOncePatienceInAllAnd
   EXPECT_TRUE(Eventually([&] { return ThreadsNamed("zv-disk") == 0; }));
 }
 
+// A folder that an earlier call still waits for is left unknown, so that it holds up neither the recording's own
+// folder nor each call after the first.
+TEST_F(RecordingTest, AnotherFolderThatDoesNotAnswerHoldsUpOnlyTheFirstStart) {
+  const fs::path stalled = out / "stalled";
+  ASSERT_EQ(As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_SNAPSHOT_FOLDER, stalled.u16string().c_str()), S_OK);
+  StalledPaths disk("stalled");
+  auto first = std::async(std::launch::async, [&] { return As<IRecording>()->StartRecording(); });
+  ASSERT_TRUE(disk.AwaitHeld());
+  ASSERT_TRUE(Eventually([&] {
+    Advance(kDiskPatience);
+    return first.wait_for(0s) == std::future_status::ready;
+  }));
+  EXPECT_EQ(first.get(), E_FAIL);
+  // The stopped clock would hold a wait for the folder for good.
+  auto next = std::async(std::launch::async, [&] { return As<IRecording>()->StartRecording(); });
+  const bool waits = next.wait_for(kPatience) != std::future_status::ready;
+  const size_t threads = ThreadsNamed("zv-disk");
+  disk.Release();
+  EXPECT_FALSE(waits) << "the start waits for the folder";
+  EXPECT_EQ(next.get(), S_OK);
+  EXPECT_EQ(State(), kPlayerRecording);
+  EXPECT_EQ(threads, 1u);
+}
+
 TEST_F(RecordingTest, AStartThatFailsLeavesNothingRunning) {
   const auto recording = As<IRecording>();
   uint32_t format = 9;
