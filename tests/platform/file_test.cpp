@@ -139,6 +139,19 @@ TEST(FileClaim, HoldsAFileUnderEverySpellingOfItsPathUntilItIsReleased) {
   EXPECT_TRUE(waiting.get());
 }
 
+// This address sanitizer's allocator holds its lock across no fork, so that a child whose parent's thread was
+// allocating hangs in its first allocation: there a fork comes between two turns of the thread that claims.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kForksBetweenTurns = true;
+#else
+constexpr bool kForksBetweenTurns = false;
+#endif
+
+std::mutex& Turns() {
+  static std::mutex turns;
+  return turns;
+}
+
 // The child of a fork has only the thread that forked: a claim of another thread, or its lock, would never be given
 // back in the child.
 TEST(FileClaim, AForkedChildStartsWithNoClaimsWhileItsParentsThreadsClaimAndRelease) {
@@ -151,9 +164,21 @@ TEST(FileClaim, AForkedChildStartsWithNoClaimsWhileItsParentsThreadsClaimAndRele
   const std::string kept = folder.Narrow() + "kept.ts";
   const FileClaim held(kept, 0ms);
   ASSERT_TRUE(held);
+  if constexpr (kForksBetweenTurns) {
+    static const int fenced =
+        pthread_atfork([] { Turns().lock(); }, [] { Turns().unlock(); }, [] { Turns().unlock(); });
+    (void)fenced;
+  }
+  // Which holds the file between its turns.
   Thread claimer;
   ASSERT_TRUE(claimer.Start("claimer", [&](StopToken& stop) {
-    while (!stop.Requested()) FileClaim(churned, kForever).Release();
+    FileClaim claim;
+    while (!stop.Requested()) {
+      std::unique_lock turn(Turns(), std::defer_lock);
+      if (kForksBetweenTurns) turn.lock();
+      claim.Release();
+      claim = FileClaim(churned, kForever);
+    }
   }));
 
   int code = kClaimedBoth, child = 0;
