@@ -163,7 +163,8 @@ class Mp4Recorder final : public ComObject<IMp4Recorder> {
       if (!claim) return E_FAIL;
       // The temporary file is made now, so that a folder that cannot take it fails the start.
       platform::StagedFile staged;
-      if (platform::IsReplaceable(path_) && !(staged = platform::StagedFile(path_))) return E_FAIL;
+      if (platform::IsFolder(path_) || (platform::IsReplaceable(path_) && !(staged = platform::StagedFile(path_))))
+        return E_FAIL;
       auto recording = std::make_shared<Recording>(path_, std::move(claim), std::move(staged));
       const auto write = [recording](platform::StopToken& stop) { recording->Write(stop); };
       if (!writer_.Start("zv-mp4-record", write)) return E_FAIL;

@@ -41,7 +41,7 @@ FileStatus CreateFolder(const NativePath& path) {
 bool IsReplaceable(const NativePath& path) {
   ReachDisk(path);
   struct stat facts = {};
-  return lstat(path.CStr(), &facts) == 0 ? S_ISREG(facts.st_mode) : errno == ENOENT;
+  return lstat(path.CStr(), &facts) != 0 || S_ISREG(facts.st_mode);
 }
 
 bool DeleteFile(const NativePath& path) { return unlink(path.CStr()) == 0; }

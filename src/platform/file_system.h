@@ -15,7 +15,8 @@ bool IsFolder(const NativePath& path);
 /// Makes one folder. `kAlreadyExists` means a folder; a file in the way is `kFailed`.
 FileStatus CreateFolder(const NativePath& path);
 
-/// Whether nothing has that name, or a plain file, which a rename may replace: not a link, a FIFO or a device.
+/// Whether nothing has that name, or a plain file, which a rename may replace: not a link, a FIFO, a device or a
+/// folder.
 bool IsReplaceable(const NativePath& path);
 
 bool DeleteFile(const NativePath& path);
