@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "mp4_file.h"
+#include "platform/broken_pipe.h"
 #include "platform/file_claim.h"
 #include "platform/file_system.h"
 #include "platform/thread.h"
@@ -46,11 +48,12 @@ class Session {
     return !failed_;
   }
 
-  /// A recording without a sample leaves no file, and one of that name as it was.
+  /// A recording without a sample leaves no file, and one of that name as it was. The file is closed here, on the
+  /// writer's thread, also when its end could not be written.
   bool Finish() {
     if (!file_ && !held_.empty()) Begin();
     if (!file_) return !failed_;
-    return file_->Finish() && !failed_ && Publish();
+    return std::exchange(file_, nullptr)->Finish() && !failed_ && Publish();
   }
 
  private:
@@ -101,8 +104,10 @@ class Recording {
 
   /// The writer's body. After a stop it writes what is queued, and completes the file. Then, on every path, a
   /// throw included, it closes the file, lets go of it and sets `Ended`, without which each Stop would answer
-  /// S_FALSE and the name would stay held.
+  /// S_FALSE and the name would stay held. libavformat writes the file itself, and this thread calls nothing of a
+  /// host's, so SIGPIPE stays blocked for its whole run, the closing included.
   void Write(platform::StopToken& stop) {
+    const platform::NoBrokenPipeSignal no_signal;
     const struct Ending {
       ~Ending() {
         recording.session_.reset();
