@@ -38,8 +38,8 @@ void HoldUntilWritten(ComPtr<IMp4Recorder> recorder, platform::FileClaim claim, 
 }  // namespace
 
 HRESULT AwaitLetGoWriter(IMp4Recorder& recorder) {
-  // Nothing cuts the wait short: the name stays held for as long as the writer has the file, and a process that
-  // exits meanwhile does not wait for this thread.
+  // Nothing cuts the wait short, a stop included: the name stays held for as long as the writer has the file. A
+  // process that exits meanwhile waits only briefly for this thread, as for any that was let go.
   platform::Event never;
   for (;;) {
     const platform::Deadline next(kLetGoWriterPoll);
