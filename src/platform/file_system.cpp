@@ -57,6 +57,12 @@ bool CanCreateFileIn(const NativePath& folder) {
   return true;
 }
 
+bool IsReplaceable(const NativePath& path) {
+  ReachDisk(path);
+  struct stat facts = {};
+  return lstat(path.CStr(), &facts) != 0 || S_ISREG(facts.st_mode);
+}
+
 bool DeleteFile(const NativePath& path) { return unlink(path.CStr()) == 0; }
 
 bool DeleteTree(const NativePath& path) {

@@ -19,6 +19,10 @@ FileStatus CreateFolder(const NativePath& path);
 /// write. Makes a file, which it deletes, or one with no name where the file system can.
 bool CanCreateFileIn(const NativePath& folder);
 
+/// Whether nothing has that name, or a plain file, which a rename may replace: not a link, a FIFO, a device or a
+/// folder.
+bool IsReplaceable(const NativePath& path);
+
 bool DeleteFile(const NativePath& path);
 /// Deletes a folder with all that it holds, following no link.
 bool DeleteTree(const NativePath& path);

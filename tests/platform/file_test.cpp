@@ -14,6 +14,7 @@
 #include "platform/file_system.h"
 #include "platform/format.h"
 #include "platform/thread.h"
+#include "support/child.h"
 #include "support/event_log.h"
 #include "support/failing_disk.h"
 #include "support/files.h"
@@ -97,6 +98,40 @@ TEST(File, IsClosedApartFromTheCallerWhileTheDiskHoldsTheClose) {
   disk.Release();
 }
 
+// A staged file has its name only once it is published, and replaces only a file that had the name at its start.
+TEST(File, AStagedFileTakesItsNameOnlyWhenPublishedAndLeavesNothingOtherwise) {
+  const struct {
+    const char* case_name;
+    bool earlier;  // A file has the name at the start.
+    bool comes;    // Another file takes the name meanwhile.
+    bool publish;
+    std::string_view content;  // What has the name at the end.
+  } cases[] = {
+      {"published over an earlier file", true, false, true, "new"},
+      {"published to a free name", false, false, true, "new"},
+      {"published to a name that another file has taken since", false, true, true, "other"},
+      {"not published", true, false, false, "old"},
+  };
+  for (const auto& [case_name, earlier, comes, publish, content] : cases) {
+    SCOPED_TRACE(case_name);
+    const test::TempFolder folder;
+    const std::filesystem::path path = folder / "clip.mp4";
+    if (earlier) test::WriteFile(path, "old");
+    {
+      StagedFile staged(path.string());
+      ASSERT_TRUE(staged);
+      test::WriteFile(staged.Temporary(), "new");
+      EXPECT_EQ(test::ReadFile(path), earlier ? ToBytes(AsBytes("old")) : Bytes()) << "before it is published";
+      if (comes) test::WriteFile(path, "other");
+      if (publish) {
+        EXPECT_EQ(staged.Publish(), !comes);
+      }
+    }
+    EXPECT_EQ(test::ReadFile(path), ToBytes(AsBytes(content)));
+    EXPECT_THAT(folder.Files(), ElementsAre("clip.mp4")) << "no temporary file is left";
+  }
+}
+
 // The signal's default ends the process, which is the host's. The library's threads have the host's mask, so the
 // signal is blocked around each write, and dropped: a host's handler that runs next on the thread finds none.
 TEST(File, AWriteIntoAPipeWhoseReaderHasGoneFailsWithoutASignalOnAnyThread) {
@@ -149,6 +184,63 @@ TEST(FileClaim, HoldsAFileUnderEverySpellingOfItsPathUntilItIsReleased) {
   EXPECT_EQ(waiting.wait_for(10ms), std::future_status::timeout);
   held.Release();
   EXPECT_TRUE(waiting.get());
+}
+
+// This address sanitizer's allocator holds its lock across no fork, so that a child whose parent's thread was
+// allocating hangs in its first allocation: there a fork comes between two turns of the thread that claims.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kForksBetweenTurns = true;
+#else
+constexpr bool kForksBetweenTurns = false;
+#endif
+
+std::mutex& Turns() {
+  static std::mutex turns;
+  return turns;
+}
+
+// The child of a fork has only the thread that forked: a claim of another thread, or its lock, would never be given
+// back in the child.
+TEST(FileClaim, AForkedChildStartsWithNoClaimsWhileItsParentsThreadsClaimAndRelease) {
+  constexpr int kChildren = 200;
+  constexpr unsigned kChildSeconds = 5;
+  constexpr int kClaimedBoth = 0;
+  constexpr int kRefused = 1;
+  const test::TempFolder folder;
+  const std::string churned = folder.Narrow() + "churned.ts";
+  const std::string kept = folder.Narrow() + "kept.ts";
+  const FileClaim held(kept, 0ms);
+  ASSERT_TRUE(held);
+  if constexpr (kForksBetweenTurns) {
+    static const int fenced =
+        pthread_atfork([] { Turns().lock(); }, [] { Turns().unlock(); }, [] { Turns().unlock(); });
+    (void)fenced;
+  }
+  // Which holds the file between its turns.
+  Thread claimer;
+  ASSERT_TRUE(claimer.Start("claimer", [&](StopToken& stop) {
+    FileClaim claim;
+    while (!stop.Requested()) {
+      std::unique_lock turn(Turns(), std::defer_lock);
+      if (kForksBetweenTurns) turn.lock();
+      claim.Release();
+      claim = FileClaim(churned, kForever);
+    }
+  }));
+
+  int code = kClaimedBoth, child = 0;
+  for (; child < kChildren && code == kClaimedBoth; ++child) {
+    code = test::ExitCodeOfChild(
+        [&] {
+          const FileClaim first(churned, 0ms), second(kept, 0ms);
+          return first && second ? kClaimedBoth : kRefused;
+        },
+        kChildSeconds);
+  }
+  claimer.Stop();
+  EXPECT_EQ(code, kClaimedBoth) << "child " << child
+                                << (code == kRefused ? " found a claim of its parent" : " hung");
+  EXPECT_FALSE(FileClaim(kept, 0ms)) << "the parent's claim is still held in the parent";
 }
 
 TEST(Folder, IsListedByPrefixInOrderThenMovedAndDeleted) {
