@@ -1,5 +1,6 @@
 #include "platform/file_claim.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -13,6 +14,7 @@ struct HeldFiles {
   std::mutex mutex;
   Condition released;
   std::set<std::string> paths;
+  std::set<FileClaim::Place> places;
 };
 
 std::string KeyOf(const NativePath& path) {
@@ -36,8 +38,50 @@ FileClaim& FileClaim::operator=(FileClaim&& other) noexcept {
   if (this != &other) {
     Release();
     path_ = std::exchange(other.path_, {});
+    places_ = std::exchange(other.places_, {});
   }
   return *this;
+}
+
+bool FileClaim::HoldPlace(Milliseconds patience) {
+  const std::filesystem::path path(path_);
+  std::vector<Place> wanted;
+  // Asked outside the lock, which a disk that stops answering would hold for every writer.
+  if (const auto folder = IdentityOf(path.parent_path().string())) wanted.push_back({*folder, path.filename().string()});
+  if (const auto file = IdentityOf(path_)) wanted.push_back({*file, {}});
+  return Hold(std::move(wanted), patience);
+}
+
+bool FileClaim::HoldOpened(const File& file, Milliseconds patience) {
+  const std::optional<FileIdentity> opened = file.Identity();
+  if (!opened) return false;
+  const Place place = {*opened, {}};
+  if (std::ranges::count(places_, place) != 0) return true;
+  // What the name reached before was not opened: it is another writer's to have.
+  const auto earlier = std::ranges::find_if(places_, [](const Place& held) { return held.name.empty(); });
+  if (earlier != places_.end()) {
+    HeldFiles& held = ProcessWide<HeldFiles>();
+    {
+      const std::lock_guard lock(held.mutex);
+      held.places.erase(*earlier);
+    }
+    places_.erase(earlier);
+    held.released.NotifyAll();
+  }
+  return Hold({place}, patience);
+}
+
+bool FileClaim::Hold(std::vector<Place> wanted, Milliseconds patience) {
+  std::erase_if(wanted, [&](const Place& place) { return std::ranges::count(places_, place) != 0; });
+  HeldFiles& held = ProcessWide<HeldFiles>();
+  std::unique_lock lock(held.mutex);
+  const auto free = [&] {
+    return std::ranges::none_of(wanted, [&](const Place& place) { return held.places.contains(place); });
+  };
+  if (!held.released.Wait(lock, patience, free)) return false;
+  held.places.insert(wanted.begin(), wanted.end());
+  places_.insert(places_.end(), wanted.begin(), wanted.end());
+  return true;
 }
 
 void FileClaim::Release() {
@@ -46,6 +90,7 @@ void FileClaim::Release() {
   {
     const std::lock_guard lock(held.mutex);
     held.paths.erase(std::exchange(path_, {}));
+    for (const Place& place : std::exchange(places_, {})) held.places.erase(place);
   }
   held.released.NotifyAll();
 }
