@@ -13,7 +13,8 @@ namespace zvmp::platform {
 
 enum class FileStatus { kOk, kAlreadyExists, kNotFound, kFailed };
 
-/// What a file is on the disk, whatever the name it was reached by: a symbolic link, or a hard link, to it shares it.
+/// What a file is on the disk, whatever the name it was reached by: a symbolic link, or a hard link, to it shares
+/// it.
 struct FileIdentity {
   uint64_t device = 0;
   uint64_t inode = 0;

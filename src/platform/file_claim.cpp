@@ -47,7 +47,8 @@ bool FileClaim::HoldPlace(Milliseconds patience) {
   const std::filesystem::path path(path_);
   std::vector<Place> wanted;
   // Asked outside the lock, which a disk that stops answering would hold for every writer.
-  if (const auto folder = IdentityOf(path.parent_path().string())) wanted.push_back({*folder, path.filename().string()});
+  if (const auto folder = IdentityOf(path.parent_path().string()))
+    wanted.push_back({*folder, path.filename().string()});
   if (const auto file = IdentityOf(path_)) wanted.push_back({*file, {}});
   return Hold(std::move(wanted), patience);
 }

@@ -160,7 +160,8 @@ TEST(FileClaim, HoldsTheFileUnderItsOtherNamesOnTheDisk) {
   ASSERT_TRUE(late);
   EXPECT_FALSE(late.HoldOpened(File((folder / "hard.ts").string(), File::kWriteKeeping), 0ms));
 
-  auto waiting = std::async(std::launch::async, [&] { return late.HoldOpened(File(held_name, File::kRead), kForever); });
+  auto waiting =
+      std::async(std::launch::async, [&] { return late.HoldOpened(File(held_name, File::kRead), kForever); });
   EXPECT_EQ(waiting.wait_for(10ms), std::future_status::timeout);
   held.Release();
   EXPECT_TRUE(waiting.get());

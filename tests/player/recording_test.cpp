@@ -546,8 +546,8 @@ TEST_F(RecordingTest, AWriteIntoAFifoWhoseReaderHasGoneFailsAndEndsTheRecording)
   reader.Leave();
 
   ASSERT_TRUE(host->Await(ZVMP_EV_RECORD_FileClosed)) << "the writer has ended";
-  EXPECT_THAT(Reports(), ElementsAre(ZVMP_EV_RECORD_FileOpened, ZVMP_EV_RECORD_WriteFailed,
-                                     ZVMP_EV_RECORD_FileClosed));
+  EXPECT_THAT(Reports(),
+              ElementsAre(ZVMP_EV_RECORD_FileOpened, ZVMP_EV_RECORD_WriteFailed, ZVMP_EV_RECORD_FileClosed));
   AwaitEnd();
   EXPECT_EQ(As<IRecording>()->StopRecording(), E_ACCESSDENIED) << "as after any failure";
 }
