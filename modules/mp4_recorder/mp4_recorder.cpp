@@ -3,9 +3,11 @@
 // engine's thread nor the player's stop.
 #include <algorithm>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "mp4_file.h"
+#include "platform/broken_pipe.h"
 #include "platform/file_claim.h"
 #include "platform/file_system.h"
 #include "platform/thread.h"
@@ -43,10 +45,11 @@ class Session {
     return !failed_;
   }
 
-  /// A recording without a sample leaves no file.
+  /// A recording without a sample leaves no file. The file is closed here, on the writer's thread, also when its
+  /// end could not be written.
   bool Finish() {
     if (!file_ && !held_.empty()) Begin();
-    if (file_) return file_->Finish() && !failed_;
+    if (file_) return std::exchange(file_, nullptr)->Finish() && !failed_;
     platform::DeleteFile(path_);
     return !failed_;
   }
@@ -89,8 +92,10 @@ class Recording {
     return true;
   }
 
-  /// The writer's body. After a stop it writes what is queued, and completes the file.
+  /// The writer's body. After a stop it writes what is queued, and completes the file. libavformat writes the
+  /// file itself, and this thread calls nothing of a host's, so SIGPIPE stays blocked for its whole run.
   void Write(platform::StopToken& stop) {
+    const platform::NoBrokenPipeSignal no_signal;
     for (bool stopped = false; !stopped;) {
       stopped = !stop.WaitFor(filled_);
       for (Sample& sample : queue_.Take()) session_.Add(std::move(sample));
