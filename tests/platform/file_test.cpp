@@ -84,6 +84,40 @@ TEST(File, ReplacesAndDeletesOnlyTheTemporariesOfProcessesThatAreGone) {
   EXPECT_EQ(ReadWholeFile(folder.Wide() + u"list", 3), ToBytes(AsBytes("new")));
 }
 
+// A staged file has its name only once it is published, and replaces only a file that had the name at its start.
+TEST(File, AStagedFileTakesItsNameOnlyWhenPublishedAndLeavesNothingOtherwise) {
+  const struct {
+    const char* case_name;
+    bool earlier;  // A file has the name at the start.
+    bool comes;    // Another file takes the name meanwhile.
+    bool publish;
+    std::string_view content;  // What has the name at the end.
+  } cases[] = {
+      {"published over an earlier file", true, false, true, "new"},
+      {"published to a free name", false, false, true, "new"},
+      {"published to a name that another file has taken since", false, true, true, "other"},
+      {"not published", true, false, false, "old"},
+  };
+  for (const auto& [case_name, earlier, comes, publish, content] : cases) {
+    SCOPED_TRACE(case_name);
+    const test::TempFolder folder;
+    const std::filesystem::path path = folder / "clip.mp4";
+    if (earlier) test::WriteFile(path, "old");
+    {
+      StagedFile staged(path.string());
+      ASSERT_TRUE(staged);
+      test::WriteFile(staged.Temporary(), "new");
+      EXPECT_EQ(test::ReadFile(path), earlier ? ToBytes(AsBytes("old")) : Bytes()) << "before it is published";
+      if (comes) test::WriteFile(path, "other");
+      if (publish) {
+        EXPECT_EQ(staged.Publish(), !comes);
+      }
+    }
+    EXPECT_EQ(test::ReadFile(path), ToBytes(AsBytes(content)));
+    EXPECT_THAT(folder.Files(), ElementsAre("clip.mp4")) << "no temporary file is left";
+  }
+}
+
 // The signal's default ends the process, which is the host's. The library's threads have the host's mask, so the
 // signal is blocked around each write, and dropped: a host's handler that runs next on the thread finds none.
 TEST(File, AWriteIntoAPipeWhoseReaderHasGoneFailsWithoutASignalOnAnyThread) {
