@@ -439,6 +439,8 @@ TEST_F(RecordingTest, AWriterThatWasLetGoHoldsUpOnlyARecordingOfItsOwnFile) {
   ASSERT_EQ(As<IRecording>()->StartRecording(), S_OK);
   Hasten();
   FeedAtOnce(Packets(1400));
+  // The recording ends before its event has reached the host.
+  ASSERT_TRUE(host->Await(ZVMP_EV_RECORD_OpenFailed));
   AwaitEnd();
   EXPECT_THAT(Reports(), ElementsAre(ZVMP_EV_RECORD_OpenFailed));
   EXPECT_EQ(platform::NativePath(refused).Text(), held.string());
@@ -480,6 +482,8 @@ TEST_F(RecordingTest, AWriterThatWasLetGoHoldsItsFileUnderEveryName) {
     ASSERT_EQ(As<IRecording>()->StartRecording(), S_OK);
     Hasten();
     FeedAtOnce(Packets(1400));
+    // The recording ends before its event has reached the host.
+    ASSERT_TRUE(host->Await(ZVMP_EV_RECORD_OpenFailed));
     AwaitEnd();
     EXPECT_THAT(Reports(), ElementsAre(ZVMP_EV_RECORD_OpenFailed));
     EXPECT_EQ(platform::NativePath(refused).Text(), (out / folder / "clip000.ts").string());
