@@ -30,8 +30,15 @@ int OpenFlags(File::Mode mode) {
     case File::kCreateNew: return O_RDWR | O_CREAT | O_EXCL;
     case File::kOpenOrCreate: return O_RDWR | O_CREAT;
     case File::kAppend: return O_WRONLY | O_CREAT | O_APPEND;
+    case File::kWrite: return O_WRONLY | O_CREAT | O_TRUNC;
+    case File::kWriteNew: return O_WRONLY | O_CREAT | O_EXCL;
+    case File::kWriteKeeping: return O_WRONLY | O_CREAT;
   }
   return O_RDONLY;
+}
+
+FileIdentity IdentityIn(const struct stat& facts) {
+  return {static_cast<uint64_t>(facts.st_dev), static_cast<uint64_t>(facts.st_ino)};
 }
 
 /// The temporary file of a replacement: the writer's process id and a serial number.
@@ -49,6 +56,20 @@ void DeleteLeftTemporaries(const std::string& folder) {
       continue;
     if (process > 0 && process != getpid() && kill(process, 0) != 0 && errno == ESRCH) DeleteFile(folder + name);
   }
+}
+
+std::string FolderOf(const NativePath& path) { return path.Text().substr(0, path.Text().rfind('/') + 1); }
+
+std::string TemporaryBeside(const NativePath& path) {
+  static constinit std::atomic<uint32_t> serial = 0;
+  return FolderOf(path) + Format(kTemporaryName, getpid(), serial++);
+}
+
+// Leaves alone a file that has come to the name; where the file system cannot tell, one that is there.
+bool MoveFileToNewName(const NativePath& from, const NativePath& to) {
+  if (renameat2(AT_FDCWD, from.CStr(), AT_FDCWD, to.CStr(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+  return !PathExists(to) && MoveFile(from, to);
 }
 
 }  // namespace
@@ -118,11 +139,30 @@ std::optional<uint64_t> File::Size() const {
 
 bool File::Truncate(uint64_t size) { return ftruncate(descriptor_, static_cast<off_t>(size)) == 0; }
 
+bool File::Empty() {
+  struct stat facts = {};
+  if (fstat(descriptor_, &facts) != 0) return false;
+  return !S_ISREG(facts.st_mode) || Truncate(0);
+}
+
+std::optional<FileIdentity> File::Identity() const {
+  struct stat facts = {};
+  if (fstat(descriptor_, &facts) != 0) return std::nullopt;
+  return IdentityIn(facts);
+}
+
 bool File::Flush() { return fdatasync(descriptor_) == 0; }
 
 bool File::TryLock() { return flock(descriptor_, LOCK_EX | LOCK_NB) == 0; }
 
 bool File::Close() { return descriptor_ < 0 || close(std::exchange(descriptor_, -1)) == 0; }
+
+std::optional<FileIdentity> IdentityOf(const NativePath& path) {
+  ReachDisk(path);
+  struct stat facts = {};
+  if (stat(path.CStr(), &facts) != 0) return std::nullopt;
+  return IdentityIn(facts);
+}
 
 std::optional<Bytes> ReadWholeFile(const NativePath& path, size_t most_bytes) {
   File file(path, File::kRead);
@@ -135,10 +175,42 @@ std::optional<Bytes> ReadWholeFile(const NativePath& path, size_t most_bytes) {
   return content;
 }
 
+StagedFile::StagedFile(const NativePath& path)
+    : path_(path.Text()), temporary_(TemporaryBeside(path)), replaces_(PathExists(path)) {
+  file_ = File(temporary_, File::kCreateNew);
+}
+
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    path_ = std::move(other.path_);
+    temporary_ = std::move(other.temporary_);
+    replaces_ = other.replaces_;
+    published_ = std::exchange(other.published_, false);
+    file_ = std::move(other.file_);
+  }
+  return *this;
+}
+
+bool StagedFile::Publish() {
+  if (published_ || !file_) return published_;
+  ReachDisk(path_);
+  if (!file_.Flush() || !(replaces_ ? MoveFile(temporary_, path_) : MoveFileToNewName(temporary_, path_)))
+    return false;
+  published_ = true;
+  file_.Close();
+  DeleteLeftTemporaries(FolderOf(path_));
+  return true;
+}
+
+void StagedFile::Discard() {
+  if (file_) DeleteFile(temporary_);
+  file_.Close();
+}
+
 FileStatus ReplaceFile(const NativePath& path, ByteSpan content) {
-  static constinit std::atomic<uint32_t> serial = 0;
-  const std::string folder = path.Text().substr(0, path.Text().rfind('/') + 1);
-  const NativePath temporary = folder + Format(kTemporaryName, getpid(), serial++);
+  const std::string folder = FolderOf(path);
+  const NativePath temporary = TemporaryBeside(path);
   File file(temporary, File::kCreate);
   if (!file) return FileStatus::kNotFound;
   // Without the flush, a system that goes down soon after the rename may keep the new name with no content.

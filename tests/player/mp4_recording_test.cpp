@@ -1,11 +1,16 @@
 // 3GP and MP4 recordings through our module, which writes on a thread of its own and on the system's clock.
+#include "player/record/mp4_recording.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "platform/file_claim.h"
 #include "player_fixture.h"
 #include "support/failing_disk.h"
+#include "support/test_clock.h"
 #include "zvmp/modules/engine_sample.h"
 #include "zvmp/modules/recorder.h"
 
@@ -67,16 +72,78 @@ class Mp4RecordingTest : public PlayerTest {
     return fifo;
   }
 
-  /// Keeps the file name of each OpenFailed, until the handler is reset.
+  /// Keeps the file name of each OpenFailed and each FileClosed, until the handler is reset.
   void HearRefusals() {
     host->SetHandler([this](const LoggedEvent& event) {
       if (event.code == ZVMP_EV_RECORD_OpenFailed) refused = FromParam<char16_t>(event.p1);
+      if (event.code == ZVMP_EV_RECORD_FileClosed) closed = FromParam<char16_t>(event.p1);
     });
   }
 
   TempFolder out;
   std::u16string refused;
+  std::u16string closed;
 };
+
+// After a stop let the module's writer go, the host hears when the file is whole, as from a transport-stream
+// writer: here once a reader has drained the FIFO. The recorder is then as idle as it was before the recording.
+TEST_F(Mp4RecordingTest, AWriterThatWasLetGoReportsTheFileClosedOnceItIsWhole) {
+  if (!HasModule()) GTEST_SKIP() << "this build has no MP4 recorder module";
+  const auto recording = As<IRecording>();
+  const HRESULT idle_stop = recording->StopRecording();
+  HearRefusals();
+  const fs::path fifo = LetGoAWriterInAFifo();
+  EXPECT_EQ(host->Count(ZVMP_EV_RECORD_FileClosed), 0u) << "the file is not whole yet";
+
+  const int reader = open(fifo.c_str(), O_RDONLY);
+  ASSERT_GE(reader, 0);
+  Bytes drained;
+  uint8_t buffer[4096];
+  for (ssize_t count = 0; (count = read(reader, buffer, sizeof buffer)) > 0;)
+    Append(drained, {buffer, size_t(count)});
+  close(reader);
+  ASSERT_TRUE(host->Await(ZVMP_EV_RECORD_FileClosed));
+  host->SetHandler(nullptr);
+  EXPECT_EQ(platform::NativePath(closed).Text(), fifo.string());
+  EXPECT_EQ(host->Count(ZVMP_EV_RECORD_WriteFailed), 0u);
+  ASSERT_GE(drained.size(), 8u);
+  EXPECT_EQ(std::string(drained.begin() + 4, drained.begin() + 8), "ftyp") << "a whole MP4 file went through";
+
+  EXPECT_EQ(recording->StopRecording(), idle_stop);
+  EXPECT_EQ(recording->StartRecording(), S_OK) << "the name is free";
+  EXPECT_EQ(recording->StopRecording(), S_OK);
+}
+
+// A module that answers S_FALSE at once is asked again only once each interval, on the platform's clock, and not in
+// a loop that spins a core for as long as its writer has the file.
+TEST(Mp4LetGoWriter, IsAskedOnceEachIntervalUntilItHasEnded) {
+  struct Module final : ComObject<IMp4Recorder> {
+    HRESULT WriteSample(uint32_t, uint32_t, const uint8_t*, uint32_t, uint32_t) override { return E_NOTIMPL; }
+    HRESULT SetFileName(const char*, uint32_t) override { return E_NOTIMPL; }
+    HRESULT Reserved() override { return E_NOTIMPL; }
+    HRESULT Start() override { return E_NOTIMPL; }
+    HRESULT Stop() override {
+      ++stops;
+      return ended ? E_FAIL : S_FALSE;
+    }
+    std::atomic<int> stops = 0;
+    std::atomic<bool> ended = false;
+  };
+  constexpr int kIntervals = 5;
+  TestClock clock;
+  const auto module = MakeObject<Module>();
+  HRESULT answer = S_OK;
+  std::thread waiter([&] { answer = AwaitLetGoWriter(*module); });
+  for (int asked = 1; asked <= kIntervals; ++asked) {
+    ASSERT_TRUE(Eventually([&] { return module->stops >= asked; }));
+    EXPECT_EQ(module->stops, asked) << "asked again within the interval";
+    if (asked == kIntervals) module->ended = true;
+    clock.Advance(kLetGoWriterPoll);
+  }
+  waiter.join();
+  EXPECT_EQ(answer, E_FAIL) << "what the module answered at last";
+  EXPECT_EQ(module->stops, kIntervals + 1);
+}
 
 // The module's writer waits in open() for a reader of the FIFO and is let go. A start to that name leaves the FIFO
 // alone: opening it would let the writer on. A reader that comes and goes does, and the writer's write then fails,
@@ -100,24 +167,30 @@ TEST_F(Mp4RecordingTest, AWriterThatWasLetGoKeepsItsFileAndAFailedWriteEndsNoPro
   EXPECT_EQ(recording->StopRecording(), S_OK);
 }
 
-// Also after a stop let it go: a transport-stream recording to its name waits for it as long as a stop would, and
-// then fails and leaves the FIFO alone, whose opening would let the module's writer on.
+// Also after a stop let it go: a transport-stream recording to its file, under its name or through a link to its
+// folder, waits for it as long as a stop would, and then fails and leaves the FIFO alone, whose opening would let
+// the module's writer on.
 TEST_F(Mp4RecordingTest, ATransportStreamRecordingLeavesAloneAFileThatTheModulesLetGoWriterStillHas) {
   if (!HasModule()) GTEST_SKIP() << "this build has no MP4 recorder module";
   const fs::path fifo = LetGoAWriterInAFifo();
   const auto recording = As<IRecording>();
+  fs::create_directory_symlink(out / "rec", out / "link");
 
   ASSERT_EQ(recording->SetRecordingFormat(kRecordTransportStream, nullptr), S_OK);
-  host->Clear();
-  HearRefusals();
-  ASSERT_EQ(recording->StartRecording(), S_OK);
-  FeedPackets();
-  // The writer opens its part for what it has at the stop, and waits for the name meanwhile.
-  recording->StopRecording();
-  ASSERT_TRUE(host->Await(ZVMP_EV_RECORD_OpenFailed));
-  host->SetHandler(nullptr);
-  EXPECT_EQ(platform::NativePath(refused).Text(), fifo.string());
-  EXPECT_EQ(host->Count(ZVMP_EV_RECORD_FileOpened), 0u);
+  for (const char* folder : {"rec", "link"}) {
+    SCOPED_TRACE(folder);
+    As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, (out / folder).u16string().c_str());
+    host->Clear();
+    HearRefusals();
+    ASSERT_EQ(recording->StartRecording(), S_OK);
+    FeedPackets();
+    // The writer opens its part for what it has at the stop, and waits for the file meanwhile.
+    recording->StopRecording();
+    ASSERT_TRUE(host->Await(ZVMP_EV_RECORD_OpenFailed));
+    host->SetHandler(nullptr);
+    EXPECT_EQ(platform::NativePath(refused).Text(), (out / folder / "clip000.mp4").string());
+    EXPECT_EQ(host->Count(ZVMP_EV_RECORD_FileOpened), 0u);
+  }
 
   // The name is free once a reader has come, and the module's writer, whose write then fails, has ended.
   EXPECT_TRUE(Eventually([&] {
@@ -126,10 +199,11 @@ TEST_F(Mp4RecordingTest, ATransportStreamRecordingLeavesAloneAFileThatTheModules
   }));
 }
 
-// The player holds the name against the transport-stream writers, of which the module knows nothing.
+// The player holds the file against the transport-stream writers, of which the module knows nothing, under its
+// every name.
 TEST_F(Mp4RecordingTest, AStartLeavesAloneAFileThatATransportStreamWriterStillHas) {
   if (!HasModule()) GTEST_SKIP() << "this build has no MP4 recorder module";
-  StuckDisk disk("clip000.mp4");
+  StuckDisk disk("rec/clip000.mp4");
   const auto recording = As<IRecording>();
   ASSERT_EQ(recording->SetRecordingFormat(kRecordTransportStream, nullptr), S_OK);
   ASSERT_EQ(recording->StartRecording(), S_OK);
@@ -137,14 +211,21 @@ TEST_F(Mp4RecordingTest, AStartLeavesAloneAFileThatATransportStreamWriterStillHa
   // The writer writes what it has at the stop, and is held there.
   EXPECT_EQ(recording->StopRecording(), S_FALSE);
   ASSERT_TRUE(disk.AwaitHeld());
+  const fs::path held = out / "rec/clip000.mp4";
+  fs::create_directory_symlink(out / "rec", out / "link");
+  fs::create_directory(out / "hard");
+  fs::create_hard_link(held, out / "hard/clip000.mp4");
 
   ASSERT_EQ(recording->SetRecordingFormat(kRecordMp4, u"mp4"), S_OK);
-  host->Clear();
-  EXPECT_EQ(recording->StartRecording(), E_FAIL);
-  EXPECT_EQ(host->Count(ZVMP_EV_RECORD_OpenFailed), 1u);
+  for (const char* folder : {"rec", "link", "hard"}) {
+    SCOPED_TRACE(folder);
+    As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, (out / folder).u16string().c_str());
+    host->Clear();
+    EXPECT_EQ(recording->StartRecording(), E_FAIL);
+    EXPECT_EQ(host->Count(ZVMP_EV_RECORD_OpenFailed), 1u);
+  }
   disk.Release();
-  EXPECT_TRUE(Eventually([&] { return ReadFile(out / "rec/clip000.mp4") == packets; }))
-      << "the file is the writer's";
+  EXPECT_TRUE(Eventually([&] { return ReadFile(held) == packets; })) << "the file is the writer's";
 }
 
 }  // namespace
