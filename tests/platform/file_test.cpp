@@ -243,6 +243,57 @@ TEST(FileClaim, AForkedChildStartsWithNoClaimsWhileItsParentsThreadsClaimAndRele
   EXPECT_FALSE(FileClaim(kept, 0ms)) << "the parent's claim is still held in the parent";
 }
 
+// A symbolic link to the folder reaches the same file, also one that is yet to be made, and a hard link is the file
+// itself: each is held for as long as the file's claim is, and a writer that opens it anyway learns whose it is.
+TEST(FileClaim, HoldsTheFileUnderItsOtherNamesOnTheDisk) {
+  const test::TempFolder folder;
+  std::filesystem::create_directory(folder / "rec");
+  std::filesystem::create_directory_symlink(folder / "rec", folder / "link");
+  const std::string held_name = (folder / "rec/a.ts").string();
+  FileClaim held(held_name, 0ms);
+  ASSERT_TRUE(held && held.HoldPlace(0ms)) << "nothing is there yet";
+  const auto other_name = [&](const char* name) {
+    FileClaim other((folder / name).string(), 0ms);
+    return other && other.HoldPlace(0ms);
+  };
+  EXPECT_FALSE(other_name("link/a.ts"));
+  EXPECT_TRUE(other_name("link/b.ts"));
+
+  const File file(held_name, File::kWriteNew);
+  ASSERT_TRUE(held.HoldOpened(file, 0ms));
+  std::filesystem::create_hard_link(held_name, folder / "hard.ts");
+  std::filesystem::create_symlink(held_name, folder / "soft.ts");
+  for (const char* name : {"link/a.ts", "hard.ts", "soft.ts"}) EXPECT_FALSE(other_name(name)) << name;
+
+  // One that found nothing at the name before it opened it, as when the file was made meanwhile.
+  FileClaim late((folder / "hard.ts").string(), 0ms);
+  ASSERT_TRUE(late);
+  EXPECT_FALSE(late.HoldOpened(File((folder / "hard.ts").string(), File::kWriteKeeping), 0ms));
+
+  auto waiting =
+      std::async(std::launch::async, [&] { return late.HoldOpened(File(held_name, File::kRead), kForever); });
+  EXPECT_EQ(waiting.wait_for(10ms), std::future_status::timeout);
+  held.Release();
+  EXPECT_TRUE(waiting.get());
+  EXPECT_FALSE(other_name("soft.ts")) << "held by the later claim now";
+}
+
+// A writer that could read would wait in its own pipe once its reader has gone, when the pipe is full.
+TEST(File, AWriteIntoAPipeWhoseReaderHasGoneFails) {
+  const test::TempFolder folder;
+  const std::string fifo = (folder / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const File::Mode mode : {File::kWrite, File::kWriteKeeping}) {
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    File file(fifo, mode);
+    ASSERT_TRUE(file) << mode;
+    EXPECT_TRUE(file.Empty()) << "a pipe has nothing to empty";
+    EXPECT_TRUE(file.Write(Bytes(100, 0x47)));
+    close(reader);
+    EXPECT_FALSE(file.Write(Bytes(100, 0x47))) << mode;
+  }
+}
+
 TEST(Folder, IsListedByPrefixInOrderThenMovedAndDeleted) {
   const test::TempFolder folder;
   for (const char* name : {"in/PMT_2", "in/PAT", "in/PMT_1", "in/pmt_dir/x"}) test::WriteFile(folder / name, "");
