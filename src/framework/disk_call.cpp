@@ -4,7 +4,7 @@
 #include <map>
 
 #include "platform/path.h"
-#include "platform/process_wide.h"
+#include "platform/across_forks.h"
 #include "platform/thread.h"
 
 namespace zvmp {
@@ -15,6 +15,10 @@ constexpr platform::Thread::Patience kLetGo = {0ms, u"[CallDisk] The disk does n
 /// The folders that a call to the disk is under way about, each with the event that its end sets. Process-wide,
 /// since the players of a process share their disks.
 struct CallsUnderWay {
+  auto ForkLocks() { return std::tie(mutex); }
+  /// The child of a fork has none of the threads that would end its parent's calls.
+  void AfterForkInChild() { ends.clear(); }
+
   std::mutex mutex;
   std::map<std::u16string, std::shared_ptr<platform::Event>> ends;
 };
@@ -30,7 +34,7 @@ std::u16string KeyOf(const std::u16string& folder) {
 /// them. False when the wait ran out or was cut first.
 bool Enter(platform::Event* cut, const std::vector<std::u16string>& keys,
            const std::shared_ptr<platform::Event>& ended, const platform::Deadline& deadline, EarlierCall mode) {
-  auto& calls = platform::ProcessWide<CallsUnderWay>();
+  auto& calls = platform::ProcessWideAcrossForks<CallsUnderWay>();
   while (true) {
     std::shared_ptr<platform::Event> earlier;
     {
@@ -49,7 +53,7 @@ bool Enter(platform::Event* cut, const std::vector<std::u16string>& keys,
 }
 
 void Leave(const std::vector<std::u16string>& keys, const std::shared_ptr<platform::Event>& ended) {
-  auto& calls = platform::ProcessWide<CallsUnderWay>();
+  auto& calls = platform::ProcessWideAcrossForks<CallsUnderWay>();
   {
     const std::lock_guard lock(calls.mutex);
     for (const auto& key : keys) {
