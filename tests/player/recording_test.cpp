@@ -665,19 +665,23 @@ TEST_F(RecordingTest, AStartWaitsForAFolderThatDoesNotAnswerOncePatienceInAllAnd
   EXPECT_TRUE(Eventually([&] { return ThreadsNamed("zv-disk") == 0; }));
 }
 
-// A folder that an earlier call still waits for is left unknown, so that it holds up neither the recording's own
-// folder nor each call after the first.
-TEST_F(RecordingTest, AnotherFolderThatDoesNotAnswerHoldsUpOnlyTheFirstStart) {
+// Another folder that does not answer takes only a part of a start's patience, and one that an earlier call still
+// waits for is left unknown at once: neither holds up the recording's own folder.
+TEST_F(RecordingTest, AnotherFolderThatDoesNotAnswerHoldsUpNoStart) {
   const fs::path stalled = out / "stalled";
   ASSERT_EQ(As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_SNAPSHOT_FOLDER, stalled.u16string().c_str()), S_OK);
   StalledPaths disk("stalled");
   auto first = std::async(std::launch::async, [&] { return As<IRecording>()->StartRecording(); });
   ASSERT_TRUE(disk.AwaitHeld());
-  ASSERT_TRUE(Eventually([&] {
-    Advance(kDiskPatience);
-    return first.wait_for(0s) == std::future_status::ready;
-  }));
-  EXPECT_EQ(first.get(), E_FAIL);
+  // More than the folder checks may take, less than the start's patience.
+  const Milliseconds step = kDiskPatience * 3 / 4;
+  Advance(step);
+  const bool in_time = first.wait_for(kPatience) == std::future_status::ready;
+  // So that a start that waits longer ends, and fails the test rather than hold it.
+  if (!in_time) Advance(kDiskPatience);
+  EXPECT_TRUE(in_time) << "the start waits on the other folder for all its patience";
+  ASSERT_EQ(first.get(), S_OK);
+  ASSERT_EQ(As<IRecording>()->StopRecording(), S_OK);
   // The stopped clock would hold a wait for the folder for good.
   auto next = std::async(std::launch::async, [&] { return As<IRecording>()->StartRecording(); });
   const bool waits = next.wait_for(kPatience) != std::future_status::ready;
