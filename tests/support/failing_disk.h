@@ -59,6 +59,7 @@ class HeldDisk {
     faults_->match = std::move(match);
     platform::SetDiskFaults(faults_);
   }
+  Faults& faults() { return *faults_; }
 
  private:
   const std::shared_ptr<Faults> faults_ = std::make_shared<Faults>();
@@ -78,9 +79,14 @@ struct HeldCalls : platform::DiskFaults {
 
 struct HeldWrites final : HeldCalls {
   size_t WritableBytes(const std::string& path, size_t size) override {
-    if (path.ends_with(match)) Hold();
+    if (!path.ends_with(match)) return size;
+    if (taken >= after) Hold();
+    taken += size;
     return size;
   }
+
+  std::atomic<size_t> after = 0;
+  std::atomic<size_t> taken = 0;
 };
 
 struct HeldPaths final : HeldCalls {
@@ -89,10 +95,10 @@ struct HeldPaths final : HeldCalls {
   }
 };
 
-/// Writes to a file whose name ends in `suffix` wait.
+/// Writes to a file whose name ends in `suffix` wait, once such files have taken `after` bytes.
 class StuckDisk : public HeldDisk<HeldWrites> {
  public:
-  explicit StuckDisk(std::string suffix) : HeldDisk(std::move(suffix)) {}
+  explicit StuckDisk(std::string suffix, size_t after = 0) : HeldDisk(std::move(suffix)) { faults().after = after; }
 };
 
 /// Asking the file system about a path that contains `part`, making it or opening it waits.
