@@ -129,7 +129,7 @@ HRESULT Recording::OnStopRequest(uintptr_t number) {
 void Recording::RecorderEventCallback(uintptr_t number, RecorderCode code, const char16_t* name, uint64_t dropped) {
   const ReportRule& rule = *FindRow(kReportRules, &ReportRule::code, code);
   if (rule.ends_recording) core_.notifier.Post(ZVMP_EV_CMD_StopRecording, number);
-  // A 32-bit word says "at least" this many.
+  // On a 32-bit target the count stops at the largest word.
   core_.sinks.Fire(rule.event, ToParam(name), static_cast<uintptr_t>(std::min<uint64_t>(dropped, UINTPTR_MAX)));
 }
 
