@@ -41,12 +41,13 @@ void Mp4File::CloseOutput::operator()(AVFormatContext* context) const {
   avformat_free_context(context);
 }
 
-std::unique_ptr<Mp4File> Mp4File::Create(const std::string& path, const Sample* video, const Sample* audio) {
+std::unique_ptr<Mp4File> Mp4File::Create(const std::string& name, const std::string& path, const Sample* video,
+                                         const Sample* audio) {
   // With the protocol named, no path is taken for a URL.
   const std::string url = "file:" + path;
   AVFormatContext* context = nullptr;
   auto file = std::make_unique<Mp4File>();
-  if (avformat_alloc_output_context2(&context, ChooseFormat(path, video, audio), nullptr, url.c_str()) < 0)
+  if (avformat_alloc_output_context2(&context, ChooseFormat(name, video, audio), nullptr, url.c_str()) < 0)
     return nullptr;
   file->context_.reset(context);
   file->origin_ms_ = (video != nullptr ? video : audio)->time_ms;
@@ -61,6 +62,9 @@ std::unique_ptr<Mp4File> Mp4File::Create(const std::string& path, const Sample* 
   av_dict_free(&options);
   return begun ? std::move(file) : nullptr;
 }
+
+// Each fragment, the first with the index before it, is flushed to the file as a whole.
+bool Mp4File::HasBegun() const { return avio_tell(context_->pb) > 0; }
 
 bool Mp4File::AddTrack(const Sample* first, Track& track) {
   if (first == nullptr) return true;

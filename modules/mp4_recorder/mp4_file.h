@@ -14,8 +14,13 @@ namespace zvmp::mp4 {
 class Mp4File {
  public:
   /// The tracks are described by their first samples, of which one may be null. A name that ends in ".3gp" gives a
-  /// 3GP file if that can hold the codecs, and any other an MP4 file. Null when the file cannot be begun.
-  static std::unique_ptr<Mp4File> Create(const std::string& path, const Sample* video, const Sample* audio);
+  /// 3GP file if that can hold the codecs, and any other an MP4 file; the bytes go to `path`. Null when the file
+  /// cannot be begun.
+  static std::unique_ptr<Mp4File> Create(const std::string& name, const std::string& path, const Sample* video,
+                                         const Sample* audio);
+
+  /// Whether the file's beginning, with its index, has gone to the file.
+  bool HasBegun() const;
 
   /// Passes over what fits no track, or comes before the first picture. False when writing fails.
   bool Write(const Sample& sample);

@@ -3,9 +3,12 @@
 // engine's thread nor the player's stop.
 #include <algorithm>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "mp4_file.h"
+#include "platform/broken_pipe.h"
 #include "platform/file_claim.h"
 #include "platform/file_system.h"
 #include "platform/thread.h"
@@ -24,15 +27,17 @@ constexpr size_t kMostQueuedBytes = 16 << 20;
 // As long as the player waits for its own writers.
 constexpr platform::Thread::Patience kStopPatience = {2s, u"[Mp4Recorder::Stop] Still writing\n"};
 
-/// From Start to Stop.
+/// From Start to Stop. A plain file is written under a temporary name and takes its own once it begins with its
+/// index, so that a file of that name, whenever the process ends, is the one that was there or one that plays. What
+/// a rename cannot replace, as a FIFO, is written as it is (`staged` is then empty).
 class Session {
  public:
-  explicit Session(std::string path) : path_(std::move(path)) {}
+  Session(std::string path, platform::StagedFile staged) : path_(std::move(path)), staged_(std::move(staged)) {}
 
   bool Add(Sample sample) {
     if (failed_) return false;
     if (file_) {
-      failed_ = !file_->Write(sample);
+      failed_ = !file_->Write(sample) || (file_->HasBegun() && !Publish());
       return !failed_;
     }
     has_video_ |= sample.is_video;
@@ -43,12 +48,12 @@ class Session {
     return !failed_;
   }
 
-  /// A recording without a sample leaves no file.
+  /// A recording without a sample leaves no file, and one of that name as it was. The file is closed here, on the
+  /// writer's thread, also when its end could not be written.
   bool Finish() {
     if (!file_ && !held_.empty()) Begin();
-    if (file_) return file_->Finish() && !failed_;
-    platform::DeleteFile(path_);
-    return !failed_;
+    if (!file_) return !failed_;
+    return std::exchange(file_, nullptr)->Finish() && !failed_ && Publish();
   }
 
  private:
@@ -64,12 +69,17 @@ class Session {
   }
 
   void Begin() {
-    file_ = Mp4File::Create(path_, First(true), First(false));
-    failed_ = !file_ || !std::ranges::all_of(held_, [this](const Sample& sample) { return file_->Write(sample); });
+    file_ = Mp4File::Create(path_, staged_ ? staged_.Temporary() : path_, First(true), First(false));
+    failed_ = !file_ ||
+              !std::ranges::all_of(held_, [this](const Sample& sample) { return file_->Write(sample); }) ||
+              (file_->HasBegun() && !Publish());
     held_ = {};
   }
 
+  bool Publish() { return !staged_ || staged_.Publish(); }
+
   const std::string path_;
+  platform::StagedFile staged_;
   std::vector<Sample> held_;
   size_t held_bytes_ = 0;
   bool has_video_ = false;
@@ -80,7 +90,10 @@ class Session {
 /// One recording, which the writer's thread holds for as long as it writes, also after a stop that gave up on it.
 class Recording {
  public:
-  explicit Recording(const std::string& path) : session_(path), queue_(kMostQueuedBytes, path) {}
+  Recording(const std::string& path, platform::FileClaim claim, platform::StagedFile staged)
+      : session_(std::in_place, path, std::move(staged)),
+        queue_(kMostQueuedBytes, path),
+        claim_(std::move(claim)) {}
 
   /// False when the writer has fallen too far behind; the sample is then dropped.
   bool Queue(Sample sample) {
@@ -89,13 +102,25 @@ class Recording {
     return true;
   }
 
-  /// The writer's body. After a stop it writes what is queued, and completes the file.
+  /// The writer's body. After a stop it writes what is queued, and completes the file. Then, on every path, a
+  /// throw included, it closes the file, lets go of it and sets `Ended`, without which each Stop would answer
+  /// S_FALSE and the name would stay held. libavformat writes the file itself, and this thread calls nothing of a
+  /// host's, so SIGPIPE stays blocked for its whole run, the closing included.
   void Write(platform::StopToken& stop) {
+    const platform::NoBrokenPipeSignal no_signal;
+    const struct Ending {
+      ~Ending() {
+        recording.session_.reset();
+        recording.claim_.Release();
+        recording.ended_.Set();
+      }
+      Recording& recording;
+    } ending{*this};
     for (bool stopped = false; !stopped;) {
       stopped = !stop.WaitFor(filled_);
-      for (Sample& sample : queue_.Take()) session_.Add(std::move(sample));
+      for (Sample& sample : queue_.Take()) session_->Add(std::move(sample));
     }
-    finished_ = session_.Finish();
+    finished_ = session_->Finish();
   }
 
   bool Finished() const { return finished_; }
@@ -103,8 +128,9 @@ class Recording {
   platform::Event& Ended() { return ended_; }
 
  private:
-  Session session_;
+  std::optional<Session> session_;
   SampleQueue queue_;
+  platform::FileClaim claim_;  // Each writer holds its file until it has closed it.
   platform::Event filled_{platform::Event::kAutoReset};
   bool finished_ = false;  // Read after `ended_`.
   platform::Event ended_;
@@ -137,16 +163,15 @@ class Mp4Recorder final : public ComObject<IMp4Recorder> {
   HRESULT Start() override {
     if (recording_) return E_UNEXPECTED;
     return Guarded([&] {
-      // A writer that a stop let go may still be writing the file, which is then left alone. Each holds its file
-      // until it has closed it.
-      auto claim = std::make_shared<platform::FileClaim>(path_, 0ms);
-      if (!*claim || !platform::File(path_, platform::File::kCreate)) return E_FAIL;
-      auto recording = std::make_shared<Recording>(path_);
-      const auto write = [recording, claim](platform::StopToken& stop) {
-        recording->Write(stop);
-        claim->Release();
-        recording->Ended().Set();
-      };
+      // A writer that a stop let go may still be writing the file, which is then left alone.
+      platform::FileClaim claim(path_, 0ms);
+      if (!claim) return E_FAIL;
+      // The temporary file is made now, so that a folder that cannot take it fails the start.
+      platform::StagedFile staged;
+      if (platform::IsFolder(path_) || (platform::IsReplaceable(path_) && !(staged = platform::StagedFile(path_))))
+        return E_FAIL;
+      auto recording = std::make_shared<Recording>(path_, std::move(claim), std::move(staged));
+      const auto write = [recording](platform::StopToken& stop) { recording->Write(stop); };
       if (!writer_.Start("zv-mp4-record", write)) return E_FAIL;
       recording_ = std::move(recording);
       return S_OK;

@@ -1,18 +1,17 @@
 // A write into a pipe or a socket whose reader has gone raises SIGPIPE, whose default ends the process. No write of
 // the library's does: it fails with EPIPE, and is reported as a failed write. The host's handling of the signal is
-// left as it is.
+// left as it is, and so is its signal mask: the library's threads have the mask of the thread that started them,
+// which is in the end the host's, so that a host's handler that runs on one, and the threads and programs that it
+// starts, take signals as on the host's own threads. The signal is blocked around the library's writes only.
 #pragma once
 
 #include <csignal>
 
 namespace zvmp::platform {
 
-/// For the start of each of the library's threads, which then never take the signal, whatever they call: a
-/// module's library, for one, writes its files itself.
-void BlockBrokenPipeSignal();
-
 /// While it lives, a write on the calling thread raises no SIGPIPE, and one that it would have raised is dropped.
-/// It costs nothing on the library's own threads.
+/// For the length of a write of the library's, or of a thread's run that calls nothing of a host's while a library
+/// of another's writes for it (a module's writer, for one).
 class NoBrokenPipeSignal {
  public:
   NoBrokenPipeSignal();
@@ -21,7 +20,6 @@ class NoBrokenPipeSignal {
 
  private:
   bool blocked_here_ = false;
-  sigset_t before_ = {};
 };
 
 }  // namespace zvmp::platform

@@ -51,6 +51,20 @@ void DeleteLeftTemporaries(const std::string& folder) {
   }
 }
 
+std::string FolderOf(const NativePath& path) { return path.Text().substr(0, path.Text().rfind('/') + 1); }
+
+std::string TemporaryBeside(const NativePath& path) {
+  static constinit std::atomic<uint32_t> serial = 0;
+  return FolderOf(path) + Format(kTemporaryName, getpid(), serial++);
+}
+
+// Leaves alone a file that has come to the name; where the file system cannot tell, one that is there.
+bool MoveFileToNewName(const NativePath& from, const NativePath& to) {
+  if (renameat2(AT_FDCWD, from.CStr(), AT_FDCWD, to.CStr(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+  return !PathExists(to) && MoveFile(from, to);
+}
+
 }  // namespace
 
 File::File(const NativePath& path, Mode mode, Access access) : path_(path.Text()) {
@@ -135,10 +149,42 @@ std::optional<Bytes> ReadWholeFile(const NativePath& path, size_t most_bytes) {
   return content;
 }
 
+StagedFile::StagedFile(const NativePath& path)
+    : path_(path.Text()), temporary_(TemporaryBeside(path)), replaces_(PathExists(path)) {
+  file_ = File(temporary_, File::kCreateNew);
+}
+
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    path_ = std::move(other.path_);
+    temporary_ = std::move(other.temporary_);
+    replaces_ = other.replaces_;
+    published_ = std::exchange(other.published_, false);
+    file_ = std::move(other.file_);
+  }
+  return *this;
+}
+
+bool StagedFile::Publish() {
+  if (published_ || !file_) return published_;
+  ReachDisk(path_);
+  if (!file_.Flush() || !(replaces_ ? MoveFile(temporary_, path_) : MoveFileToNewName(temporary_, path_)))
+    return false;
+  published_ = true;
+  file_.Close();
+  DeleteLeftTemporaries(FolderOf(path_));
+  return true;
+}
+
+void StagedFile::Discard() {
+  if (file_) DeleteFile(temporary_);
+  file_.Close();
+}
+
 FileStatus ReplaceFile(const NativePath& path, ByteSpan content) {
-  static constinit std::atomic<uint32_t> serial = 0;
-  const std::string folder = path.Text().substr(0, path.Text().rfind('/') + 1);
-  const NativePath temporary = folder + Format(kTemporaryName, getpid(), serial++);
+  const std::string folder = FolderOf(path);
+  const NativePath temporary = TemporaryBeside(path);
   File file(temporary, File::kCreate);
   if (!file) return FileStatus::kNotFound;
   // Without the flush, a system that goes down soon after the rename may keep the new name with no content.

@@ -69,6 +69,37 @@ std::optional<Bytes> ReadWholeFile(const NativePath& path, size_t most_bytes);
 /// made at all and `kFailed` when it cannot be written.
 FileStatus ReplaceFile(const NativePath& path, ByteSpan content);
 
+/// A file that is written under a temporary name beside its own, as `ReplaceFile` writes, and takes its name only
+/// when it is published: until then nothing of that name is made, and a file of that name stays as it was. One that
+/// is not published is deleted, on every path; the temporary file that a killed process leaves is deleted by a
+/// later `ReplaceFile` or `Publish` in that folder. For a name that `IsReplaceable`.
+class StagedFile {
+ public:
+  StagedFile() = default;
+  /// Makes the temporary file; empty when it cannot.
+  explicit StagedFile(const NativePath& path);
+  StagedFile(StagedFile&& other) noexcept = default;
+  StagedFile& operator=(StagedFile&& other) noexcept;
+  ~StagedFile() { Discard(); }
+
+  explicit operator bool() const { return static_cast<bool>(file_) || published_; }
+  /// Where the content goes, through any descriptor, also after the file is published.
+  const std::string& Temporary() const { return temporary_; }
+  /// Flushes what was written to the disk, so that a system that goes down leaves no name without it, and gives the
+  /// file its name: it replaces a file that had it when this was made, and otherwise leaves alone one that has come
+  /// since and fails. True again once published.
+  bool Publish();
+
+ private:
+  void Discard();
+
+  std::string path_;
+  std::string temporary_;
+  bool replaces_ = false;
+  bool published_ = false;
+  File file_;  // Open until the file is published, to flush it.
+};
+
 /// Stands in for a disk that fills up or fails.
 class DiskFaults {
  public:

@@ -38,6 +38,12 @@ FileStatus CreateFolder(const NativePath& path) {
   return status == FileStatus::kAlreadyExists ? FileStatus::kFailed : status;
 }
 
+bool IsReplaceable(const NativePath& path) {
+  ReachDisk(path);
+  struct stat facts = {};
+  return lstat(path.CStr(), &facts) != 0 || S_ISREG(facts.st_mode);
+}
+
 bool DeleteFile(const NativePath& path) { return unlink(path.CStr()) == 0; }
 
 bool DeleteTree(const NativePath& path) {

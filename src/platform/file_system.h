@@ -15,6 +15,10 @@ bool IsFolder(const NativePath& path);
 /// Makes one folder. `kAlreadyExists` means a folder; a file in the way is `kFailed`.
 FileStatus CreateFolder(const NativePath& path);
 
+/// Whether nothing has that name, or a plain file, which a rename may replace: not a link, a FIFO, a device or a
+/// folder.
+bool IsReplaceable(const NativePath& path);
+
 bool DeleteFile(const NativePath& path);
 /// Deletes a folder with all that it holds, following no link.
 bool DeleteTree(const NativePath& path);

@@ -11,7 +11,6 @@
 #include <thread>
 #include <utility>
 
-#include "platform/broken_pipe.h"
 #include "platform/log.h"
 #include "platform/process_wide.h"
 
@@ -113,8 +112,7 @@ bool Thread::Start(const char* name, Body body, Priority priority) {
     const auto run = std::make_shared<Run>();
     runs_.reserve(runs_.size() + 1);
     run->thread = std::thread([run, name = std::string(name), body = std::move(body), priority]() mutable {
-      // A thread of ours that writes into a pipe whose reader has gone gets a failed write, not the signal.
-      BlockBrokenPipeSignal();
+      // The signal mask is the starting thread's, and so the host's, for a host's handler that runs here.
       DescribeThisThread(name, priority);
       run->Execute(name, std::move(body));
     });

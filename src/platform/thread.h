@@ -49,7 +49,7 @@ class Thread {
   ~Thread();
 
   /// False when no thread can be made, or one is running that was not asked to stop. An exception ends the thread
-  /// and is logged. `name` is for debuggers.
+  /// and is logged. `name` is for debuggers. The thread has the signal mask of the calling thread.
   bool Start(const char* name, Body body, Priority priority = Priority::kNormal);
 
   void RequestStop();

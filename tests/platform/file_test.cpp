@@ -9,18 +9,22 @@
 
 #include <gmock/gmock.h>
 
+#include "platform/broken_pipe.h"
 #include "platform/file_claim.h"
 #include "platform/file_system.h"
 #include "platform/format.h"
 #include "platform/thread.h"
 #include "support/event_log.h"
 #include "support/files.h"
+#include "support/signals.h"
 
 namespace zvmp::platform {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::Field;
+using ::testing::Not;
 
 TEST(File, IsReadBeyond4GiBWhileItIsWritten) {
   const test::TempFolder folder;
@@ -80,11 +84,48 @@ TEST(File, ReplacesAndDeletesOnlyTheTemporariesOfProcessesThatAreGone) {
   EXPECT_EQ(ReadWholeFile(folder.Wide() + u"list", 3), ToBytes(AsBytes("new")));
 }
 
-// The signal's default ends the process, which is the host's.
+// A staged file has its name only once it is published, and replaces only a file that had the name at its start.
+TEST(File, AStagedFileTakesItsNameOnlyWhenPublishedAndLeavesNothingOtherwise) {
+  const struct {
+    const char* case_name;
+    bool earlier;  // A file has the name at the start.
+    bool comes;    // Another file takes the name meanwhile.
+    bool publish;
+    std::string_view content;  // What has the name at the end.
+  } cases[] = {
+      {"published over an earlier file", true, false, true, "new"},
+      {"published to a free name", false, false, true, "new"},
+      {"published to a name that another file has taken since", false, true, true, "other"},
+      {"not published", true, false, false, "old"},
+  };
+  for (const auto& [case_name, earlier, comes, publish, content] : cases) {
+    SCOPED_TRACE(case_name);
+    const test::TempFolder folder;
+    const std::filesystem::path path = folder / "clip.mp4";
+    if (earlier) test::WriteFile(path, "old");
+    {
+      StagedFile staged(path.string());
+      ASSERT_TRUE(staged);
+      test::WriteFile(staged.Temporary(), "new");
+      EXPECT_EQ(test::ReadFile(path), earlier ? ToBytes(AsBytes("old")) : Bytes()) << "before it is published";
+      if (comes) test::WriteFile(path, "other");
+      if (publish) {
+        EXPECT_EQ(staged.Publish(), !comes);
+      }
+    }
+    EXPECT_EQ(test::ReadFile(path), ToBytes(AsBytes(content)));
+    EXPECT_THAT(folder.Files(), ElementsAre("clip.mp4")) << "no temporary file is left";
+  }
+}
+
+// The signal's default ends the process, which is the host's. The library's threads have the host's mask, so the
+// signal is blocked around each write, and dropped: a host's handler that runs next on the thread finds none.
 TEST(File, AWriteIntoAPipeWhoseReaderHasGoneFailsWithoutASignalOnAnyThread) {
   const test::TempFolder folder;
   const std::string fifo = folder.Narrow() + "pipe";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::vector<int> host_mask = test::BlockedSignals();
+  ASSERT_THAT(host_mask, Not(Contains(SIGPIPE))) << "a host that takes the signal";
   // Opened for writing only, as a reader that comes and goes lets it be.
   const auto file_write_fails = [&] {
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
@@ -92,8 +133,9 @@ TEST(File, AWriteIntoAPipeWhoseReaderHasGoneFailsWithoutASignalOnAnyThread) {
     close(reader);
     return writer && !writer.Write(AsBytes("lost"));
   };
-  // As a module's library writes, through no `File`.
+  // As a module's library writes, through no `File`, on a thread that its module runs with the signal blocked.
   const auto raw_write_fails = [] {
+    const NoBrokenPipeSignal no_signal;
     int ends[2] = {};
     if (pipe(ends) != 0) return false;
     close(ends[0]);
@@ -101,18 +143,15 @@ TEST(File, AWriteIntoAPipeWhoseReaderHasGoneFailsWithoutASignalOnAnyThread) {
     close(ends[1]);
     return failed;
   };
+  const auto writes_fail_unheard = [&] {
+    return file_write_fails() && raw_write_fails() && test::BlockedSignals() == host_mask &&
+           !test::BrokenPipePending();
+  };
 
-  EXPECT_TRUE(file_write_fails()) << "on the host's thread";
-  sigset_t mask, pending;
-  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &mask), 0);
-  ASSERT_EQ(sigpending(&pending), 0);
-  EXPECT_EQ(sigismember(&mask, SIGPIPE), 0) << "the host's thread takes the signal as before";
-  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
-
+  EXPECT_TRUE(writes_fail_unheard()) << "on the host's thread";
   std::promise<bool> failed;
   Thread thread;
-  ASSERT_TRUE(
-      thread.Start("writer", [&](StopToken&) { failed.set_value(file_write_fails() && raw_write_fails()); }));
+  ASSERT_TRUE(thread.Start("writer", [&](StopToken&) { failed.set_value(writes_fail_unheard()); }));
   EXPECT_TRUE(failed.get_future().get()) << "on one of the library's threads";
   thread.Stop();
 }

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
@@ -11,6 +13,7 @@
 
 #include "platform/message_window.h"
 #include "support/event_log.h"
+#include "support/signals.h"
 #include "support/test_clock.h"
 
 namespace zvmp::platform {
@@ -188,6 +191,35 @@ TEST(MessageWindow, TimersRunOnceOrRepeatUntilKilled) {
     return repeats >= 3;
   }));
   EXPECT_EQ(once, 1);
+}
+
+// A host's handler runs on the library's threads, and what it starts inherits their mask, through exec too: a
+// program that writes into a pipe whose reader has gone must end by the signal, as when the host starts it.
+TEST(Thread, HasTheSignalMaskOfTheThreadThatStartedItAndSoTheHosts) {
+  // A host that blocks a signal of its own, and takes SIGPIPE.
+  const auto host = [] {
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    sigaddset(&mask, SIGUSR1);
+    sigdelset(&mask, SIGPIPE);
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    std::promise<std::vector<int>> outer_mask, inner_mask;
+    Thread outer, inner;
+    outer.Start("outer", [&](StopToken&) {
+      outer_mask.set_value(test::BlockedSignals());
+      inner.Start("inner", [&](StopToken&) { inner_mask.set_value(test::BlockedSignals()); });
+    });
+    const std::vector<std::vector<int>> masks = {test::BlockedSignals(&mask), outer_mask.get_future().get(),
+                                                 inner_mask.get_future().get()};
+    inner.Stop();
+    outer.Stop();
+    return masks;
+  };
+  const std::vector<std::vector<int>> masks = std::async(std::launch::async, host).get();
+  EXPECT_THAT(masks[0], ::testing::Contains(SIGUSR1));
+  EXPECT_THAT(masks[0], ::testing::Not(::testing::Contains(SIGPIPE)));
+  EXPECT_EQ(masks[1], masks[0]) << "on a thread that the host's thread started";
+  EXPECT_EQ(masks[2], masks[0]) << "on one that a thread of the library's started";
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // 3GP and MP4 recordings through our module, which writes on a thread of its own and on the system's clock.
+#include "player/record/mp4_recording.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "platform/file_claim.h"
 #include "player_fixture.h"
 #include "support/failing_disk.h"
+#include "support/test_clock.h"
 #include "zvmp/modules/engine_sample.h"
 #include "zvmp/modules/recorder.h"
 
@@ -67,16 +72,78 @@ class Mp4RecordingTest : public PlayerTest {
     return fifo;
   }
 
-  /// Keeps the file name of each OpenFailed, until the handler is reset.
+  /// Keeps the file name of each OpenFailed and each FileClosed, until the handler is reset.
   void HearRefusals() {
     host->SetHandler([this](const LoggedEvent& event) {
       if (event.code == ZVMP_EV_RECORD_OpenFailed) refused = FromParam<char16_t>(event.p1);
+      if (event.code == ZVMP_EV_RECORD_FileClosed) closed = FromParam<char16_t>(event.p1);
     });
   }
 
   TempFolder out;
   std::u16string refused;
+  std::u16string closed;
 };
+
+// After a stop let the module's writer go, the host hears when the file is whole, as from a transport-stream
+// writer: here once a reader has drained the FIFO. The recorder is then as idle as it was before the recording.
+TEST_F(Mp4RecordingTest, AWriterThatWasLetGoReportsTheFileClosedOnceItIsWhole) {
+  if (!HasModule()) GTEST_SKIP() << "this build has no MP4 recorder module";
+  const auto recording = As<IRecording>();
+  const HRESULT idle_stop = recording->StopRecording();
+  HearRefusals();
+  const fs::path fifo = LetGoAWriterInAFifo();
+  EXPECT_EQ(host->Count(ZVMP_EV_RECORD_FileClosed), 0u) << "the file is not whole yet";
+
+  const int reader = open(fifo.c_str(), O_RDONLY);
+  ASSERT_GE(reader, 0);
+  Bytes drained;
+  uint8_t buffer[4096];
+  for (ssize_t count = 0; (count = read(reader, buffer, sizeof buffer)) > 0;)
+    Append(drained, {buffer, size_t(count)});
+  close(reader);
+  ASSERT_TRUE(host->Await(ZVMP_EV_RECORD_FileClosed));
+  host->SetHandler(nullptr);
+  EXPECT_EQ(platform::NativePath(closed).Text(), fifo.string());
+  EXPECT_EQ(host->Count(ZVMP_EV_RECORD_WriteFailed), 0u);
+  ASSERT_GE(drained.size(), 8u);
+  EXPECT_EQ(std::string(drained.begin() + 4, drained.begin() + 8), "ftyp") << "a whole MP4 file went through";
+
+  EXPECT_EQ(recording->StopRecording(), idle_stop);
+  EXPECT_EQ(recording->StartRecording(), S_OK) << "the name is free";
+  EXPECT_EQ(recording->StopRecording(), S_OK);
+}
+
+// A module that answers S_FALSE at once is asked again only once each interval, on the platform's clock, and not in
+// a loop that spins a core for as long as its writer has the file.
+TEST(Mp4LetGoWriter, IsAskedOnceEachIntervalUntilItHasEnded) {
+  struct Module final : ComObject<IMp4Recorder> {
+    HRESULT WriteSample(uint32_t, uint32_t, const uint8_t*, uint32_t, uint32_t) override { return E_NOTIMPL; }
+    HRESULT SetFileName(const char*, uint32_t) override { return E_NOTIMPL; }
+    HRESULT Reserved() override { return E_NOTIMPL; }
+    HRESULT Start() override { return E_NOTIMPL; }
+    HRESULT Stop() override {
+      ++stops;
+      return ended ? E_FAIL : S_FALSE;
+    }
+    std::atomic<int> stops = 0;
+    std::atomic<bool> ended = false;
+  };
+  constexpr int kIntervals = 5;
+  TestClock clock;
+  const auto module = MakeObject<Module>();
+  HRESULT answer = S_OK;
+  std::thread waiter([&] { answer = AwaitLetGoWriter(*module); });
+  for (int asked = 1; asked <= kIntervals; ++asked) {
+    ASSERT_TRUE(Eventually([&] { return module->stops >= asked; }));
+    EXPECT_EQ(module->stops, asked) << "asked again within the interval";
+    if (asked == kIntervals) module->ended = true;
+    clock.Advance(kLetGoWriterPoll);
+  }
+  waiter.join();
+  EXPECT_EQ(answer, E_FAIL) << "what the module answered at last";
+  EXPECT_EQ(module->stops, kIntervals + 1);
+}
 
 // The module's writer waits in open() for a reader of the FIFO and is let go. A start to that name leaves the FIFO
 // alone: opening it would let the writer on. A reader that comes and goes does, and the writer's write then fails,

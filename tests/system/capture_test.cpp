@@ -265,11 +265,13 @@ TEST(Mp4Recorder, LeavesAFileThatPlaysUpToItsLastSecondsWhenItIsCutShort) {
     recorder->SetFileName(path.c_str(), static_cast<uint32_t>(path.size() + 1));
     ASSERT_EQ(recorder->Start(), S_OK);
     WriteSamples(*recorder, clip, "h264", "aac", 0);
-    // What a kill leaves once the writer has caught up: all that the recorder has handed to the system.
+    // What a kill leaves once the writer has caught up: all that the recorder has handed to the system. The file
+    // has its name only once it begins with its index.
     const auto killed = [&] {
       const std::filesystem::path copy = out / ("killed-" + name);
-      std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
-      return testing::Value(Decode(copy), ElementsAre(Pair("aac", Gt(180)), Pair("h264", Ge(100))));
+      std::error_code absent;
+      std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, absent);
+      return !absent && testing::Value(Decode(copy), ElementsAre(Pair("aac", Gt(180)), Pair("h264", Ge(100))));
     };
     EXPECT_TRUE(Eventually(killed));
     EXPECT_EQ(recorder->Stop(), S_OK);

@@ -100,7 +100,7 @@ int Run(const std::u16string& work) {
     Say("selecting " + std::to_string(index));
     if (scan->SelectServiceByIndex(static_cast<int32_t>(index)) != S_OK) return Fail("SelectServiceByIndex");
     sink->Await(ZVMP_EV_DTV_TuneDone);
-    // An MP4 recording has no file events.
+    // An MP4 recording tells of its file only after a stop that let its writer go.
     const bool mp4 = step % 2 == 1;
     if (Failed(player->Play())) return Fail("Play");
     if (recording->SetRecordingFormat(mp4 ? kRecordMp4 : kRecordTransportStream, u"mp4") != S_OK)

@@ -1,8 +1,8 @@
 // The host is killed at random moments while it records and saves (see kill_host.cpp). Each time, what it left
 // must be sound: the channel list loads as the one saved last or the one being saved, every cached section that is
 // whole has its CRC, every transport-stream recording is whole packets that libav reads to their end, and every MP4
-// recording opens in libav, which reads its packets up to the last whole fragment.
-// ZVMP_KILLS sets how many times, ZVMP_KILL_SEED the moments.
+// recording, from the moment its file exists, opens in libav, which reads its packets up to the last whole
+// fragment. ZVMP_KILLS sets how many times, ZVMP_KILL_SEED the moments.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -69,6 +69,7 @@ struct Tally {
   uint64_t packets = 0;
   uint32_t mp4_recordings = 0;
   uint64_t mp4_packets = 0;
+  uint32_t temporaries = 0;  // Of recordings that the kill cut before their files had their names.
 };
 
 /// Runs the host until it has said `lines` lines and `microseconds` more have passed, then kills it.
@@ -157,10 +158,9 @@ void ExpectCachedSectionsWhole(const fs::path& cache) {
   EXPECT_GT(files, 0u);
 }
 
-/// The index at its start, and its fragments after it, the last of which may be cut.
+/// The index at its start, and its fragments after it, the last of which may be cut. A file that the kill found
+/// before its index is still under its temporary name.
 void ExpectMp4Plays(const fs::path& path, Tally& tally) {
-  // A file that the kill found just made, before its header.
-  if (fs::file_size(path) == 0) return;
   AVFormatContext* file = nullptr;
   ASSERT_GE(avformat_open_input(&file, path.c_str(), nullptr, nullptr), 0) << path << " has no index";
   AVPacket* packet = av_packet_alloc();
@@ -177,6 +177,10 @@ void ExpectMp4Plays(const fs::path& path, Tally& tally) {
 void ExpectRecordingsPlay(const fs::path& records, Tally& tally) {
   av_log_set_level(AV_LOG_QUIET);
   for (const auto& entry : fs::directory_iterator(records)) {
+    if (entry.path().filename().string().starts_with('.')) {
+      ++tally.temporaries;
+      continue;
+    }
     if (entry.path().extension() == ".mp4") {
       ExpectMp4Plays(entry.path(), tally);
       continue;
@@ -234,8 +238,8 @@ TEST(Kill, WhatTheHostSavedAndRecordedSurvivesItsBeingKilled) {
   for (const auto& entry : fs::recursive_directory_iterator(work.Path()))
     litter += entry.path().filename().string().starts_with('.');
   std::cout << kills << " kills, " << tally.during_save << " of them during a save: " << tally.lists
-            << " channel lists loaded, " << litter << " temporary files left, " << tally.recordings
-            << " recordings of " << tally.packets << " whole packets, " << tally.cut_recordings
+            << " channel lists loaded, " << litter + tally.temporaries << " temporary files left, "
+            << tally.recordings << " recordings of " << tally.packets << " whole packets, " << tally.cut_recordings
             << " of them cut inside a packet, " << tally.mp4_recordings << " MP4 recordings of "
             << tally.mp4_packets << " packets\n";
 }

@@ -17,25 +17,37 @@ constexpr char kLogPlace[] = "?Prepare3gpMp4Recorder@CMediaRecorder@@AAAJXZ";
 constexpr int kLogLine = 230;
 constexpr platform::Thread::Patience kLetGo = {0ms, u"[Mp4Recording] The module is still writing\n"};
 
-// The module answers S_FALSE for as long as its writer, which a stop let go, is stuck in the file system.
-void AwaitWriter(IMp4Recorder& recorder) {
-  while (recorder.Stop() == S_FALSE) {
-  }
-}
-
 // Holds the name against the transport-stream writers until the module's writer that a stop let go has closed its
-// file, which its later Stops tell, on a thread that is left to end with that writer.
-void HoldUntilWritten(ComPtr<IMp4Recorder> recorder, platform::FileClaim claim) {
+// file, which its later Stops tell, on a thread that is left to end with that writer; then tells the host, as a
+// transport-stream writer that was let go does.
+void HoldUntilWritten(ComPtr<IMp4Recorder> recorder, platform::FileClaim claim, RecorderCallback report,
+                      std::u16string name) {
   auto held = std::make_shared<platform::FileClaim>(std::move(claim));
   platform::Thread waiter;
-  const auto wait = [recorder = std::move(recorder), held](platform::StopToken&) {
-    AwaitWriter(*recorder);
+  const auto wait = [recorder = std::move(recorder), held, report = std::move(report),
+                     name = std::move(name)](platform::StopToken&) {
+    const HRESULT written = AwaitLetGoWriter(*recorder);
+    // Before the event, so that a host that hears it may record to the same name at once.
     held->Release();
+    if (Failed(written)) report(RecorderCode::kWriteFailed, nullptr);
+    report(RecorderCode::kFileClosed, name.c_str());
   };
   if (waiter.Start("zv-mp4-wait", wait)) waiter.StopWithin(kLetGo);
 }
 
 }  // namespace
+
+HRESULT AwaitLetGoWriter(IMp4Recorder& recorder) {
+  // Nothing cuts the wait short, a stop included: the name stays held for as long as the writer has the file. A
+  // process that exits meanwhile waits only briefly for this thread, as for any that was let go.
+  platform::Event never;
+  for (;;) {
+    const platform::Deadline next(kLetGoWriterPoll);
+    const HRESULT stopped = recorder.Stop();
+    if (stopped != S_FALSE) return stopped;
+    never.Wait(next.Left());
+  }
+}
 
 bool Mp4Recording::Prepare3gpMp4Recorder() {
   if (recorder_) return true;
@@ -55,9 +67,9 @@ bool Mp4Recording::Prepare3gpMp4Recorder() {
 IMp4Recorder* Mp4Recording::Start(const RecordingPlan& plan) {
   const auto files = std::make_shared<PartFiles>(plan);
   if (!Prepare3gpMp4Recorder()) return nullptr;
-  // The name is claimed, an automatic one by an empty file, and the module opens its own file in Start: on the
-  // disk's thread, which holds its own references. A module that started after the wait gave up is stopped there,
-  // and leaves no file since it has no sample.
+  // The name is claimed, and the module begins its own file in Start: on the disk's thread, which holds its own
+  // references. A module that started after the wait gave up is stopped there, and leaves no file since it has no
+  // sample.
   const auto start = [recorder = recorder_, files] {
     // A full name is held against the transport-stream writers only: the module's own writers, which it alone
     // knows, hold their files in the module.
@@ -68,18 +80,20 @@ IMp4Recorder* Mp4Recording::Start(const RecordingPlan& plan) {
           Succeeded(recorder->SetFileName(narrow, kMaxPath)) && Succeeded(recorder->Start())) {
         return true;
       }
-      files->DropName();
+      files->Release();
     }
     return false;
   };
   const auto stop_late = [recorder = recorder_, files](bool& started) {
     if (!started) return;
-    AwaitWriter(*recorder);
+    AwaitLetGoWriter(*recorder);
     files->Release();
   };
   const std::optional<bool> started = AskDisk<bool>(plan.closing, start, stop_late);
   if (started.value_or(false)) {
     claim_ = files->TakeClaim();
+    name_ = files->Name();
+    report_ = plan.report;
     return recorder_.Get();
   }
   if (started) {
@@ -96,10 +110,12 @@ HRESULT Mp4Recording::Stop() {
   const HRESULT stopped = recorder_->Stop();
   if (stopped != S_FALSE) {
     claim_.Release();
+    report_ = nullptr;
     return stopped;
   }
   // The next recording may not share the object with the wait for its writer.
-  HoldUntilWritten(std::exchange(recorder_, nullptr), std::move(claim_));
+  HoldUntilWritten(std::exchange(recorder_, nullptr), std::move(claim_), std::exchange(report_, nullptr),
+                   std::exchange(name_, {}));
   return S_FALSE;
 }
 

@@ -50,15 +50,12 @@ File PartFiles::CreateNext(const RecordingKey* key) {
 }
 
 bool PartFiles::ClaimName() {
-  if (!replaces_) return static_cast<bool>(CreateNext(nullptr));
-  name_ = NameOf(extension_);
-  claim_ = platform::FileClaim(name_, 0ms);
-  return claim_ && name_.size() < kMaxPath;
-}
-
-void PartFiles::DropName() {
-  if (!replaces_) platform::DeleteFile(name_);
-  claim_.Release();
+  for (;; ++number_) {
+    name_ = NameOf(extension_);
+    claim_ = platform::FileClaim(name_, 0ms);
+    if (replaces_ || name_.size() >= kMaxPath) return claim_ && name_.size() < kMaxPath;
+    if (claim_ && !platform::PathExists(name_)) return true;
+  }
 }
 
 std::u16string PartFiles::NameOf(std::u16string_view extension) const {

@@ -18,13 +18,10 @@ class PartFiles {
   /// key, the key file is on the disk by then. After a failure the file is not open, nothing is left, and `Name` is
   /// that of the file that failed.
   platform::File CreateNext(const RecordingKey* key);
-  /// For a file that the MP4 module makes. An automatic name is taken by an empty file, as `CreateNext` makes it. A
-  /// full name is only held, without waiting, so that the module replaces its file; false when another writer of
-  /// the process holds it or the name is too long.
+  /// For a file that the MP4 module makes, which takes its name only once it plays. The name is held, without
+  /// waiting: an automatic one passes over the numbers that are taken, as `CreateNext` does, and a full one is
+  /// replaced by the module; false when another writer of the process holds it or the name is too long.
   bool ClaimName();
-  /// After a `ClaimName` whose file was not begun: deletes the empty file, if there is one, and lets go of the
-  /// name.
-  void DropName();
   /// Lets go of the part, once its file is closed.
   void Release() { claim_.Release(); }
   platform::FileClaim TakeClaim() { return std::move(claim_); }
