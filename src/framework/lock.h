@@ -2,6 +2,7 @@
 #pragma once
 
 #include <mutex>
+#include <tuple>
 
 #include "platform/sync.h"
 
@@ -28,6 +29,8 @@ class Shared {
     return value;
   }
   void Set(T value) { Exchange(std::move(value)); }
+  /// For a process-wide one (`platform::ProcessWideAcrossForks`).
+  auto ForkLocks() const { return std::tie(mutex_); }
 
  private:
   mutable std::mutex mutex_;

@@ -1,9 +1,9 @@
 #include "framework/module_folder.h"
 
 #include "framework/lock.h"
+#include "platform/across_forks.h"
 #include "platform/module.h"
 #include "platform/path.h"
-#include "platform/process_wide.h"
 #include "zvmp/types.h"
 
 namespace zvmp {
@@ -25,12 +25,12 @@ std::u16string WithOwnSeparator(std::u16string_view folder) {
 
 }  // namespace
 
-std::u16string ModuleFolder() { return platform::ProcessWide<StoredFolder>().Get(); }
+std::u16string ModuleFolder() { return platform::ProcessWideAcrossForks<StoredFolder>().Get(); }
 
 bool SetModuleFolder(std::u16string_view folder) {
   std::u16string complete = WithOwnSeparator(folder);
   if (complete.empty() || complete.size() >= kMaxPath) return false;
-  platform::ProcessWide<StoredFolder>().Set(std::move(complete));
+  platform::ProcessWideAcrossForks<StoredFolder>().Set(std::move(complete));
   return true;
 }
 

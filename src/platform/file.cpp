@@ -30,8 +30,15 @@ int OpenFlags(File::Mode mode) {
     case File::kCreateNew: return O_RDWR | O_CREAT | O_EXCL;
     case File::kOpenOrCreate: return O_RDWR | O_CREAT;
     case File::kAppend: return O_WRONLY | O_CREAT | O_APPEND;
+    case File::kWrite: return O_WRONLY | O_CREAT | O_TRUNC;
+    case File::kWriteNew: return O_WRONLY | O_CREAT | O_EXCL;
+    case File::kWriteKeeping: return O_WRONLY | O_CREAT;
   }
   return O_RDONLY;
+}
+
+FileIdentity IdentityIn(const struct stat& facts) {
+  return {static_cast<uint64_t>(facts.st_dev), static_cast<uint64_t>(facts.st_ino)};
 }
 
 /// The temporary file of a replacement: the writer's process id and a serial number.
@@ -132,11 +139,30 @@ std::optional<uint64_t> File::Size() const {
 
 bool File::Truncate(uint64_t size) { return ftruncate(descriptor_, static_cast<off_t>(size)) == 0; }
 
+bool File::Empty() {
+  struct stat facts = {};
+  if (fstat(descriptor_, &facts) != 0) return false;
+  return !S_ISREG(facts.st_mode) || Truncate(0);
+}
+
+std::optional<FileIdentity> File::Identity() const {
+  struct stat facts = {};
+  if (fstat(descriptor_, &facts) != 0) return std::nullopt;
+  return IdentityIn(facts);
+}
+
 bool File::Flush() { return fdatasync(descriptor_) == 0; }
 
 bool File::TryLock() { return flock(descriptor_, LOCK_EX | LOCK_NB) == 0; }
 
 bool File::Close() { return descriptor_ < 0 || close(std::exchange(descriptor_, -1)) == 0; }
+
+std::optional<FileIdentity> IdentityOf(const NativePath& path) {
+  ReachDisk(path);
+  struct stat facts = {};
+  if (stat(path.CStr(), &facts) != 0) return std::nullopt;
+  return IdentityIn(facts);
+}
 
 std::optional<Bytes> ReadWholeFile(const NativePath& path, size_t most_bytes) {
   File file(path, File::kRead);

@@ -13,6 +13,15 @@ namespace zvmp::platform {
 
 enum class FileStatus { kOk, kAlreadyExists, kNotFound, kFailed };
 
+/// What a file is on the disk, whatever the name it was reached by: a symbolic link, or a hard link, to it shares
+/// it.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+
+  auto operator<=>(const FileIdentity&) const = default;
+};
+
 /// An open file, unbuffered, with 64-bit offsets. Others may read it while it is written.
 class File {
  public:
@@ -22,6 +31,12 @@ class File {
     kCreateNew,     ///< The same, but `kAlreadyExists` when there is one.
     kOpenOrCreate,  ///< The same, but keeps what is there.
     kAppend,        ///< Writes go to the end.
+    /// Write only, for what is never read back: into a pipe whose reader has gone, a write then fails, where a
+    /// writer that may read would wait in its own pipe. A pipe's writer waits in the opening for a reader. Empties
+    /// a file that is there.
+    kWrite,
+    kWriteNew,      ///< The same, but `kAlreadyExists` when there is one.
+    kWriteKeeping,  ///< The same, but keeps what is there, so that a writer may make sure of the file (`Empty`).
   };
   enum Access { kAnyone, kOwnerOnly };
 
@@ -45,6 +60,9 @@ class File {
   bool Seek(uint64_t offset);
   std::optional<uint64_t> Size() const;
   bool Truncate(uint64_t size);
+  /// Empties a file; a pipe or a device has nothing to empty.
+  bool Empty();
+  std::optional<FileIdentity> Identity() const;
   /// Returns once what was written is on the disk.
   bool Flush();
   /// Claims the file until it is closed; false when another `File`, in any process, has done so.
@@ -60,6 +78,9 @@ class File {
   FileStatus status_ = FileStatus::kFailed;
   std::string path_;
 };
+
+/// What `path` names now, through every link; nothing when there is nothing, or it cannot be asked.
+std::optional<FileIdentity> IdentityOf(const NativePath& path);
 
 /// Nothing when the file cannot be read or is larger than `most_bytes`.
 std::optional<Bytes> ReadWholeFile(const NativePath& path, size_t most_bytes);

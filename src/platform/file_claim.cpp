@@ -1,19 +1,33 @@
 #include "platform/file_claim.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
-#include "platform/process_wide.h"
+#include "platform/across_forks.h"
 #include "platform/sync.h"
 
 namespace zvmp::platform {
 namespace {
 
 struct HeldFiles {
+  auto ForkLocks() { return std::tie(mutex); }
+  /// The child of a fork has none of its parent's writers.
+  void AfterForkInChild() {
+    paths.clear();
+    places.clear();
+    released.ForgetWaitsAfterFork();
+  }
+
   std::mutex mutex;
   Condition released;
   std::set<std::string> paths;
+  std::set<FileClaim::Place> places;
 };
+
+HeldFiles& Held() { return ProcessWideAcrossForks<HeldFiles>(); }
 
 std::string KeyOf(const NativePath& path) {
   std::error_code error;
@@ -25,27 +39,79 @@ std::string KeyOf(const NativePath& path) {
 
 FileClaim::FileClaim(const NativePath& path, Milliseconds patience) {
   std::string key = KeyOf(path);
-  HeldFiles& held = ProcessWide<HeldFiles>();
+  HeldFiles& held = Held();
   std::unique_lock lock(held.mutex);
   if (!held.released.Wait(lock, patience, [&] { return !held.paths.contains(key); })) return;
   held.paths.insert(key);
   path_ = std::move(key);
+  process_ = getpid();
 }
 
 FileClaim& FileClaim::operator=(FileClaim&& other) noexcept {
   if (this != &other) {
     Release();
     path_ = std::exchange(other.path_, {});
+    places_ = std::exchange(other.places_, {});
+    process_ = other.process_;
   }
   return *this;
 }
 
+bool FileClaim::HoldPlace(Milliseconds patience) {
+  const std::filesystem::path path(path_);
+  std::vector<Place> wanted;
+  // Asked outside the lock, which a disk that stops answering would hold for every writer.
+  if (const auto folder = IdentityOf(path.parent_path().string()))
+    wanted.push_back({*folder, path.filename().string()});
+  if (const auto file = IdentityOf(path_)) wanted.push_back({*file, {}});
+  return Hold(std::move(wanted), patience);
+}
+
+bool FileClaim::HoldOpened(const File& file, Milliseconds patience) {
+  const std::optional<FileIdentity> opened = file.Identity();
+  if (!opened) return false;
+  const Place place = {*opened, {}};
+  if (std::ranges::count(places_, place) != 0) return true;
+  // What the name reached before was not opened: it is another writer's to have.
+  const auto earlier = std::ranges::find_if(places_, [](const Place& held) { return held.name.empty(); });
+  if (earlier != places_.end()) {
+    HeldFiles& held = Held();
+    {
+      const std::lock_guard lock(held.mutex);
+      held.places.erase(*earlier);
+    }
+    places_.erase(earlier);
+    held.released.NotifyAll();
+  }
+  return Hold({place}, patience);
+}
+
+bool FileClaim::Hold(std::vector<Place> wanted, Milliseconds patience) {
+  std::erase_if(wanted, [&](const Place& place) { return std::ranges::count(places_, place) != 0; });
+  HeldFiles& held = Held();
+  std::unique_lock lock(held.mutex);
+  const auto free = [&] {
+    return std::ranges::none_of(wanted, [&](const Place& place) { return held.places.contains(place); });
+  };
+  if (!held.released.Wait(lock, patience, free)) return false;
+  held.places.insert(wanted.begin(), wanted.end());
+  places_.insert(places_.end(), wanted.begin(), wanted.end());
+  return true;
+}
+
 void FileClaim::Release() {
   if (path_.empty()) return;
-  HeldFiles& held = ProcessWide<HeldFiles>();
+  // One that a child copied from its parent holds nothing in the child, where the name may have a claim of its own.
+  if (process_ != getpid()) {
+    path_.clear();
+    places_.clear();
+    return;
+  }
+  HeldFiles& held = Held();
   {
     const std::lock_guard lock(held.mutex);
     held.paths.erase(std::exchange(path_, {}));
+    for (const Place& place : std::exchange(places_, {})) held.places.erase(place);
   }
   held.released.NotifyAll();
 }

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <mutex>
 
-#include "platform/process_wide.h"
+#include "platform/across_forks.h"
 #include "platform/replaceable.h"
 
 namespace zvmp {
@@ -17,8 +17,10 @@ namespace {
 // be delivered, so the socket is looked for at most once a second, and a daemon that starts is heard from then on.
 constexpr std::chrono::seconds kLogSocketLookPeriod{1};
 
-// The C library has a lock of its own, but the thread sanitizer cannot see it.
+// The C library has a lock of its own, but the thread sanitizer cannot see it, and no fork holds it: a child whose
+// parent was logging at the fork would wait for it for ever.
 struct LogLock : std::mutex {
+  auto ForkLocks() { return std::tie(static_cast<std::mutex&>(*this)); }
   bool socket_present = false;
   std::chrono::steady_clock::time_point next_look{};
 };
@@ -51,7 +53,7 @@ std::string LoggedText(std::string_view utf8) {
 void DebugText(std::string_view utf8) {
   const std::string logged = LoggedText(utf8);
   if (const auto listener = platform::Replaceable<LogListener>::Get()) listener->Heard(logged);
-  LogLock& log = platform::ProcessWide<LogLock>();
+  LogLock& log = platform::ProcessWideAcrossForks<LogLock>();
   const std::lock_guard<std::mutex> lock(log);
   if (LogSocketPresent(log)) syslog(LOG_DEBUG, "%s", logged.c_str());
 }

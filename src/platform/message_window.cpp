@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/across_forks.h"
 #include "platform/log.h"
-#include "platform/process_wide.h"
 #include "platform/text.h"
 
 namespace zvmp::platform {
@@ -148,6 +148,11 @@ class Bus {
     return id;
   }
 
+  auto ForkLocks() { return std::tie(mutex_); }
+  /// The windows are the parent's, whose threads the child has not: nothing would deliver what is posted to them.
+  /// The registered messages keep their numbers.
+  void AfterForkInChild() { const auto parents = std::exchange(queues_, {}); }
+
  private:
   std::mutex mutex_;
   std::vector<std::shared_ptr<MessageWindow::Queue>> queues_;
@@ -159,9 +164,9 @@ class Bus {
 bool MessageWindow::Open(std::u16string name, MessageHandler on_broadcast) {
   const auto queue = std::make_shared<Queue>(std::move(name), std::move(on_broadcast));
   const std::lock_guard lock(mutex_);
-  if (queue_ || !ProcessWide<Bus>().Join(queue)) return false;
+  if (queue_ || !ProcessWideAcrossForks<Bus>().Join(queue)) return false;
   if (!thread_.Start("zv-window", [queue](StopToken& stop) { queue->Run(stop); })) {
-    ProcessWide<Bus>().Leave(queue);
+    ProcessWideAcrossForks<Bus>().Leave(queue);
     return false;
   }
   queue_ = queue;
@@ -171,7 +176,7 @@ bool MessageWindow::Open(std::u16string name, MessageHandler on_broadcast) {
 void MessageWindow::Close() {
   std::unique_lock lock(mutex_);
   const std::shared_ptr<Queue> queue = std::exchange(queue_, nullptr);
-  ProcessWide<Bus>().Leave(queue);
+  ProcessWideAcrossForks<Bus>().Leave(queue);
   thread_.RequestStop();
   lock.unlock();
   if (queue) queue->Close();
@@ -200,8 +205,8 @@ std::shared_ptr<MessageWindow::Queue> MessageWindow::Present() const {
   return queue_;
 }
 
-uint32_t RegisterWindowMessage(std::u16string_view name) { return ProcessWide<Bus>().Register(name); }
+uint32_t RegisterWindowMessage(std::u16string_view name) { return ProcessWideAcrossForks<Bus>().Register(name); }
 
-void BroadcastWindowMessage(const WindowMessage& message) { ProcessWide<Bus>().Broadcast(message); }
+void BroadcastWindowMessage(const WindowMessage& message) { ProcessWideAcrossForks<Bus>().Broadcast(message); }
 
 }  // namespace zvmp::platform

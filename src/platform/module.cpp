@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/across_forks.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/replaceable.h"
@@ -24,10 +25,12 @@ std::u16string ExecutableFileName() {
 }
 
 // The loader has a lock of its own, but the thread sanitizer cannot see it. A module may load another as it starts.
-struct LoaderLock : std::recursive_mutex {};
+struct LoaderLock : std::recursive_mutex {
+  auto ForkLocks() { return std::tie(static_cast<std::recursive_mutex&>(*this)); }
+};
 
 void Unload(void* handle) {
-  const std::lock_guard<std::recursive_mutex> lock(ProcessWide<LoaderLock>());
+  const std::lock_guard<std::recursive_mutex> lock(ProcessWideAcrossForks<LoaderLock>());
   dlclose(handle);
 }
 
@@ -37,7 +40,7 @@ Module Module::Load(const NativePath& path) {
   Module module;
   if (!PathExists(path)) return module;
   const std::string file = path.Text().find('/') == std::string::npos ? "./" + path.Text() : path.Text();
-  const std::lock_guard<std::recursive_mutex> lock(ProcessWide<LoaderLock>());
+  const std::lock_guard<std::recursive_mutex> lock(ProcessWideAcrossForks<LoaderLock>());
   if (void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) {
     module.handle_.reset(handle, Unload);
   } else {

@@ -7,7 +7,8 @@
 namespace zvmp::platform {
 
 /// The one `T` of the process, made on first use. It is never destroyed, because a host may exit while the
-/// library's threads still run. Give each use a type of its own.
+/// library's threads still run. Give each use a type of its own. One with a lock is `ProcessWideAcrossForks`
+/// (platform/across_forks.h), so that the child of a fork does not find it held.
 template <typename T>
 T& ProcessWide() {
   alignas(T) static std::byte storage[sizeof(T)];

@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/process_wide.h"
+#include "platform/across_forks.h"
 
 namespace zvmp::platform {
 
@@ -14,14 +14,14 @@ class Replaceable {
  public:
   /// Null, at the cost of one load, while nothing stands in.
   static std::shared_ptr<Service> Get() {
-    Slot& slot = ProcessWide<Slot>();
+    Slot& slot = ProcessWideAcrossForks<Slot>();
     if (!slot.filled.load(std::memory_order_relaxed)) return nullptr;
     const std::lock_guard lock(slot.mutex);
     return slot.service;
   }
 
   static void Set(std::shared_ptr<Service> service) {
-    Slot& slot = ProcessWide<Slot>();
+    Slot& slot = ProcessWideAcrossForks<Slot>();
     const std::lock_guard lock(slot.mutex);
     slot.filled = service != nullptr;
     slot.service.swap(service);
@@ -29,6 +29,7 @@ class Replaceable {
 
  private:
   struct Slot {
+    auto ForkLocks() { return std::tie(mutex); }
     std::atomic<bool> filled = false;
     std::mutex mutex;
     std::shared_ptr<Service> service;

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <initializer_list>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -18,6 +19,10 @@ using CriticalSection = std::recursive_mutex;
 class Condition {
  public:
   void NotifyAll() { changed_.notify_all(); }
+
+  /// In the child of a fork, whose one thread waits for nothing: the waits of the parent's threads, which are not
+  /// in the child, stay counted in the copy and would hold up its notices for ever.
+  void ForgetWaitsAfterFork() { new (&changed_) std::condition_variable(); }
 
   /// True as soon as `ready()` is; false when the time runs out first.
   template <typename Predicate>

@@ -11,8 +11,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/across_forks.h"
 #include "platform/log.h"
-#include "platform/process_wide.h"
 
 namespace zvmp::platform {
 namespace {
@@ -30,6 +30,7 @@ struct ForeignHandles {
     const std::lock_guard lock(mutex);
     handles.push_back(std::move(handle));
   }
+  auto ForkLocks() { return std::tie(mutex); }
   std::mutex mutex;
   std::vector<std::thread> handles;
 };
@@ -47,7 +48,7 @@ struct Thread::Run {
   ~Run() {
     if (!thread.joinable()) return;
     if (IsForeign()) {
-      ProcessWide<ForeignHandles>().Keep(std::move(thread));
+      ProcessWideAcrossForks<ForeignHandles>().Keep(std::move(thread));
     } else {
       thread.detach();
     }
@@ -199,20 +200,18 @@ void Thread::LetGo(std::shared_ptr<Run> run) {
       const std::lock_guard lock(mutex);
       std::erase_if(runs, [&](const auto& ended) { return ended->EndsWithin(deadline.Left()); });
     }
+    /// A fork copies the list whole, so that a child's exit does not wait for a lock that another thread held. The
+    /// parent's runs are as if ended in the child, which forgets them on its next look.
+    auto ForkLocks() { return std::tie(mutex); }
     std::mutex mutex;
     Runs runs;
   };
   /// The exit of the process waits only briefly: a run that is still stuck in the file system is then ended as a
   /// kill would end it, since a host must be able to exit while its disk does not answer.
   static const struct WaitAtExit {
-    ~WaitAtExit() { ProcessWide<LetGoRuns>().ForgetEnded(kExitPatience); }
+    ~WaitAtExit() { ProcessWideAcrossForks<LetGoRuns>().ForgetEnded(kExitPatience); }
   } wait_at_exit;
-  LetGoRuns& let_go = ProcessWide<LetGoRuns>();
-  /// A fork copies the list whole, so that a child's exit does not wait for a lock that another thread held.
-  static const int held_across_forks =
-      pthread_atfork([] { ProcessWide<LetGoRuns>().mutex.lock(); }, [] { ProcessWide<LetGoRuns>().mutex.unlock(); },
-                     [] { ProcessWide<LetGoRuns>().mutex.unlock(); });
-  (void)held_across_forks;
+  LetGoRuns& let_go = ProcessWideAcrossForks<LetGoRuns>();
   // Nothing joins it: its thread frees itself at its end, and no child that a fork makes joins a thread that it has
   // not.
   run->Detach();

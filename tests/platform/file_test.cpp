@@ -14,6 +14,7 @@
 #include "platform/file_system.h"
 #include "platform/format.h"
 #include "platform/thread.h"
+#include "support/child.h"
 #include "support/event_log.h"
 #include "support/files.h"
 #include "support/signals.h"
@@ -170,6 +171,114 @@ TEST(FileClaim, HoldsAFileUnderEverySpellingOfItsPathUntilItIsReleased) {
   EXPECT_EQ(waiting.wait_for(10ms), std::future_status::timeout);
   held.Release();
   EXPECT_TRUE(waiting.get());
+}
+
+// This address sanitizer's allocator holds its lock across no fork, so that a child whose parent's thread was
+// allocating hangs in its first allocation: there a fork comes between two turns of the thread that claims.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kForksBetweenTurns = true;
+#else
+constexpr bool kForksBetweenTurns = false;
+#endif
+
+std::mutex& Turns() {
+  static std::mutex turns;
+  return turns;
+}
+
+// The child of a fork has only the thread that forked: a claim of another thread, or its lock, would never be given
+// back in the child.
+TEST(FileClaim, AForkedChildStartsWithNoClaimsWhileItsParentsThreadsClaimAndRelease) {
+  constexpr int kChildren = 200;
+  constexpr unsigned kChildSeconds = 5;
+  constexpr int kClaimedBoth = 0;
+  constexpr int kRefused = 1;
+  const test::TempFolder folder;
+  const std::string churned = folder.Narrow() + "churned.ts";
+  const std::string kept = folder.Narrow() + "kept.ts";
+  const FileClaim held(kept, 0ms);
+  ASSERT_TRUE(held);
+  if constexpr (kForksBetweenTurns) {
+    static const int fenced =
+        pthread_atfork([] { Turns().lock(); }, [] { Turns().unlock(); }, [] { Turns().unlock(); });
+    (void)fenced;
+  }
+  // Which holds the file between its turns.
+  Thread claimer;
+  ASSERT_TRUE(claimer.Start("claimer", [&](StopToken& stop) {
+    FileClaim claim;
+    while (!stop.Requested()) {
+      std::unique_lock turn(Turns(), std::defer_lock);
+      if (kForksBetweenTurns) turn.lock();
+      claim.Release();
+      claim = FileClaim(churned, kForever);
+    }
+  }));
+
+  int code = kClaimedBoth, child = 0;
+  for (; child < kChildren && code == kClaimedBoth; ++child) {
+    code = test::ExitCodeOfChild(
+        [&] {
+          const FileClaim first(churned, 0ms), second(kept, 0ms);
+          return first && second ? kClaimedBoth : kRefused;
+        },
+        kChildSeconds);
+  }
+  claimer.Stop();
+  EXPECT_EQ(code, kClaimedBoth) << "child " << child
+                                << (code == kRefused ? " found a claim of its parent" : " hung");
+  EXPECT_FALSE(FileClaim(kept, 0ms)) << "the parent's claim is still held in the parent";
+}
+
+// A symbolic link to the folder reaches the same file, also one that is yet to be made, and a hard link is the file
+// itself: each is held for as long as the file's claim is, and a writer that opens it anyway learns whose it is.
+TEST(FileClaim, HoldsTheFileUnderItsOtherNamesOnTheDisk) {
+  const test::TempFolder folder;
+  std::filesystem::create_directory(folder / "rec");
+  std::filesystem::create_directory_symlink(folder / "rec", folder / "link");
+  const std::string held_name = (folder / "rec/a.ts").string();
+  FileClaim held(held_name, 0ms);
+  ASSERT_TRUE(held && held.HoldPlace(0ms)) << "nothing is there yet";
+  const auto other_name = [&](const char* name) {
+    FileClaim other((folder / name).string(), 0ms);
+    return other && other.HoldPlace(0ms);
+  };
+  EXPECT_FALSE(other_name("link/a.ts"));
+  EXPECT_TRUE(other_name("link/b.ts"));
+
+  const File file(held_name, File::kWriteNew);
+  ASSERT_TRUE(held.HoldOpened(file, 0ms));
+  std::filesystem::create_hard_link(held_name, folder / "hard.ts");
+  std::filesystem::create_symlink(held_name, folder / "soft.ts");
+  for (const char* name : {"link/a.ts", "hard.ts", "soft.ts"}) EXPECT_FALSE(other_name(name)) << name;
+
+  // One that found nothing at the name before it opened it, as when the file was made meanwhile.
+  FileClaim late((folder / "hard.ts").string(), 0ms);
+  ASSERT_TRUE(late);
+  EXPECT_FALSE(late.HoldOpened(File((folder / "hard.ts").string(), File::kWriteKeeping), 0ms));
+
+  auto waiting =
+      std::async(std::launch::async, [&] { return late.HoldOpened(File(held_name, File::kRead), kForever); });
+  EXPECT_EQ(waiting.wait_for(10ms), std::future_status::timeout);
+  held.Release();
+  EXPECT_TRUE(waiting.get());
+  EXPECT_FALSE(other_name("soft.ts")) << "held by the later claim now";
+}
+
+// A writer that could read would wait in its own pipe once its reader has gone, when the pipe is full.
+TEST(File, AWriteIntoAPipeWhoseReaderHasGoneFails) {
+  const test::TempFolder folder;
+  const std::string fifo = (folder / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const File::Mode mode : {File::kWrite, File::kWriteKeeping}) {
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    File file(fifo, mode);
+    ASSERT_TRUE(file) << mode;
+    EXPECT_TRUE(file.Empty()) << "a pipe has nothing to empty";
+    EXPECT_TRUE(file.Write(Bytes(100, 0x47)));
+    close(reader);
+    EXPECT_FALSE(file.Write(Bytes(100, 0x47))) << mode;
+  }
 }
 
 TEST(Folder, IsListedByPrefixInOrderThenMovedAndDeleted) {

@@ -93,6 +93,8 @@ TEST(Thread, LetsGoOfARunThatOutlastsItsPatienceAndOutlivesItsOwner) {
   thread.reset();
   EXPECT_FALSE(ended->IsSet());
   unstuck->Set();
+  // At real speed: the hastened clock's patience is milliseconds, which a loaded machine may take to end it.
+  clock.SetSpeed(1);
   EXPECT_TRUE(ended->Wait(kPatience));
 }
 

@@ -167,24 +167,30 @@ TEST_F(Mp4RecordingTest, AWriterThatWasLetGoKeepsItsFileAndAFailedWriteEndsNoPro
   EXPECT_EQ(recording->StopRecording(), S_OK);
 }
 
-// Also after a stop let it go: a transport-stream recording to its name waits for it as long as a stop would, and
-// then fails and leaves the FIFO alone, whose opening would let the module's writer on.
+// Also after a stop let it go: a transport-stream recording to its file, under its name or through a link to its
+// folder, waits for it as long as a stop would, and then fails and leaves the FIFO alone, whose opening would let
+// the module's writer on.
 TEST_F(Mp4RecordingTest, ATransportStreamRecordingLeavesAloneAFileThatTheModulesLetGoWriterStillHas) {
   if (!HasModule()) GTEST_SKIP() << "this build has no MP4 recorder module";
   const fs::path fifo = LetGoAWriterInAFifo();
   const auto recording = As<IRecording>();
+  fs::create_directory_symlink(out / "rec", out / "link");
 
   ASSERT_EQ(recording->SetRecordingFormat(kRecordTransportStream, nullptr), S_OK);
-  host->Clear();
-  HearRefusals();
-  ASSERT_EQ(recording->StartRecording(), S_OK);
-  FeedPackets();
-  // The writer opens its part for what it has at the stop, and waits for the name meanwhile.
-  recording->StopRecording();
-  ASSERT_TRUE(host->Await(ZVMP_EV_RECORD_OpenFailed));
-  host->SetHandler(nullptr);
-  EXPECT_EQ(platform::NativePath(refused).Text(), fifo.string());
-  EXPECT_EQ(host->Count(ZVMP_EV_RECORD_FileOpened), 0u);
+  for (const char* folder : {"rec", "link"}) {
+    SCOPED_TRACE(folder);
+    As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, (out / folder).u16string().c_str());
+    host->Clear();
+    HearRefusals();
+    ASSERT_EQ(recording->StartRecording(), S_OK);
+    FeedPackets();
+    // The writer opens its part for what it has at the stop, and waits for the file meanwhile.
+    recording->StopRecording();
+    ASSERT_TRUE(host->Await(ZVMP_EV_RECORD_OpenFailed));
+    host->SetHandler(nullptr);
+    EXPECT_EQ(platform::NativePath(refused).Text(), (out / folder / "clip000.mp4").string());
+    EXPECT_EQ(host->Count(ZVMP_EV_RECORD_FileOpened), 0u);
+  }
 
   // The name is free once a reader has come, and the module's writer, whose write then fails, has ended.
   EXPECT_TRUE(Eventually([&] {
@@ -193,10 +199,11 @@ TEST_F(Mp4RecordingTest, ATransportStreamRecordingLeavesAloneAFileThatTheModules
   }));
 }
 
-// The player holds the name against the transport-stream writers, of which the module knows nothing.
+// The player holds the file against the transport-stream writers, of which the module knows nothing, under its
+// every name.
 TEST_F(Mp4RecordingTest, AStartLeavesAloneAFileThatATransportStreamWriterStillHas) {
   if (!HasModule()) GTEST_SKIP() << "this build has no MP4 recorder module";
-  StuckDisk disk("clip000.mp4");
+  StuckDisk disk("rec/clip000.mp4");
   const auto recording = As<IRecording>();
   ASSERT_EQ(recording->SetRecordingFormat(kRecordTransportStream, nullptr), S_OK);
   ASSERT_EQ(recording->StartRecording(), S_OK);
@@ -204,14 +211,21 @@ TEST_F(Mp4RecordingTest, AStartLeavesAloneAFileThatATransportStreamWriterStillHa
   // The writer writes what it has at the stop, and is held there.
   EXPECT_EQ(recording->StopRecording(), S_FALSE);
   ASSERT_TRUE(disk.AwaitHeld());
+  const fs::path held = out / "rec/clip000.mp4";
+  fs::create_directory_symlink(out / "rec", out / "link");
+  fs::create_directory(out / "hard");
+  fs::create_hard_link(held, out / "hard/clip000.mp4");
 
   ASSERT_EQ(recording->SetRecordingFormat(kRecordMp4, u"mp4"), S_OK);
-  host->Clear();
-  EXPECT_EQ(recording->StartRecording(), E_FAIL);
-  EXPECT_EQ(host->Count(ZVMP_EV_RECORD_OpenFailed), 1u);
+  for (const char* folder : {"rec", "link", "hard"}) {
+    SCOPED_TRACE(folder);
+    As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, (out / folder).u16string().c_str());
+    host->Clear();
+    EXPECT_EQ(recording->StartRecording(), E_FAIL);
+    EXPECT_EQ(host->Count(ZVMP_EV_RECORD_OpenFailed), 1u);
+  }
   disk.Release();
-  EXPECT_TRUE(Eventually([&] { return ReadFile(out / "rec/clip000.mp4") == packets; }))
-      << "the file is the writer's";
+  EXPECT_TRUE(Eventually([&] { return ReadFile(held) == packets; })) << "the file is the writer's";
 }
 
 }  // namespace

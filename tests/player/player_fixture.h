@@ -1,7 +1,10 @@
 // A player with the scripted engine and a fake control, in a folder of its own.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <future>
@@ -25,6 +28,27 @@ inline constexpr uint32_t kLocalFile = SOURCE_TYPE_NETWORK | SOURCE_DELIVERY_STO
 inline constexpr uint32_t kWebStream = SOURCE_TYPE_NETWORK | SOURCE_DELIVERY_NETWORK;
 inline constexpr uint32_t kLiveTv = SOURCE_TYPE_DVBT | SOURCE_DELIVERY_LIVE;
 inline constexpr uint32_t kStoredTv = SOURCE_TYPE_GENERIC_TS | SOURCE_DELIVERY_STORED;
+
+/// Has a FIFO open for reading and reads nothing, so that a writer gets past its opening, and then waits once the
+/// pipe is full, until another reader comes; when this one leaves first, the writer's write fails.
+class IdleReader {
+ public:
+  explicit IdleReader(const std::filesystem::path& fifo) : descriptor_(open(fifo.c_str(), O_RDONLY | O_NONBLOCK)) {}
+  IdleReader(const IdleReader&) = delete;
+  IdleReader& operator=(const IdleReader&) = delete;
+  ~IdleReader() { Leave(); }
+
+  bool HasBytes() const {
+    int pending = 0;
+    return ioctl(descriptor_, FIONREAD, &pending) == 0 && pending > 0;
+  }
+  void Leave() {
+    if (descriptor_ >= 0) close(std::exchange(descriptor_, -1));
+  }
+
+ private:
+  int descriptor_;
+};
 
 class PlayerTest : public ::testing::Test {
  protected:

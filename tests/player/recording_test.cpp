@@ -526,6 +526,8 @@ TEST_F(RecordingTest, AWriterThatWasLetGoHoldsUpOnlyARecordingOfItsOwnFile) {
   ASSERT_EQ(As<IRecording>()->StartRecording(), S_OK);
   Hasten();
   FeedAtOnce(Packets(1400));
+  // The recording ends before its event has reached the host.
+  ASSERT_TRUE(host->Await(ZVMP_EV_RECORD_OpenFailed));
   AwaitEnd();
   EXPECT_THAT(Reports(), ElementsAre(ZVMP_EV_RECORD_OpenFailed));
   EXPECT_EQ(platform::NativePath(refused).Text(), held.string());
@@ -538,6 +540,45 @@ TEST_F(RecordingTest, AWriterThatWasLetGoHoldsUpOnlyARecordingOfItsOwnFile) {
   EXPECT_TRUE(Eventually([&] { return ReadFile(held) == first; }));
   Record(stream);
   EXPECT_EQ(ReadFile(held), stream);
+}
+
+// Nor through another name of that file: a link to its folder, or a hard link to it.
+TEST_F(RecordingTest, AWriterThatWasLetGoHoldsItsFileUnderEveryName) {
+  StuckDisk disk("/rec/clip000.ts");
+  const fs::path held = out / "rec/clip000.ts";
+  ASSERT_EQ(SetFileName(u"clip.ts"), S_OK);
+  const Bytes first = Packets(1400);
+  ASSERT_EQ(As<IRecording>()->StartRecording(), S_OK);
+  FeedAtOnce(first);
+  ASSERT_TRUE(disk.AwaitHeld());
+  Hasten();
+  EXPECT_EQ(As<IRecording>()->StopRecording(), S_FALSE) << "the writer was let go";
+
+  fs::create_directory_symlink(out / "rec", out / "link");
+  fs::create_directory(out / "hard");
+  fs::create_hard_link(held, out / "hard/clip000.ts");
+  std::u16string refused;
+  host->SetHandler([&](const LoggedEvent& event) {
+    if (event.code == ZVMP_EV_RECORD_OpenFailed) refused = FromParam<char16_t>(event.p1);
+  });
+  for (const char* folder : {"link", "hard"}) {
+    SCOPED_TRACE(folder);
+    StopClock();
+    host->Clear();
+    As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, (out / folder).u16string().c_str());
+    ASSERT_EQ(As<IRecording>()->StartRecording(), S_OK);
+    Hasten();
+    FeedAtOnce(Packets(1400));
+    // The recording ends before its event has reached the host.
+    ASSERT_TRUE(host->Await(ZVMP_EV_RECORD_OpenFailed));
+    AwaitEnd();
+    EXPECT_THAT(Reports(), ElementsAre(ZVMP_EV_RECORD_OpenFailed));
+    EXPECT_EQ(platform::NativePath(refused).Text(), (out / folder / "clip000.ts").string());
+  }
+  host->SetHandler(nullptr);
+
+  disk.Release();
+  EXPECT_TRUE(Eventually([&] { return ReadFile(held) == first; }));
 }
 
 TEST_F(RecordingTest, TheHostsCloseWaitsForTheWriterThatASinkOnItClosed) {
@@ -563,6 +604,7 @@ TEST_F(RecordingTest, AStopGivesUpOnAWriterStuckInAFifoThatNobodyReads) {
   fs::create_directories(out / "rec");
   const fs::path fifo = out / "rec/clip000.ts";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const IdleReader reader(fifo);
   ASSERT_EQ(As<IRecording>()->StartRecording(), S_OK);
   const Bytes stream = Packets(1400);
   FeedAtOnce(stream);
@@ -579,6 +621,26 @@ TEST_F(RecordingTest, AStopGivesUpOnAWriterStuckInAFifoThatNobodyReads) {
       },
       S_FALSE);
   EXPECT_TRUE(written == stream);
+}
+
+// The writer reads nothing, so that it does not wait in its own pipe: its write fails as any other.
+TEST_F(RecordingTest, AWriteIntoAFifoWhoseReaderHasGoneFailsAndEndsTheRecording) {
+  ASSERT_EQ(SetFileName(u"clip.ts"), S_OK);
+  fs::create_directories(out / "rec");
+  const fs::path fifo = out / "rec/clip000.ts";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  IdleReader reader(fifo);
+  ASSERT_EQ(As<IRecording>()->StartRecording(), S_OK);
+  FeedAtOnce(Packets(1400));
+  ASSERT_TRUE(host->Await(ZVMP_EV_RECORD_FileOpened));
+  ASSERT_TRUE(Eventually([&] { return reader.HasBytes(); }));
+  reader.Leave();
+
+  ASSERT_TRUE(host->Await(ZVMP_EV_RECORD_FileClosed)) << "the writer has ended";
+  EXPECT_THAT(Reports(),
+              ElementsAre(ZVMP_EV_RECORD_FileOpened, ZVMP_EV_RECORD_WriteFailed, ZVMP_EV_RECORD_FileClosed));
+  AwaitEnd();
+  EXPECT_EQ(As<IRecording>()->StopRecording(), E_ACCESSDENIED) << "as after any failure";
 }
 
 // The folders are asked about in the player's turn, which a Close from another thread waits for.

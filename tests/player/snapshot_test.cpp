@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "player/snapshot/picture.h"
@@ -195,16 +194,12 @@ TEST_F(SnapshotTest, ACloseGivesUpOnAWriterStuckInAFifoThatNobodyReads) {
   Begin(kLiveTv);
   const std::filesystem::path fifo = out / "MediaRecord_2026_01_31_12_00_00_0.bmp";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const IdleReader reader(fifo);
   ASSERT_EQ(As<ISnapshot>()->TakeSnapshot(), S_OK);
   Show(bars.frame);
   ASSERT_TRUE(host->Await(ZVMP_EV_SNAPSHOT_Started));
   // The picture is one piece, larger than the pipe: the writer is stuck once it has begun.
-  const int probe = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-  EXPECT_TRUE(Eventually([&] {
-    int pending = 0;
-    return ioctl(probe, FIONREAD, &pending) == 0 && pending > 0;
-  }));
-  close(probe);
+  EXPECT_TRUE(Eventually([&] { return reader.HasBytes(); }));
 
   Hasten();
   EXPECT_EQ(CallWhileStuck(fifo, [&] { return player->Close(); }).size(), 153'666u);

@@ -4,11 +4,13 @@
 #include "platform/sync.h"
 #include "platform/udp_socket.h"
 #include "scripted_tuner/scripted_driver.h"
+#include "source/tuner/calls.h"
 #include "source/tuner/notify_service.h"
 #include "source/tuner/pid_splitter.h"
 #include "source/tuner/scan_plan.h"
 #include "source/tuner/tuner_manager.h"
 #include "source_fixture.h"
+#include "support/child.h"
 
 namespace zvmp::test {
 namespace {
@@ -84,6 +86,38 @@ TEST(NotifyService, AStopEndsItsWaitAlsoWhenTheByteThatShouldWakeItIsLost) {
   // Without the mend, a byte that arrives ends the wait.
   service.RemoveClient(&received);
   stopper.join();
+}
+
+// A child of a fork has only the thread that forked: the calls that the others were in never end in it, and a
+// close that waited for them would never end either.
+TEST(CallBook, AForkedChildAwaitsNoCallOfItsParentsOtherThreads) {
+  constexpr unsigned kChildSeconds = 10;
+  constexpr int kClosed = 0;
+  using Pulse = Callback<int(void*)>;
+  struct Held {
+    platform::Event entered, left;
+  } held;
+  Outlet<Pulse> outlet;
+  outlet.Set({[](void* context) {
+                auto& held = *static_cast<Held*>(context);
+                held.entered.Set();
+                held.left.Wait();
+                return 1;
+              },
+              &held});
+  std::thread caller([&] { outlet.Call(); });
+  ASSERT_TRUE(held.entered.Wait(kPatience));
+
+  EXPECT_EQ(ExitCodeOfChild(
+                [&] {
+                  outlet.Close();
+                  return kClosed;
+                },
+                kChildSeconds),
+            kClosed);
+  held.left.Set();
+  caller.join();
+  outlet.Close();
 }
 
 TEST(ScanPlan, ExpandsEveryRangeUntilAZeroStep) {

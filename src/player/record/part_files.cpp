@@ -30,14 +30,10 @@ PartFiles::PartFiles(const RecordingPlan& plan)
 File PartFiles::CreateNext(const RecordingKey* key) {
   for (;; ++number_) {
     name_ = NameOf(extension_);
-    claim_ = Claim();
-    if (!claim_) {
-      if (replaces_) return {};
-      continue;
-    }
-    File file = Create(File::kAnyone);
+    File file;
+    FileStatus status = Open(claim_, File::kAnyone, file);
     const std::u16string part_name = name_;
-    const FileStatus status = file && key != nullptr ? WriteKeyFile(*key) : file.Status();
+    if (status == FileStatus::kOk && key != nullptr) status = WriteKeyFile(*key);
     if (status == FileStatus::kOk) {
       name_ = part_name;
       ++number_;
@@ -45,7 +41,7 @@ File PartFiles::CreateNext(const RecordingKey* key) {
     }
     if (file) platform::DeleteFile(part_name);
     claim_.Release();
-    if (status != FileStatus::kAlreadyExists) return {};
+    if (replaces_ || status != FileStatus::kAlreadyExists) return {};
   }
 }
 
@@ -53,8 +49,8 @@ bool PartFiles::ClaimName() {
   for (;; ++number_) {
     name_ = NameOf(extension_);
     claim_ = platform::FileClaim(name_, 0ms);
-    if (replaces_ || name_.size() >= kMaxPath) return claim_ && name_.size() < kMaxPath;
-    if (claim_ && !platform::PathExists(name_)) return true;
+    if (replaces_ || name_.size() >= kMaxPath) return claim_ && name_.size() < kMaxPath && claim_.HoldPlace(0ms);
+    if (claim_ && !platform::PathExists(name_) && claim_.HoldPlace(0ms)) return true;
   }
 }
 
@@ -62,11 +58,21 @@ std::u16string PartFiles::NameOf(std::u16string_view extension) const {
   return Format(u"%s%.3u.%s", stem_, number_, extension);
 }
 
-// Another writer of the process may still be writing a file of that name, as one that a stop let go does.
-platform::FileClaim PartFiles::Claim() const { return {name_, replaces_ ? kWriterPatience : 0ms}; }
-
-File PartFiles::Create(File::Access access) const {
-  return name_.size() < kMaxPath ? File(name_, replaces_ ? File::kCreate : File::kCreateNew, access) : File();
+// Another writer of the process may still be writing the file, under this name or another, as one that a stop let
+// go does: the file is emptied only once it is held, and a disk that does not answer holds up only this writer.
+FileStatus PartFiles::Open(platform::FileClaim& claim, File::Access access, File& file) const {
+  const platform::Deadline deadline(replaces_ ? kWriterPatience : 0ms);
+  claim = platform::FileClaim(name_, deadline.Left());
+  if (!claim) return FileStatus::kAlreadyExists;
+  if (name_.size() >= kMaxPath) return FileStatus::kFailed;
+  if (!claim.HoldPlace(deadline.Left())) return FileStatus::kAlreadyExists;
+  file = File(name_, replaces_ ? File::kWriteKeeping : File::kWriteNew, access);
+  if (!file) return file.Status();
+  if (claim.HoldOpened(file, deadline.Left())) return file.Empty() ? FileStatus::kOk : FileStatus::kFailed;
+  file = File();
+  // An automatic name's file is a new one, which this writer made.
+  if (!replaces_) platform::DeleteFile(name_);
+  return FileStatus::kAlreadyExists;
 }
 
 FileStatus PartFiles::WriteKeyFile(const RecordingKey& key) {
@@ -74,10 +80,9 @@ FileStatus PartFiles::WriteKeyFile(const RecordingKey& key) {
   if (EqualsNoCase(extension_, kKeyExtension)) return FileStatus::kFailed;
   name_ = NameOf(kKeyExtension);
   // Held while it is written.
-  const platform::FileClaim claim = Claim();
-  if (!claim) return replaces_ ? FileStatus::kFailed : FileStatus::kAlreadyExists;
-  File file = Create(File::kOwnerOnly);
-  if (!file) return file.Status();
+  platform::FileClaim claim;
+  File file;
+  if (const FileStatus status = Open(claim, File::kOwnerOnly, file); status != FileStatus::kOk) return status;
   if (file.Write(key.bytes) && file.Flush() && file.Close()) return FileStatus::kOk;
   platform::DeleteFile(name_);
   return FileStatus::kFailed;

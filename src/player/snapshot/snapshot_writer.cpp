@@ -39,7 +39,7 @@ struct CSnapshotWriter::Job {
   uint32_t Write(const platform::StopToken& stop) const {
     const std::optional<Bytes> bitmap = Encode();
     if (!bitmap) return ZVMP_SNAPSHOT_BadPicture;
-    platform::File file(name, platform::File::kCreate);
+    platform::File file(name, platform::File::kWrite);
     if (!file) return ZVMP_SNAPSHOT_WriteFailed;
     report(Code::kOpened, name.c_str(), 0);
     const uint32_t failure = WriteInPieces(file, *bitmap, stop);

@@ -3,8 +3,8 @@
 #include <atomic>
 
 #include "framework/containers.h"
+#include "platform/across_forks.h"
 #include "platform/format.h"
-#include "platform/process_wide.h"
 #include "si/epg/epg_parser.h"
 #include "si/epg/service_class.h"
 
@@ -93,6 +93,7 @@ class SessionRegistry {
     const auto found = sessions_.find(id);
     return found != sessions_.end() ? found->second.lock() : nullptr;
   }
+  auto ForkLocks() { return std::tie(mutex_); }
 
  private:
   std::atomic<uint32_t> last_id_ = 0;
@@ -100,7 +101,7 @@ class SessionRegistry {
   std::map<uint32_t, std::weak_ptr<CSiTableSession>> sessions_;
 };
 
-SessionRegistry& Registry() { return platform::ProcessWide<SessionRegistry>(); }
+SessionRegistry& Registry() { return platform::ProcessWideAcrossForks<SessionRegistry>(); }
 
 }  // namespace
 

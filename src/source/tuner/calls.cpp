@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "framework/containers.h"
+#include "platform/across_forks.h"
 #include "platform/log.h"
-#include "platform/process_wide.h"
 #include "platform/thread.h"
 
 namespace zvmp::source {
@@ -15,7 +15,7 @@ namespace zvmp::source {
 /// The calls in progress, as a list that runs through the threads' stacks.
 class CallBook {
  public:
-  static CallBook& Instance() { return platform::ProcessWide<CallBook>(); }
+  static CallBook& Instance() { return platform::ProcessWideAcrossForks<CallBook>(); }
 
   void Enter(CallScope& call) {
     const std::lock_guard lock(mutex_);
@@ -52,6 +52,20 @@ class CallBook {
     changed_.Wait(lock, kForever, [&] { return !Any(awaited); });
   }
 
+  auto ForkLocks() { return std::tie(mutex_); }
+  /// The child of a fork has only the thread that forked: the calls of the others never end in it.
+  void AfterForkInChild() {
+    CallScope** link = &first_;
+    while (*link != nullptr) {
+      if (IsOwn(**link)) {
+        link = &(*link)->next_;
+      } else {
+        *link = (*link)->next_;
+      }
+    }
+    changed_.ForgetWaitsAfterFork();
+  }
+
  private:
   static bool IsOwn(const CallScope& call) { return call.thread_ == platform::CurrentThreadId(); }
 
@@ -70,7 +84,9 @@ class CallBook {
 
 namespace {
 
+/// The parent's threads that a child of a fork copies are as if ended in it.
 struct DeferredWork {
+  auto ForkLocks() { return std::tie(mutex); }
   std::mutex mutex;
   std::vector<std::shared_ptr<platform::Thread>> threads;
 };
@@ -97,7 +113,7 @@ bool InsideCall() { return CallBook::Instance().HasOwnCall(); }
 
 void RunOutsideCalls(std::function<void()> work) {
   if (!InsideCall()) return work();
-  auto& deferred = platform::ProcessWide<DeferredWork>();
+  auto& deferred = platform::ProcessWideAcrossForks<DeferredWork>();
   const std::lock_guard lock(deferred.mutex);
   std::erase_if(deferred.threads, [](const auto& thread) { return !thread->IsRunning(); });
   const auto& thread = deferred.threads.emplace_back(std::make_shared<platform::Thread>());
@@ -108,7 +124,7 @@ void RunOutsideCalls(std::function<void()> work) {
 
 void AwaitDeferredWork() {
   if (InsideCall()) return;
-  auto& deferred = platform::ProcessWide<DeferredWork>();
+  auto& deferred = platform::ProcessWideAcrossForks<DeferredWork>();
   std::unique_lock lock(deferred.mutex);
   const auto threads = deferred.threads;
   lock.unlock();

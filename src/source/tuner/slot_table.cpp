@@ -1,6 +1,6 @@
 #include "source/tuner/slot_table.h"
 
-#include "platform/process_wide.h"
+#include "platform/across_forks.h"
 #include "platform/text.h"
 #include "zvmp/com_object.h"
 
@@ -48,7 +48,7 @@ bool SlotTable::TunerSlot::Accepts(TunerStandard standard) const {
   return (CapOf(standard) & ~kCapCmmb & record.capabilities) != 0;
 }
 
-SlotTable& SlotTable::Instance() { return platform::ProcessWide<SlotTable>(); }
+SlotTable& SlotTable::Instance() { return platform::ProcessWideAcrossForks<SlotTable>(); }
 
 TunerResult SlotTable::Load() {
   AwaitDeferredWork();

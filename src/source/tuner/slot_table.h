@@ -19,6 +19,9 @@ class SlotTable {
   TunerResult OpenSession(const TunerDeviceInfo* device, TunerStandard standard, TunerSessionId& id);
   TunerResult CloseSession(const std::shared_ptr<TunerSession>& session);
 
+  /// A child of a fork keeps the devices and sessions, which its copies of the parent's objects close.
+  auto ForkLocks() { return std::tie(load_lock_, mutex_); }
+
  private:
   struct TunerSlot {
     TunerSlot(const TunerDriver& driver, const TunerDeviceRecord& record) : driver(driver), record(record) {}

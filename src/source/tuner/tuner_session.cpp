@@ -1,6 +1,6 @@
 #include "source/tuner/tuner_session.h"
 
-#include "platform/process_wide.h"
+#include "platform/across_forks.h"
 #include "platform/text.h"
 
 namespace zvmp::source {
@@ -9,12 +9,13 @@ namespace {
 constexpr size_t kNameAndPathSize = offsetof(TunerDeviceRecord, capabilities);
 
 struct SessionRegister {
+  auto ForkLocks() { return std::tie(mutex); }
   std::mutex mutex;
   uintptr_t last_id = 0;
   std::map<TunerSessionId, std::weak_ptr<TunerSession>> sessions;
 };
 
-SessionRegister& Register() { return platform::ProcessWide<SessionRegister>(); }
+SessionRegister& Register() { return platform::ProcessWideAcrossForks<SessionRegister>(); }
 
 bool IsSamePlace(const TunedPlace& a, const TunedPlace& b) {
   if (a.kind != b.kind) return false;
