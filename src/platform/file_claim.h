@@ -25,7 +25,9 @@ class FileClaim {
   /// Holds the name. Waits up to `patience` for the file's holder to let go; empty when the time ran out first.
   FileClaim(const NativePath& path, Milliseconds patience);
   FileClaim(FileClaim&& other) noexcept
-      : path_(std::exchange(other.path_, {})), places_(std::exchange(other.places_, {})), process_(other.process_) {}
+      : path_(std::exchange(other.path_, {})),
+        places_(std::exchange(other.places_, {})),
+        process_(other.process_) {}
   FileClaim& operator=(FileClaim&& other) noexcept;
   ~FileClaim() { Release(); }
 

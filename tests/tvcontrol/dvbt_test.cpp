@@ -3,6 +3,7 @@
 #include "broadcast/multiplex.h"
 #include "platform/thread.h"
 #include "receiver/receiver.h"
+#include "scripted_tuner/scripted_driver.h"
 #include "support/test_clock.h"
 #include "zvmp/alert.h"
 #include "zvmp/item_collection.h"
@@ -491,6 +492,47 @@ TEST(DvbtGuide, SaysWhenEveryServiceHasItsProgramsAndNotBefore) {
   EXPECT_EQ(complete->p1, 2u);
   EXPECT_EQ(first_on_whole, true);
   EXPECT_THAT(first_titles, ElementsAre(ElementsAre(u"Evening", u"Late"), ElementsAre(u"Matinee", u"Premiere")));
+}
+
+// The guide takes the programs of a refresh and then says whether they are complete: a schedule that completes
+// while the refresh is under way waits for the next one, which brings its programs along with the report.
+TEST(DvbtGuide, SaysThatTheProgramsAreCompleteOnlyOnceTheGuideHoldsThem) {
+  ScriptedDriver driver({Device("usb0", kCapDvbt | kCapLive)});
+  Bench bench;
+  std::filesystem::remove(bench.folder / "tuners/ZvFileTuner.dll");
+  std::filesystem::create_symlink(BinFolder() / "test_modules/ScriptedTuner.dll",
+                                  bench.folder / "tuners/ScriptedTuner.dll");
+  const DvbMultiplex whole = {0x1001,
+                              {{1, "News", 1, {TestEvent(1, 20, "Evening"), TestEvent(2, 21, "Late")}},
+                               {2, "Film", 2, {TestEvent(7, 19, "Matinee"), TestEvent(8, 22, "Premiere")}}}};
+  DvbMultiplex without_film_schedule = whole;
+  without_film_schedule.services[1].events.clear();
+  driver.Edit([&](TunerScript& script) { script.air[474000] = without_film_schedule.Build().Encode(); });
+  Receiver tv(bench);
+  ASSERT_EQ(tv.Open(kLiveDvbt), S_OK);
+  tv.Scan(474000, 474000, 8000);
+  const ComPtr<ITVService> news = tv.Service(u"News"), film = tv.Service(u"Film");
+  ASSERT_TRUE(news && film);
+
+  std::atomic<bool> held = false;
+  std::optional<std::vector<std::u16string>> film_at_report;
+  tv.events->SetHandler([&](const LoggedEvent& event) {
+    // News's first programs come with a refresh, which is held here while Film's schedule arrives whole. The
+    // second round read shows that the first has been parsed.
+    if (event.code == ZVMP_EV_PGD_ProgramUpdate && !held.exchange(true)) {
+      driver.Edit([&](TunerScript& script) { script.air[474000] = whole.Build().Encode(); });
+      driver.Feed(whole.Build().Encode(1));
+      driver.Feed(whole.Build().Encode(1));
+      EXPECT_TRUE(Eventually([&] { return driver.UnreadBlocks() == 0; }));
+    }
+    if (event.code == ZVMP_EV_PGD_ProgramsComplete && !film_at_report) film_at_report = TitlesOf(*film);
+  });
+  tv.Select(news.Get());
+  const auto complete = tv.events->Await(ZVMP_EV_PGD_ProgramsComplete);
+  tv.events->SetHandler(nullptr);
+  ASSERT_TRUE(complete);
+  EXPECT_TRUE(held);
+  EXPECT_EQ(film_at_report, (std::vector<std::u16string>{u"Matinee", u"Premiere"}));
 }
 
 TEST_F(Dvbt, APatWhoseNewProgramNeverGetsAPmtDoesNotRefuseTuningForGood) {

@@ -298,10 +298,14 @@ MultiplexPtr CTSBroadcastControl::MultiplexOf(CTVService& service) const {
 void CTSBroadcastControl::RefreshServices(const Multiplex& multiplex) {
   const auto services = guide_->ServicesOf<CTSTVService>();
   std::vector<std::pair<ComPtr<CTSTVService>, uint32_t>> changes;
+  bool complete = false;
   {
     si::CSiTableSession& session = multiplex.Session();
     const CAutoLock lock(session.Lock());
     if (!session.RefreshServiceList()) return;
+    // The state of the programs just taken: the parser may complete them before the services have been updated,
+    // and the report would then come with a guide that lacks what completed them.
+    complete = session.StateCode() == si::SiClientCode::kEventsComplete;
     const si::EpgTsInfo* stream = session.GetTransportStream();
     for (size_t index = 0; stream != nullptr && index < session.ServiceCount(); ++index) {
       const si::EpgServiceIds ids = {stream->original_network_id, stream->transport_stream_id,
@@ -314,8 +318,7 @@ void CTSBroadcastControl::RefreshServices(const Multiplex& multiplex) {
     }
   }
   for (const auto& [service, flags] : changes) UpdateService(flags, *service->AsService());
-  if (multiplex.Session().StateCode() == si::SiClientCode::kEventsComplete)
-    sinks_.Fire(ZVMP_EV_PGD_ProgramsComplete, multiplex.Session().ServiceCount());
+  if (complete) sinks_.Fire(ZVMP_EV_PGD_ProgramsComplete, multiplex.Session().ServiceCount());
 
   if (const std::optional<bool> lost_current_service = reports_.EndProgramSetChange()) {
     if (*lost_current_service) RestartPlayback(nullptr);
