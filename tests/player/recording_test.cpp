@@ -760,14 +760,18 @@ TEST_F(RecordingTest, AnotherFolderThatDoesNotAnswerHoldsUpNoStart) {
   StalledPaths disk("stalled");
   auto first = std::async(std::launch::async, [&] { return As<IRecording>()->StartRecording(); });
   ASSERT_TRUE(disk.AwaitHeld());
-  // More than the folder checks may take, less than the start's patience.
+  // More than the folder checks may take, less than the start's patience. The start may have begun its wait only
+  // after the first step, and then ends after the second; a start that waits on the other folder for all its
+  // patience has failed by then.
   const Milliseconds step = kDiskPatience * 3 / 4;
-  Advance(step);
-  const bool in_time = first.wait_for(kPatience) == std::future_status::ready;
-  // So that a start that waits longer ends, and fails the test rather than hold it.
-  if (!in_time) Advance(kDiskPatience);
-  EXPECT_TRUE(in_time) << "the start waits on the other folder for all its patience";
-  ASSERT_EQ(first.get(), S_OK);
+  constexpr int kSteps = 2;
+  constexpr auto kStepPatience = 5s;
+  for (int taken = 0; taken < kSteps && first.wait_for(0s) != std::future_status::ready; ++taken) {
+    Advance(step);
+    (void)first.wait_for(kStepPatience);
+  }
+  ASSERT_EQ(first.wait_for(0s), std::future_status::ready);
+  ASSERT_EQ(first.get(), S_OK) << "the start waited on the other folder for all its patience";
   ASSERT_EQ(As<IRecording>()->StopRecording(), S_OK);
   // The stopped clock would hold a wait for the folder for good.
   auto next = std::async(std::launch::async, [&] { return As<IRecording>()->StartRecording(); });
