@@ -18,6 +18,7 @@ struct HeldFiles {
   void AfterForkInChild() {
     paths.clear();
     places.clear();
+    followed.clear();
     released.ForgetWaitsAfterFork();
   }
 
@@ -25,6 +26,8 @@ struct HeldFiles {
   Condition released;
   std::set<std::string> paths;
   std::set<FileClaim::Place> places;
+  // Of the claims whose file another makes: what the name reaches is theirs, whenever it has come.
+  std::set<std::string> followed;
 };
 
 HeldFiles& Held() { return ProcessWideAcrossForks<HeldFiles>(); }
@@ -52,6 +55,7 @@ FileClaim& FileClaim::operator=(FileClaim&& other) noexcept {
     Release();
     path_ = std::exchange(other.path_, {});
     places_ = std::exchange(other.places_, {});
+    follows_name_ = std::exchange(other.follows_name_, false);
     process_ = other.process_;
   }
   return *this;
@@ -86,14 +90,38 @@ bool FileClaim::HoldOpened(const File& file, Milliseconds patience) {
   return Hold({place}, patience);
 }
 
+void FileClaim::HoldWhatItsNameReaches() {
+  if (path_.empty() || follows_name_) return;
+  HeldFiles& held = Held();
+  const std::lock_guard lock(held.mutex);
+  held.followed.insert(path_);
+  follows_name_ = true;
+}
+
 bool FileClaim::Hold(std::vector<Place> wanted, Milliseconds patience) {
   std::erase_if(wanted, [&](const Place& place) { return std::ranges::count(places_, place) != 0; });
   HeldFiles& held = Held();
+  // What the names of files that others make reach now, asked outside the lock as `HoldPlace` asks.
+  std::vector<std::pair<std::string, FileIdentity>> reached;
+  if (std::ranges::any_of(wanted, [](const Place& place) { return place.name.empty(); })) {
+    std::set<std::string> followed;
+    {
+      const std::lock_guard lock(held.mutex);
+      followed = held.followed;
+    }
+    followed.erase(path_);
+    for (const std::string& name : followed) {
+      if (const auto identity = IdentityOf(name)) reached.emplace_back(name, *identity);
+    }
+  }
   std::unique_lock lock(held.mutex);
-  const auto free = [&] {
-    return std::ranges::none_of(wanted, [&](const Place& place) { return held.places.contains(place); });
+  const auto taken = [&](const Place& place) {
+    return held.places.contains(place) ||
+           (place.name.empty() && std::ranges::any_of(reached, [&](const auto& name_and_identity) {
+              return name_and_identity.second == place.identity && held.followed.contains(name_and_identity.first);
+            }));
   };
-  if (!held.released.Wait(lock, patience, free)) return false;
+  if (!held.released.Wait(lock, patience, [&] { return std::ranges::none_of(wanted, taken); })) return false;
   held.places.insert(wanted.begin(), wanted.end());
   places_.insert(places_.end(), wanted.begin(), wanted.end());
   return true;
@@ -105,11 +133,13 @@ void FileClaim::Release() {
   if (process_ != getpid()) {
     path_.clear();
     places_.clear();
+    follows_name_ = false;
     return;
   }
   HeldFiles& held = Held();
   {
     const std::lock_guard lock(held.mutex);
+    if (std::exchange(follows_name_, false)) held.followed.erase(path_);
     held.paths.erase(std::exchange(path_, {}));
     for (const Place& place : std::exchange(places_, {})) held.places.erase(place);
   }

@@ -265,6 +265,30 @@ TEST(FileClaim, HoldsTheFileUnderItsOtherNamesOnTheDisk) {
   EXPECT_FALSE(other_name("soft.ts")) << "held by the later claim now";
 }
 
+// A file that another makes at the name, as the MP4 module renames its own to it once it plays, is held under its
+// other names whenever it has come: a hard link or a symbolic link to it.
+TEST(FileClaim, HoldsWhatANameReachesWhoseFileAnotherMakes) {
+  const test::TempFolder folder;
+  const std::string name = (folder / "clip.mp4").string();
+  FileClaim held(name, 0ms);
+  ASSERT_TRUE(held && held.HoldPlace(0ms)) << "nothing is there yet";
+  held.HoldWhatItsNameReaches();
+  test::WriteFile(folder / "staged.tmp", "made by another");
+  std::filesystem::rename(folder / "staged.tmp", name);
+  std::filesystem::create_hard_link(name, folder / "hard.ts");
+  std::filesystem::create_symlink(name, folder / "soft.ts");
+  for (const char* other_name : {"hard.ts", "soft.ts"}) {
+    SCOPED_TRACE(other_name);
+    FileClaim other((folder / other_name).string(), 0ms);
+    ASSERT_TRUE(other) << "another name";
+    EXPECT_FALSE(other.HoldPlace(0ms));
+    EXPECT_FALSE(other.HoldOpened(File((folder / other_name).string(), File::kWriteKeeping), 0ms));
+  }
+  held.Release();
+  FileClaim later((folder / "hard.ts").string(), 0ms);
+  EXPECT_TRUE(later && later.HoldPlace(0ms)) << "once the claim is released";
+}
+
 // A writer that could read would wait in its own pipe once its reader has gone, when the pipe is full.
 TEST(File, AWriteIntoAPipeWhoseReaderHasGoneFails) {
   const test::TempFolder folder;
