@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "platform/across_forks.h"
@@ -26,8 +27,9 @@ struct HeldFiles {
   Condition released;
   std::set<std::string> paths;
   std::set<FileClaim::Place> places;
-  // Of the claims whose file another makes: what the name reaches is theirs, whenever it has come.
-  std::set<std::string> followed;
+  // Of the claims whose file another makes: what the name reaches is theirs, whenever it has come. With the device
+  // of its folder, where a file made under the name is.
+  std::map<std::string, uint64_t> followed;
 };
 
 HeldFiles& Held() { return ProcessWideAcrossForks<HeldFiles>(); }
@@ -91,28 +93,32 @@ bool FileClaim::HoldOpened(const File& file, Milliseconds patience) {
 }
 
 void FileClaim::HoldWhatItsNameReaches() {
-  if (path_.empty() || follows_name_) return;
+  const auto folder = std::ranges::find_if(places_, [](const Place& held) { return !held.name.empty(); });
+  if (follows_name_ || folder == places_.end()) return;
   HeldFiles& held = Held();
   const std::lock_guard lock(held.mutex);
-  held.followed.insert(path_);
+  held.followed.emplace(path_, folder->identity.device);
   follows_name_ = true;
 }
 
 bool FileClaim::Hold(std::vector<Place> wanted, Milliseconds patience) {
   std::erase_if(wanted, [&](const Place& place) { return std::ranges::count(places_, place) != 0; });
   HeldFiles& held = Held();
-  // What the names of files that others make reach now, asked outside the lock as `HoldPlace` asks.
+  // What the names of files that others make reach now, asked outside the lock as `HoldPlace` asks. Only on the
+  // devices of the files wanted, so that a disk that does not answer holds up no writer of another.
   std::vector<std::pair<std::string, FileIdentity>> reached;
-  if (std::ranges::any_of(wanted, [](const Place& place) { return place.name.empty(); })) {
-    std::set<std::string> followed;
-    {
-      const std::lock_guard lock(held.mutex);
-      followed = held.followed;
+  std::vector<std::string> names;
+  {
+    const std::lock_guard lock(held.mutex);
+    for (const auto& [name, device] : held.followed) {
+      const auto on_device = [&](const Place& place) {
+        return place.name.empty() && place.identity.device == device;
+      };
+      if (name != path_ && std::ranges::any_of(wanted, on_device)) names.push_back(name);
     }
-    followed.erase(path_);
-    for (const std::string& name : followed) {
-      if (const auto identity = IdentityOf(name)) reached.emplace_back(name, *identity);
-    }
+  }
+  for (const std::string& name : names) {
+    if (const auto identity = IdentityOf(name)) reached.emplace_back(name, *identity);
   }
   std::unique_lock lock(held.mutex);
   const auto taken = [&](const Place& place) {

@@ -43,7 +43,8 @@ class FileClaim {
   /// since `HoldPlace`. Waits in the same way.
   bool HoldOpened(const File& file, Milliseconds patience);
   /// For a file that another makes at the name, as a module that renames its own file to it: also holds, from now
-  /// on, whatever the name reaches when another writer asks, also a file that has come since.
+  /// on, whatever the name reaches when a writer of a file on the disk of its folder asks, also a file that has
+  /// come since. After a `HoldPlace` that found the folder.
   void HoldWhatItsNameReaches();
 
   void Release();

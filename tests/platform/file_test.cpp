@@ -289,6 +289,40 @@ TEST(FileClaim, HoldsWhatANameReachesWhoseFileAnotherMakes) {
   EXPECT_TRUE(later && later.HoldPlace(0ms)) << "once the claim is released";
 }
 
+// Another disk is not asked: one that has stopped answering would hold up the writer of a file on this one.
+TEST(FileClaim, AsksAboutANameWhoseFileAnotherMakesOnlyForAFileOnItsDisk) {
+  const test::TempFolder folder;
+  char other_disk[] = "/dev/shm/zvmp-XXXXXX";
+  struct stat here = {}, there = {};
+  if (mkdtemp(other_disk) == nullptr) GTEST_SKIP() << "no memory disk";
+  const std::filesystem::path elsewhere = other_disk;
+  if (stat(folder.Path().c_str(), &here) != 0 || stat(other_disk, &there) != 0 || here.st_dev == there.st_dev) {
+    std::filesystem::remove_all(elsewhere);
+    GTEST_SKIP() << "the memory disk is not another disk";
+  }
+  struct AskedAbout final : DiskFaults {
+    void Reach(const std::string& path) override {
+      if (path.ends_with("clip.mp4")) ++asked;
+    }
+    std::atomic<int> asked = 0;
+  };
+  const auto faults = std::make_shared<AskedAbout>();
+  for (const std::filesystem::path& disk : {elsewhere, folder.Path()}) {
+    SCOPED_TRACE(disk.string());
+    FileClaim followed((disk / "clip.mp4").string(), 0ms);
+    ASSERT_TRUE(followed && followed.HoldPlace(0ms));
+    followed.HoldWhatItsNameReaches();
+    SetDiskFaults(faults);
+    faults->asked = 0;
+    const std::string part = (folder / "part.ts").string();
+    FileClaim writer(part, 0ms);
+    EXPECT_TRUE(writer && writer.HoldPlace(0ms) && writer.HoldOpened(File(part, File::kWrite), 0ms));
+    SetDiskFaults(nullptr);
+    EXPECT_EQ(faults->asked != 0, disk == folder.Path());
+  }
+  std::filesystem::remove_all(elsewhere);
+}
+
 // A writer that could read would wait in its own pipe once its reader has gone, when the pipe is full.
 TEST(File, AWriteIntoAPipeWhoseReaderHasGoneFails) {
   const test::TempFolder folder;
