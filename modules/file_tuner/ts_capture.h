@@ -34,6 +34,9 @@ class TsCapture {
   /// The bytes that were passed over so far.
   uint64_t SkippedBytes() const { return skipped_; }
 
+  /// The capture's file, which it reads no more.
+  platform::File TakeFile() { return std::move(file_); }
+
   StreamTime Duration() const { return duration_; }
   /// Both take the rate to be even.
   StreamTime Position() const;

@@ -22,7 +22,16 @@ uint64_t ToMilliseconds(StreamTime time) {
   return static_cast<uint64_t>(duration_cast<milliseconds>(time).count());
 }
 
+// A disk that has stopped answering may hold the close of a file for as long, and the tuner is closed on the
+// host's thread, in its Close.
+void CloseApart(std::optional<TsCapture>& capture) {
+  if (capture) platform::CloseApart(capture->TakeFile());
+  capture.reset();
+}
+
 }  // namespace
+
+TsTuner::~TsTuner() { CloseApart(capture_); }
 
 bool TsTuner::Load(const std::string& path) {
   auto capture = TsCapture::Open(path);
@@ -31,6 +40,7 @@ bool TsTuner::Load(const std::string& path) {
     if (!path.empty()) DebugLog(u"[FileTuner] No transport stream can be read from %s\n", path);
   }
   const std::lock_guard lock(mutex_);
+  CloseApart(capture_);
   capture_ = std::move(capture);
   skipped_reported_ = 0;
   end_reported_ = false;

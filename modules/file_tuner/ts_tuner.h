@@ -11,6 +11,7 @@ namespace zvmp::file_tuner {
 class TsTuner final : public CaptureTuner {
  public:
   TsTuner() : CaptureTuner(".ts") {}
+  ~TsTuner() override;
 
   TunerResult EnableData() override;
   TunerResult SetProperty(const TunerProperty* property) override;

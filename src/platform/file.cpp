@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 #include "platform/broken_pipe.h"
@@ -16,6 +17,7 @@
 #include "platform/format.h"
 #include "platform/replaceable.h"
 #include "platform/text.h"
+#include "platform/thread.h"
 
 namespace zvmp::platform {
 namespace {
@@ -155,7 +157,21 @@ bool File::Flush() { return fdatasync(descriptor_) == 0; }
 
 bool File::TryLock() { return flock(descriptor_, LOCK_EX | LOCK_NB) == 0; }
 
-bool File::Close() { return descriptor_ < 0 || close(std::exchange(descriptor_, -1)) == 0; }
+bool File::Close() {
+  if (descriptor_ < 0) return true;
+  // A file system that has stopped answering may hold the close, as it flushes what the file holds.
+  ReachDisk(path_);
+  return close(std::exchange(descriptor_, -1)) == 0;
+}
+
+void CloseApart(File file) {
+  if (!file) return;
+  const auto held = std::make_shared<File>(std::move(file));
+  Thread closer;
+  if (!closer.Start("zv-close", [held](StopToken&) { held->Close(); })) return;
+  // Let go at once, holding the file, which is closed when the disk answers.
+  closer.StopWithin({0ms, {}});
+}
 
 std::optional<FileIdentity> IdentityOf(const NativePath& path) {
   ReachDisk(path);

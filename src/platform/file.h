@@ -79,6 +79,11 @@ class File {
   std::string path_;
 };
 
+/// Closes the file on a thread of its own, which the caller does not wait for: a disk that has stopped answering
+/// may hold a close for as long as it does not answer. Only in code that stays loaded (see `Thread::StopWithin`).
+/// A file that no thread can be made for is closed here.
+void CloseApart(File file);
+
 /// What `path` names now, through every link; nothing when there is nothing, or it cannot be asked.
 std::optional<FileIdentity> IdentityOf(const NativePath& path);
 
@@ -129,8 +134,8 @@ class DiskFaults {
   virtual size_t WritableBytes(const std::string& /*path*/, size_t size) { return size; }
   /// Nothing leaves the answer to the system.
   virtual std::optional<uint64_t> FreeSpace() { return std::nullopt; }
-  /// Called before the system is asked about `path` (whether it is there, or a folder), to make it as a folder, or
-  /// to open it, so that a test may hold the call there as a disk that has stopped answering would.
+  /// Called before the system is asked about `path` (whether it is there, or a folder), to make it as a folder, to
+  /// open it or to close it, so that a test may hold the call there as a disk that has stopped answering would.
   virtual void Reach(const std::string& /*path*/) {}
 };
 

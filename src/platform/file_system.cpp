@@ -1,5 +1,6 @@
 #include "platform/file_system.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "platform/replaceable.h"
 
@@ -36,6 +38,23 @@ FileStatus CreateFolder(const NativePath& path) {
   const FileStatus status = FileStatusOf(errno);
   if (IsFolder(path)) return FileStatus::kAlreadyExists;
   return status == FileStatus::kAlreadyExists ? FileStatus::kFailed : status;
+}
+
+bool CanCreateFileIn(const NativePath& folder) {
+  ReachDisk(folder);
+  constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
+  // Asking for the access rights would not do: they do not hold back a process with every privilege.
+  int file = open(FolderOrCurrent(folder), O_TMPFILE | O_WRONLY | O_CLOEXEC, kOwnerOnly);
+  if (file < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+    const std::string& text = folder.Text();
+    const std::string probe = text + (text.empty() || text.back() == '/' ? "" : "/") + ".zv-probe-" +
+                              std::to_string(getpid()) + "-" + std::to_string(gettid());
+    file = open(probe.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, kOwnerOnly);
+    if (file >= 0) unlink(probe.c_str());
+  }
+  if (file < 0) return false;
+  close(file);
+  return true;
 }
 
 bool IsReplaceable(const NativePath& path) {

@@ -15,6 +15,10 @@ bool IsFolder(const NativePath& path);
 /// Makes one folder. `kAlreadyExists` means a folder; a file in the way is `kFailed`.
 FileStatus CreateFolder(const NativePath& path);
 
+/// Whether a file can be made in the folder: false for one on a read-only medium, or that the process may not
+/// write. Makes a file, which it deletes, or one with no name where the file system can.
+bool CanCreateFileIn(const NativePath& folder);
+
 /// Whether nothing has that name, or a plain file, which a rename may replace: not a link, a FIFO, a device or a
 /// folder.
 bool IsReplaceable(const NativePath& path);

@@ -22,6 +22,7 @@ constexpr size_t kLongestThreadName = 15;
 constexpr Milliseconds kExitPatience = 500ms;
 
 constinit thread_local bool is_library_thread = false;
+constinit thread_local const Deadline* call_deadline = nullptr;
 
 /// The handles of the threads of a parent process, which its child must neither join nor detach: the child has none
 /// of those threads, and may have been given what was theirs for threads of its own.
@@ -141,7 +142,7 @@ void Thread::Stop(const Patience& patience) {
 
 bool Thread::StopWithin(const Patience& patience) {
   RequestStop();
-  const Deadline deadline(patience.time);
+  const Deadline deadline(CallDeadline::Within(patience.time));
   bool all_ended = true;
   for (const auto& run : StoppedRuns()) {
     if (run->IsCurrent()) break;
@@ -231,6 +232,18 @@ void Thread::Finish(const Runs& runs, const Patience& patience) {
     run->Join();
     Forget(run);
   }
+}
+
+CallDeadline::CallDeadline(Milliseconds within) : deadline_(within), is_outer_(call_deadline == nullptr) {
+  if (is_outer_) call_deadline = &deadline_;
+}
+
+CallDeadline::~CallDeadline() {
+  if (is_outer_) call_deadline = nullptr;
+}
+
+Milliseconds CallDeadline::Within(Milliseconds patience) {
+  return call_deadline != nullptr ? std::min(patience, call_deadline->Left()) : patience;
 }
 
 uintptr_t CurrentThreadId() { return static_cast<uintptr_t>(pthread_self()); }

@@ -89,6 +89,23 @@ class Thread {
   Runs runs_;  // The present run last, after any that were stopped and are not yet joined.
 };
 
+/// While it lives, the waits of the calling thread that give up after a time, `StopWithin` and the calls to a disk
+/// that may not answer, end by this deadline at the latest, so that one call that waits for several stuck writers
+/// or disks is bounded once and not once for each. Within another it changes nothing: the outer one holds.
+class CallDeadline {
+ public:
+  explicit CallDeadline(Milliseconds within);
+  CallDeadline(const CallDeadline&) = delete;
+  ~CallDeadline();
+
+  /// `patience`, or what is left of the calling thread's deadline when that is shorter.
+  static Milliseconds Within(Milliseconds patience);
+
+ private:
+  const Deadline deadline_;
+  const bool is_outer_;
+};
+
 /// Tells threads apart: the same value for as long as the calling thread lives, and never 0.
 uintptr_t CurrentThreadId();
 

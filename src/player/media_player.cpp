@@ -5,6 +5,10 @@
 namespace zvmp {
 namespace {
 
+/// The longest a Close waits for writers stuck in the file system, all of them together: the snapshot writer's own
+/// patience, past the recording's and the time shift's.
+constexpr Milliseconds kClosePatience = 3s;
+
 /// The part that is the interface `iid`, or null.
 template <typename... Interfaces>
 void* FindPart(const GUID& iid, PlayerPart<Interfaces>&... parts) {
@@ -97,6 +101,8 @@ HRESULT CMediaPlayer::Connect(OpenSource& source, const char16_t* path) {
 }
 
 HRESULT CMediaPlayer::Close() {
+  // Its waits for the operation in progress and for the writers stuck in the file system, together.
+  const platform::CallDeadline deadline(kClosePatience);
   // Before the wait for the operation in progress, which may be moving the source.
   Guarded([this] {
     if (const auto source = core_.Source()) source->BeginClose();

@@ -65,6 +65,7 @@ void OpenSource::BeginClose() {
     moving = moving_;
   }
   closing->Set();
+  if (control) control->CutDiskWaits();
   // A closed tuner refuses to connect, and its close cuts short a connection under way, so none can slip past this.
   if (moving) moving->Close();
 }

@@ -1,5 +1,6 @@
 #include "player/player_core.h"
 
+#include "framework/disk_call.h"
 #include "guide/values.h"
 
 namespace zvmp {
@@ -23,7 +24,11 @@ HRESULT PlayerCore::InTurn(const Action& action, IfBusy if_busy, bool outlasts_c
     // A sink may close the player and let go of it.
     const ComPtr<IUnknown> alive = &player;
     const Turnstile::Turn turn(turnstile, turnstile.PresentCaller(notifier.IsCurrentThread()), outlasts_close);
-    if (turn.Result() == Turnstile::Verdict::kEntered) return action();
+    if (turn.Result() == Turnstile::Verdict::kEntered) {
+      // All that the operation waits for on the disk, and for writers that it may let go, ends within one patience.
+      const platform::CallDeadline deadline(kDiskPatience);
+      return action();
+    }
     const bool put_off = turn.Result() == Turnstile::Verdict::kBusy && if_busy == IfBusy::kPutOff &&
                          notifier.PostTask([this, alive, action] { InTurn(action); });
     return put_off ? S_OK : E_ACCESSDENIED;

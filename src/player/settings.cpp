@@ -1,8 +1,9 @@
 #include "player/settings.h"
 
+#include "framework/disk_call.h"
 #include "framework/module_folder.h"
 #include "platform/file_system.h"
-#include "player/disk_call.h"
+#include "platform/thread.h"
 #include "zvmp/com_object.h"
 
 namespace zvmp {
@@ -150,16 +151,21 @@ HRESULT Settings::Apply(uint32_t id) const {
 }
 
 // The operations that apply all the settings hold the player's turn, which a Close waits for; so the folders are
-// looked at on another thread, all at once, and not waited for past a Close.
+// looked at on another thread, and not waited for past a Close nor past the operation's patience for the disk.
 void Settings::ApplyAll() const {
+  // Within an operation that holds one already, as a player's operations do, this one changes nothing.
+  const platform::CallDeadline deadline(kDiskPatience);
   std::array<std::u16string, std::size(kFolderSettings)> folders;
   std::ranges::transform(kFolderSettings, folders.begin(), [this](uint32_t id) { return Text(id); });
-  using InTheWay = std::array<bool, std::size(kFolderSettings)>;
   const auto source = core_.Source();
-  const std::optional<InTheWay> in_the_way = AskDisk<InTheWay>(source ? source->closing : nullptr, [folders] {
-    InTheWay answer = {};
-    std::ranges::transform(folders, answer.begin(), IsInTheWay);
-    return answer;
+  // One by one, so that a folder that does not answer holds up the calls about no other. One that an earlier call
+  // is still waiting for is left unknown at once, so that it holds up neither this operation's own work on the
+  // disk, a recording's folder, nor each operation after it.
+  std::array<bool, std::size(kFolderSettings)> in_the_way = {};
+  std::ranges::transform(folders, in_the_way.begin(), [&](const std::u16string& folder) {
+    const auto ask = [folder] { return IsInTheWay(folder); };
+    return AskDisk<bool>(source ? source->closing.get() : nullptr, {folder}, ask, nullptr, EarlierCall::kGiveUp)
+        .value_or(false);
   });
   for (uint32_t id = 0; id < kIdLimit; ++id) {
     const auto folder = std::ranges::find(kFolderSettings, id);
@@ -168,7 +174,7 @@ void Settings::ApplyAll() const {
       continue;
     }
     // A folder that did not answer is not reported: nothing is known of it.
-    const bool is_in_the_way = in_the_way && (*in_the_way)[folder - std::begin(kFolderSettings)];
+    const bool is_in_the_way = in_the_way[folder - std::begin(kFolderSettings)];
     Guarded([&] {
       return id == ZVMP_PROP_TIMESHIFT_FOLDER ? ApplyTimeShiftFolder(is_in_the_way)
                                               : CheckFolder(id, is_in_the_way);
@@ -282,7 +288,8 @@ int32_t Settings::EngineAudioMode(int32_t mode) const {
 // A folder that does not answer is not reported: nothing is known of it.
 bool Settings::AskIsInTheWay(uint32_t id) const {
   const auto source = core_.Source();
-  return AskDisk<bool>(source ? source->closing : nullptr, [folder = Text(id)] { return IsInTheWay(folder); })
+  const std::u16string folder = Text(id);
+  return AskDisk<bool>(source ? source->closing.get() : nullptr, {folder}, [folder] { return IsInTheWay(folder); })
       .value_or(false);
 }
 

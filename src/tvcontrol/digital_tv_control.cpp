@@ -1,6 +1,7 @@
 #include "tvcontrol/digital_tv_control.h"
 
 #include "framework/containers.h"
+#include "framework/disk_call.h"
 #include "framework/locator.h"
 #include "framework/module_folder.h"
 #include "framework/names.h"
@@ -103,6 +104,7 @@ HRESULT DigitalTVControl::Attach() {
   // Idle from before the worker starts, since what it does on reporting the device may begin a scan.
   if (!state_.Move(DTVState::kDetached, DTVState::kIdle)) return S_FALSE;
   closing_.Reset();
+  disk_cut_.Reset();
   guide_->StartMonitor();
   context_control_->Advise(Cookie(), &tuner_sink_);
   const HRESULT result = context_control_->Start(Cookie());
@@ -527,8 +529,14 @@ HRESULT DigitalTVControl::StartTimeShift(uint32_t flags) {
   if (!type) return E_FAIL;
   return Guarded([&] {
     TimeShiftParams params = {.folder = time_shift_folder_.Get(), .length = time_shift_length_.Get()};
-    platform::CreateFolder(params.folder);
-    if (!platform::IsFolder(params.folder)) {
+    // On the disk's thread, since the caller holds the player's turn, which a Close waits for. A folder that takes
+    // no file, on a read-only medium, or that does not answer counts as one that cannot be made.
+    const bool usable = AskDisk<bool>(&disk_cut_, {params.folder}, [folder = params.folder] {
+                          platform::CreateFolder(folder);
+                          return platform::IsFolder(folder) && platform::CanCreateFileIn(folder);
+                        }).value_or(false);
+    if (disk_cut_.IsSet()) return E_FAIL;
+    if (!usable) {
       params.folder = ModuleFolder();
       sinks_.Fire(ZVMP_EV_DTV_TimeShiftFolderFallback, ToParam(params.folder.c_str()));
     }

@@ -30,6 +30,7 @@ class DigitalTVControl : public ComObject<ISourceControl, IChannelScan, IScanCon
   IControlSettings& Settings() override { return settings_; }
   IEventSink& TunerEventSink() override { return tuner_sink_; }
   void BeginClose() override { closing_.Set(); }
+  void CutDiskWaits() override { disk_cut_.Set(); }
   void PollStatus(bool force) override;
 
   // IDigitalTVControl
@@ -199,6 +200,8 @@ class DigitalTVControl : public ComObject<ISourceControl, IChannelScan, IScanCon
   Shared<ComPtr<IUnknown>> customize_plugin_;
   /// Set from the start of `Detach` until the next `Attach`.
   platform::Event closing_;
+  /// Set by a Close from its beginning, which may be before `closing_`, until the next `Attach`.
+  platform::Event disk_cut_;
   /// Serialises the engine's reads and the changes of where they come from.
   CriticalSection data_lock_;
   TimeShiftSession time_shift_{data_lock_, {ReadRaw, this}};

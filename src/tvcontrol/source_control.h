@@ -48,6 +48,9 @@ struct ISourceControl : IDigitalTVControl {
   /// Told before the player ends its notifier thread, whose sink may be waiting in the control for a thread that is
   /// itself closing the player: such waits end, and the control refuses to begin anything new.
   virtual void BeginClose() = 0;
+  /// Told as a Close begins, before it waits for the operation in progress: that operation's wait for a disk that
+  /// does not answer ends at once, and it fails.
+  virtual void CutDiskWaits() = 0;
 };
 
 /// What a control is made from. It keeps the context and the buffer, which may be null, and advises the sink.

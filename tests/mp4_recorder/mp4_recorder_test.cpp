@@ -106,7 +106,7 @@ TEST_F(Mp4RecorderTest, ARecordingWithoutSamplesLeavesTheFolderAsItWas) {
 /// A call about the file's name is held as a disk that stops answering would hold it, and then throws.
 struct ThrowingPaths final : HeldCalls {
   void Reach(const std::string& path) override {
-    if (!path.ends_with(match)) return;
+    if (!Matches([&](const std::string& suffix) { return path.ends_with(suffix); })) return;
     Hold();
     thrown.Set();
     throw std::runtime_error("the disk's call failed");
@@ -119,7 +119,7 @@ struct ThrowingPaths final : HeldCalls {
 TEST_F(Mp4RecorderTest, AWriterThatThrowsStillLetsTheNameGo) {
   ASSERT_EQ(StartOn(path), S_OK);
   const auto faults = std::make_shared<ThrowingPaths>();
-  faults->match = "clip.mp4";
+  faults->matches = {"clip.mp4"};
   platform::SetDiskFaults(faults);
   // Held as the file begins, and so given its name.
   ASSERT_TRUE(Eventually([&] {

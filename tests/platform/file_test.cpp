@@ -16,6 +16,7 @@
 #include "platform/thread.h"
 #include "support/child.h"
 #include "support/event_log.h"
+#include "support/failing_disk.h"
 #include "support/files.h"
 #include "support/signals.h"
 
@@ -83,6 +84,18 @@ TEST(File, ReplacesAndDeletesOnlyTheTemporariesOfProcessesThatAreGone) {
   ASSERT_EQ(ReplaceFile(folder.Wide() + u"list", AsBytes("new")), FileStatus::kOk);
   EXPECT_THAT(folder.Files(), testing::UnorderedElementsAreArray(kept));
   EXPECT_EQ(ReadWholeFile(folder.Wide() + u"list", 3), ToBytes(AsBytes("new")));
+}
+
+TEST(File, IsClosedApartFromTheCallerWhileTheDiskHoldsTheClose) {
+  const test::TempFolder out;
+  const std::string path = out / "held.ts";
+  File file(path, File::kCreate);
+  ASSERT_TRUE(file);
+  test::StalledPaths disk("held.ts");
+  CloseApart(std::move(file));
+  // Here, the close would hold the caller until the release.
+  EXPECT_TRUE(disk.AwaitHeld()) << "the close is under way";
+  disk.Release();
 }
 
 // A staged file has its name only once it is published, and replaces only a file that had the name at its start.

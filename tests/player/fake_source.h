@@ -180,6 +180,7 @@ class FakeControl final : public ComObject<ISourceControl, IChannelScan, IContro
   IEventSink& TunerEventSink() override { return *tuner_sink_; }
   void PollStatus(bool) override { ++polls; }
   void BeginClose() override {}
+  void CutDiskWaits() override {}
   uint32_t GetSourceType() override { return type_; }
   HRESULT GetProgramGuide(IProgramGuide** out) override { return StoreObject(out, guide_); }
   HRESULT GetSourceDevice(ISourceDevice** out) override { return device ? StoreObject(out, device) : E_POINTER; }

@@ -5,8 +5,8 @@
 
 #include <openssl/evp.h>
 
+#include "framework/disk_call.h"
 #include "guide/ts_service.h"
-#include "player/disk_call.h"
 #include "player/record/part_writer.h"
 #include "player_fixture.h"
 #include "support/failing_disk.h"
@@ -647,6 +647,73 @@ TEST_F(RecordingTest, ASettingAndAStartGiveUpOnAFolderThatDoesNotAnswerAndRecord
   const std::vector<std::string> files = out.Files();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(ReadFile(out / files[0]), Packets(3));
+}
+
+size_t ThreadsNamed(const std::string& name) {
+  size_t count = 0;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string line;
+    count += std::getline(comm, line) && line == name;
+  }
+  return count;
+}
+
+// The settings' folders, the recording's folder and an engine opened again each asked the disk for 2 s of their
+// own, and each call left its threads waiting in the disk.
+TEST_F(RecordingTest, AStartWaitsForAFolderThatDoesNotAnswerOncePatienceInAllAndItsRetriesMakeNoThread) {
+  const fs::path stalled = out / "stalled";
+  ASSERT_EQ(As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, stalled.u16string().c_str()), S_OK);
+  // At another speed the start opens the engine again, and with it looks at the folders again.
+  ASSERT_EQ(SetConfig(ZVMP_CFG_PlaySpeed, kPlaySpeedCurrent, 500), S_OK);
+  constexpr Milliseconds kStep = 100ms;
+  constexpr int kRetries = 10;
+  StalledPaths disk("stalled");
+  for (int call = 0; call < kRetries; ++call) {
+    SCOPED_TRACE(call);
+    auto started = std::async(std::launch::async, [&] { return As<IRecording>()->StartRecording(); });
+    if (call == 0) {
+      ASSERT_TRUE(disk.AwaitHeld());
+    }
+    Milliseconds waited{};
+    ASSERT_TRUE(Eventually([&] {
+      if (started.wait_for(0s) == std::future_status::ready) return true;
+      Advance(kStep);
+      waited += kStep;
+      return false;
+    }));
+    EXPECT_EQ(started.get(), E_FAIL);
+    // The clock may also have been moved on before the call began to wait.
+    EXPECT_LT(waited, 2 * kDiskPatience);
+  }
+  EXPECT_EQ(ThreadsNamed("zv-disk"), 1u);
+  EXPECT_EQ(State(), kPlayerPlaying);
+  disk.Release();
+  EXPECT_TRUE(Eventually([&] { return ThreadsNamed("zv-disk") == 0; }));
+}
+
+// A folder that an earlier call still waits for is left unknown, so that it holds up neither the recording's own
+// folder nor each call after the first.
+TEST_F(RecordingTest, AnotherFolderThatDoesNotAnswerHoldsUpOnlyTheFirstStart) {
+  const fs::path stalled = out / "stalled";
+  ASSERT_EQ(As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_SNAPSHOT_FOLDER, stalled.u16string().c_str()), S_OK);
+  StalledPaths disk("stalled");
+  auto first = std::async(std::launch::async, [&] { return As<IRecording>()->StartRecording(); });
+  ASSERT_TRUE(disk.AwaitHeld());
+  ASSERT_TRUE(Eventually([&] {
+    Advance(kDiskPatience);
+    return first.wait_for(0s) == std::future_status::ready;
+  }));
+  EXPECT_EQ(first.get(), E_FAIL);
+  // The stopped clock would hold a wait for the folder for good.
+  auto next = std::async(std::launch::async, [&] { return As<IRecording>()->StartRecording(); });
+  const bool waits = next.wait_for(kPatience) != std::future_status::ready;
+  const size_t threads = ThreadsNamed("zv-disk");
+  disk.Release();
+  EXPECT_FALSE(waits) << "the start waits for the folder";
+  EXPECT_EQ(next.get(), S_OK);
+  EXPECT_EQ(State(), kPlayerRecording);
+  EXPECT_EQ(threads, 1u);
 }
 
 TEST_F(RecordingTest, AStartThatFailsLeavesNothingRunning) {

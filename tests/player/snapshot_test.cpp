@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <future>
+
 #include "player/snapshot/picture.h"
 #include "player_fixture.h"
 #include "support/failing_disk.h"
@@ -80,6 +82,7 @@ class SnapshotTest : private TestClock, public PlayerTest {
   }
   /// So that the waits that a stop gives up after pass at once.
   void Hasten() { SetSpeed(10'000); }
+  using TestClock::Advance;
   void SetFolder(const std::filesystem::path& path) {
     As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_SNAPSHOT_FOLDER, path.u16string().c_str());
   }
@@ -203,6 +206,40 @@ TEST_F(SnapshotTest, ACloseGivesUpOnAWriterStuckInAFifoThatNobodyReads) {
 
   Hasten();
   EXPECT_EQ(CallWhileStuck(fifo, [&] { return player->Close(); }).size(), 153'666u);
+}
+
+// Each of the stops waited its own patience, one after the other: 2 s for the recording's writer, then 3 s.
+TEST_F(SnapshotTest, ACloseGivesUpOnAStuckRecordingAndAStuckSnapshotWithinOnePatienceInAll) {
+  Begin(kLiveTv);
+  Notify(ZVMP_EV_DTV_Connected, ToParam(u"ts"));
+  ASSERT_EQ(As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, out.Path().u16string().c_str()), S_OK);
+  StuckDisk disk(std::vector<std::string>{".ts", ".bmp"});
+  ASSERT_EQ(As<IRecording>()->StartRecording(), S_OK);
+  // Past the level at which the writer wakes.
+  Bytes stream(1500 * 188, 0xFF);
+  for (size_t at = 0; at < stream.size(); at += 188) std::ranges::copy(Bytes{0x47, 0x01, 0x01, 0x10}, &stream[at]);
+  const EngineCallbackTable callbacks = engine->Callbacks();
+  const uint8_t* data = stream.data();
+  const auto size = static_cast<uint32_t>(stream.size());
+  callbacks.ts_data(&size, &data, callbacks.context);
+  ASSERT_TRUE(disk.AwaitHeld(1));
+  ASSERT_EQ(As<ISnapshot>()->TakeSnapshot(), S_OK);
+  Show(bars.frame);
+  ASSERT_TRUE(disk.AwaitHeld(2));
+
+  constexpr Milliseconds kStep = 100ms;
+  auto closed = std::async(std::launch::async, [&] { return player->Close(); });
+  Milliseconds waited{};
+  ASSERT_TRUE(Eventually([&] {
+    if (closed.wait_for(0s) == std::future_status::ready) return true;
+    Advance(kStep);
+    waited += kStep;
+    return false;
+  }));
+  EXPECT_EQ(closed.get(), S_OK);
+  // The clock may also have been moved on before the Close began to wait.
+  EXPECT_LT(waited, 4s);
+  disk.Release();
 }
 
 TEST_F(SnapshotTest, TakesThePixelsFromThePluginsFrameHandler) {

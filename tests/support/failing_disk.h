@@ -1,7 +1,11 @@
 // A disk that fills up, or stops answering.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/sync.h"
@@ -50,13 +54,15 @@ class HeldDisk {
     platform::SetDiskFaults(nullptr);
   }
 
-  /// Whether a call is waiting.
-  bool AwaitHeld() { return faults_->held.Wait(kPatience); }
+  /// Whether `calls` calls are waiting.
+  bool AwaitHeld(int calls = 1) {
+    return faults_->held.Wait(kPatience) && Eventually([&] { return faults_->holding >= calls; });
+  }
   void Release() { faults_->released.Set(); }
 
  protected:
-  explicit HeldDisk(std::string match) {
-    faults_->match = std::move(match);
+  explicit HeldDisk(std::vector<std::string> matches) {
+    faults_->matches = std::move(matches);
     platform::SetDiskFaults(faults_);
   }
 
@@ -67,38 +73,44 @@ class HeldDisk {
 /// What a held call shares with the test.
 struct HeldCalls : platform::DiskFaults {
   void Hold() {
+    ++holding;
     held.Set();
     released.Wait();
   }
+  bool Matches(const std::function<bool(const std::string&)>& matches) const {
+    return std::ranges::any_of(this->matches, matches);
+  }
 
-  std::string match;
+  std::vector<std::string> matches;
+  std::atomic<int> holding = 0;
   platform::Event held;
   platform::Event released;
 };
 
 struct HeldWrites final : HeldCalls {
   size_t WritableBytes(const std::string& path, size_t size) override {
-    if (path.ends_with(match)) Hold();
+    if (Matches([&](const std::string& suffix) { return path.ends_with(suffix); })) Hold();
     return size;
   }
 };
 
 struct HeldPaths final : HeldCalls {
   void Reach(const std::string& path) override {
-    if (path.find(match) != path.npos) Hold();
+    if (Matches([&](const std::string& part) { return path.find(part) != path.npos; })) Hold();
   }
 };
 
-/// Writes to a file whose name ends in `suffix` wait.
+/// Writes to a file whose name ends in one of the suffixes wait.
 class StuckDisk : public HeldDisk<HeldWrites> {
  public:
-  explicit StuckDisk(std::string suffix) : HeldDisk(std::move(suffix)) {}
+  explicit StuckDisk(std::string suffix) : StuckDisk(std::vector{std::move(suffix)}) {}
+  explicit StuckDisk(std::vector<std::string> suffixes) : HeldDisk(std::move(suffixes)) {}
 };
 
-/// Asking the file system about a path that contains `part`, making it or opening it waits.
+/// Asking the file system about a path that contains `part`, making it, opening it or closing it waits.
 class StalledPaths : public HeldDisk<HeldPaths> {
  public:
-  explicit StalledPaths(std::string part) : HeldDisk(std::move(part)) {}
+  explicit StalledPaths(std::string part) : HeldDisk({std::move(part)}) {}
 };
 
 }  // namespace zvmp::test

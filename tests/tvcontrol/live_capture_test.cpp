@@ -1,7 +1,10 @@
 // Recording and time shift from the tuner, through a real control and player, to the engine.
+#include <future>
+
 #include <gmock/gmock.h>
 
 #include "receiver/receiver.h"
+#include "support/failing_disk.h"
 
 namespace zvmp::test {
 namespace {
@@ -95,13 +98,38 @@ TEST_F(LiveCapture, TimeShiftFallsBackToTheModuleFolderAndNeedsALength) {
   EXPECT_EQ(State(), kPlayerPlaying);
 
   tv_.settings->SetSettingValue(ZVMP_PROP_TIMESHIFT_LENGTH, 60);
-  tv_.settings->SetSettingString(ZVMP_PROP_TIMESHIFT_FOLDER, (out_ / "two/deep").u16string().c_str());
-  ASSERT_EQ(time_shift->StartTimeShift(0), S_OK);
-  EXPECT_EQ(tv_.events->Count(ZVMP_EV_DTV_TimeShiftFolderFallback), 1u);
   const auto segment = bench_.folder / "ZV_TS_00000001.dat";
-  EXPECT_TRUE(Eventually([&] { return exists(segment); }));
+  // One that cannot be made, and one that is there but takes no file, as on a read-only medium; /proc takes none
+  // from any process, one with every privilege too.
+  const std::filesystem::path folders[] = {out_ / "two/deep", "/proc/self"};
+  for (size_t n = 0; n < std::size(folders); ++n) {
+    SCOPED_TRACE(folders[n]);
+    ASSERT_EQ(tv_.settings->SetSettingString(ZVMP_PROP_TIMESHIFT_FOLDER, folders[n].u16string().c_str()), S_OK);
+    ASSERT_EQ(time_shift->StartTimeShift(0), S_OK);
+    EXPECT_EQ(tv_.events->Count(ZVMP_EV_DTV_TimeShiftFolderFallback), n + 1);
+    EXPECT_TRUE(Eventually([&] { return exists(segment); }));
+    if (n + 1 < std::size(folders)) {
+      ASSERT_EQ(time_shift->StopTimeShift(), S_OK);
+      EXPECT_TRUE(Eventually([&] { return !exists(segment); }));
+    }
+  }
   tv_.player->Close();
   EXPECT_FALSE(exists(segment));
+}
+
+// The folder was made on the caller's thread, in the player's turn, which the Close waited for as long as the disk.
+TEST_F(LiveCapture, ACloseEndsATimeShiftStartThatWaitsForAFolderThatDoesNotAnswer) {
+  const auto stalled = out_ / "stalled";
+  ASSERT_EQ(tv_.settings->SetSettingString(ZVMP_PROP_TIMESHIFT_FOLDER, stalled.u16string().c_str()), S_OK);
+  StalledPaths disk("stalled");
+  auto started = std::async(std::launch::async, [&] { return tv_.player.As<ITimeShift>()->StartTimeShift(0); });
+  ASSERT_TRUE(disk.AwaitHeld());
+  auto closed = std::async(std::launch::async, [&] { return tv_.player->Close(); });
+  EXPECT_EQ(closed.wait_for(kPatience), std::future_status::ready) << "the Close waits for the disk";
+  disk.Release();
+  EXPECT_EQ(started.get(), E_FAIL);
+  EXPECT_EQ(closed.get(), S_OK);
+  EXPECT_EQ(tv_.events->Count(ZVMP_EV_DTV_TimeShiftFolderFallback), 0u);
 }
 
 }  // namespace

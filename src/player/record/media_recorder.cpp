@@ -1,9 +1,9 @@
 #include "player/record/media_recorder.h"
 
+#include "framework/disk_call.h"
 #include "framework/module_folder.h"
 #include "framework/names.h"
 #include "platform/file_system.h"
-#include "player/disk_call.h"
 
 namespace zvmp {
 namespace {
@@ -20,7 +20,7 @@ bool MakeFolder(RecordingPlan& plan) {
     platform::CreateFolder(folder);
     return platform::IsFolder(folder);
   };
-  const bool made = AskDisk<bool>(plan.closing, make).value_or(false);
+  const bool made = AskDisk<bool>(plan.closing.get(), {plan.folder}, make).value_or(false);
   if (made || (plan.closing && plan.closing->IsSet())) return made;
   plan.report(is_default ? RecorderCode::kFolderFailed : RecorderCode::kOpenFailed,
               is_default ? nullptr : plan.folder.c_str());

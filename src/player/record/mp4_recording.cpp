@@ -2,11 +2,11 @@
 
 #include <cerrno>
 
+#include "framework/disk_call.h"
 #include "framework/module_folder.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/thread.h"
-#include "player/disk_call.h"
 #include "player/record/part_files.h"
 
 namespace zvmp {
@@ -89,7 +89,7 @@ IMp4Recorder* Mp4Recording::Start(const RecordingPlan& plan) {
     AwaitLetGoWriter(*recorder);
     files->Release();
   };
-  const std::optional<bool> started = AskDisk<bool>(plan.closing, start, stop_late);
+  const std::optional<bool> started = AskDisk<bool>(plan.closing.get(), {plan.folder}, start, stop_late);
   if (started.value_or(false)) {
     claim_ = files->TakeClaim();
     name_ = files->Name();
