@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/path.h"
 #include "platform/across_forks.h"
+#include "platform/path.h"
 #include "platform/thread.h"
 
 namespace zvmp {
