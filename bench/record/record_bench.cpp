@@ -142,7 +142,7 @@ std::optional<double> Record(size_t seconds, bool encrypt) {
   CMediaRecorder recorder;
   if (!recorder.Prepare({.folder = folder.Wide(),
                          .extension = u"ts",
-                         .report = [](RecorderCode, const char16_t*) {},
+                         .report = [](RecorderCode, const char16_t*, uint64_t) {},
                          .encrypt = encrypt}))
     return std::nullopt;
   for (size_t i = 0; i < seconds * kBlocksPerSecond; ++i) {

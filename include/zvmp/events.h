@@ -114,7 +114,9 @@ inline constexpr uint32_t ZVMP_EV_RECORD_FileOpened = 0x80001;  ///< (file name)
 inline constexpr uint32_t ZVMP_EV_RECORD_DiskFull = 0x80002;    ///< (file name, or null)
 inline constexpr uint32_t ZVMP_EV_RECORD_TotalLimit = 0x80003;
 inline constexpr uint32_t ZVMP_EV_RECORD_FolderFailed = 0x80004;
-inline constexpr uint32_t ZVMP_EV_RECORD_FileClosed = 0x80005;  ///< (file name)
+/// (file name; of a transport stream, the bytes of the stream that the part lacks because its writer fell too far
+/// behind, 0 when it is whole)
+inline constexpr uint32_t ZVMP_EV_RECORD_FileClosed = 0x80005;
 inline constexpr uint32_t ZVMP_EV_RECORD_OpenFailed = 0x80007;  ///< (folder or file name)
 inline constexpr uint32_t ZVMP_EV_RECORD_WriteFailed = 0x80008;
 

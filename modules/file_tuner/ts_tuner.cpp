@@ -37,7 +37,9 @@ bool TsTuner::Load(const std::string& path) {
   auto capture = TsCapture::Open(path);
   if (!capture) {
     SetUntuned();
-    if (!path.empty()) DebugLog(u"[FileTuner] No transport stream can be read from %s\n", path);
+    if (!path.empty() && !told_unreadable_.exchange(true)) {
+      DebugLog(u"[FileTuner] No transport stream can be read from %s (said once in each scan)\n", path);
+    }
   }
   const std::lock_guard lock(mutex_);
   CloseApart(capture_);
@@ -97,7 +99,15 @@ TunerResult TsTuner::ReadTS(const TunerBuffer* buffer, uint32_t* length) {
   return TunerResult::kOk;
 }
 
+// The library resets the tuner before each scan, but also after each frequency of a scan that locked; a control
+// that sets the scan mode sets it at each scan's start, and then keeps it until it plays.
+TunerResult TsTuner::Reset() {
+  if (!IsInScanMode()) told_unreadable_ = false;
+  return TunerResult::kOk;
+}
+
 TunerResult TsTuner::SetProperty(const TunerProperty* property) {
+  if (property->id == TunerPropertyId::kScanMode && property->first != 0) told_unreadable_ = false;
   if (property->id != TunerPropertyId::kPosition || !IsStored()) return CaptureTuner::SetProperty(property);
   const auto position = ValueOf<uint64_t>(*property);
   if (!position) return TunerResult::kInvalidArgument;

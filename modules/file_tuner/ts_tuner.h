@@ -1,6 +1,8 @@
 // Plays transport-stream files.
 #pragma once
 
+#include <atomic>
+
 #include "file_tuner/capture_tuner.h"
 #include "file_tuner/ts_capture.h"
 
@@ -14,6 +16,7 @@ class TsTuner final : public CaptureTuner {
   ~TsTuner() override;
 
   TunerResult EnableData() override;
+  TunerResult Reset() override;
   TunerResult SetProperty(const TunerProperty* property) override;
   TunerResult GetProperty(TunerProperty* property) override;
   TunerResult PrepareRead(TunerReadPlan* read, TunerIdlePlan* idle) override;
@@ -35,6 +38,8 @@ class TsTuner final : public CaptureTuner {
   uint64_t skipped_reported_ = 0;  // By the last pass.
   bool end_reported_ = false;
   StreamTime came_round_at_ = {};  // Of a live device: its stream's clock when it last began its file again.
+  // A scan tries hundreds of frequencies, most without a capture: that is told once in each scan.
+  std::atomic<bool> told_unreadable_ = false;
 };
 
 }  // namespace zvmp::file_tuner

@@ -234,13 +234,11 @@ void Thread::Finish(const Runs& runs, const Patience& patience) {
   }
 }
 
-CallDeadline::CallDeadline(Milliseconds within) : deadline_(within), is_outer_(call_deadline == nullptr) {
-  if (is_outer_) call_deadline = &deadline_;
+CallDeadline::CallDeadline(Milliseconds within) : deadline_(Within(within)), outer_(call_deadline) {
+  call_deadline = &deadline_;
 }
 
-CallDeadline::~CallDeadline() {
-  if (is_outer_) call_deadline = nullptr;
-}
+CallDeadline::~CallDeadline() { call_deadline = outer_; }
 
 Milliseconds CallDeadline::Within(Milliseconds patience) {
   return call_deadline != nullptr ? std::min(patience, call_deadline->Left()) : patience;

@@ -91,7 +91,8 @@ class Thread {
 
 /// While it lives, the waits of the calling thread that give up after a time, `StopWithin` and the calls to a disk
 /// that may not answer, end by this deadline at the latest, so that one call that waits for several stuck writers
-/// or disks is bounded once and not once for each. Within another it changes nothing: the outer one holds.
+/// or disks is bounded once and not once for each. Within another it bounds only a part of that one's time, and so
+/// ends by the sooner of the two: the outer one holds again after it.
 class CallDeadline {
  public:
   explicit CallDeadline(Milliseconds within);
@@ -103,7 +104,7 @@ class CallDeadline {
 
  private:
   const Deadline deadline_;
-  const bool is_outer_;
+  const Deadline* const outer_;
 };
 
 /// Tells threads apart: the same value for as long as the calling thread lives, and never 0.

@@ -1,5 +1,7 @@
 #include "player/player_core.h"
 
+#include <optional>
+
 #include "framework/disk_call.h"
 #include "guide/values.h"
 
@@ -25,8 +27,10 @@ HRESULT PlayerCore::InTurn(const Action& action, IfBusy if_busy, bool outlasts_c
     const ComPtr<IUnknown> alive = &player;
     const Turnstile::Turn turn(turnstile, turnstile.PresentCaller(notifier.IsCurrentThread()), outlasts_close);
     if (turn.Result() == Turnstile::Verdict::kEntered) {
-      // All that the operation waits for on the disk, and for writers that it may let go, ends within one patience.
-      const platform::CallDeadline deadline(kDiskPatience);
+      // All that the operation waits for on the disk, and for writers that it may let go, ends within one patience;
+      // a Close's within its own, longer one.
+      std::optional<platform::CallDeadline> deadline;
+      if (!outlasts_close) deadline.emplace(kDiskPatience);
       return action();
     }
     const bool put_off = turn.Result() == Turnstile::Verdict::kBusy && if_busy == IfBusy::kPutOff &&

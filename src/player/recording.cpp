@@ -78,14 +78,16 @@ RecordingPlan Recording::MakePlan(const OpenSource& source, ITVService& service)
   // A sink may close the player and let go of it, while the writer still has to finish; and the writer may be
   // left in the file system by a stop, or a Close, that gave up waiting.
   const ComPtr<IUnknown> alive = &core_.player;
+  const auto report = [this, alive, gate = source.reports, number = ++number_](
+                          RecorderCode code, const char16_t* name, uint64_t dropped) {
+    gate->Pass([&] { RecorderEventCallback(number, code, name, dropped); });
+  };
   return {.format = format_.Get().kind,
           .folder = settings_.Text(ZVMP_PROP_RECORD_FOLDER),
           .name_prefix = NamePrefixOf(service, source.type),
           .extension = Extension(),
           .full_file_name = settings_.Text(ZVMP_PROP_RECORD_FILE_NAME),
-          .report = [this, alive, gate = source.reports, number = ++number_](
-                        RecorderCode code,
-                        const char16_t* name) { gate->Pass([&] { RecorderEventCallback(number, code, name); }); },
+          .report = report,
           .closing = source.closing,
           .part_limit = limit(ZVMP_PROP_RECORD_FILE_SIZE),
           .total_limit = limit(ZVMP_PROP_RECORD_TOTAL_SIZE),
@@ -124,10 +126,11 @@ HRESULT Recording::OnStopRequest(uintptr_t number) {
                       PlayerCore::IfBusy::kPutOff);
 }
 
-void Recording::RecorderEventCallback(uintptr_t number, RecorderCode code, const char16_t* name) {
+void Recording::RecorderEventCallback(uintptr_t number, RecorderCode code, const char16_t* name, uint64_t dropped) {
   const ReportRule& rule = *FindRow(kReportRules, &ReportRule::code, code);
   if (rule.ends_recording) core_.notifier.Post(ZVMP_EV_CMD_StopRecording, number);
-  core_.sinks.Fire(rule.event, ToParam(name));
+  // On a 32-bit target the count stops at the largest word.
+  core_.sinks.Fire(rule.event, ToParam(name), static_cast<uintptr_t>(std::min<uint64_t>(dropped, UINTPTR_MAX)));
 }
 
 std::u16string Recording::Extension() const {

@@ -37,7 +37,7 @@ class Recording final : public PlayerPart<IRecording> {
   HRESULT StopRecorder();
   RecordingPlan MakePlan(const OpenSource& source, ITVService& service);
   std::u16string Extension() const;
-  void RecorderEventCallback(uintptr_t number, RecorderCode code, const char16_t* name);
+  void RecorderEventCallback(uintptr_t number, RecorderCode code, const char16_t* name, uint64_t dropped);
 
   const Settings& settings_;
   EngineBridge& bridge_;

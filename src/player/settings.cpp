@@ -153,8 +153,9 @@ HRESULT Settings::Apply(uint32_t id) const {
 // The operations that apply all the settings hold the player's turn, which a Close waits for; so the folders are
 // looked at on another thread, and not waited for past a Close nor past the operation's patience for the disk.
 void Settings::ApplyAll() const {
-  // Within an operation that holds one already, as a player's operations do, this one changes nothing.
-  const platform::CallDeadline deadline(kDiskPatience);
+  // What the folders tell only informs, so that it takes no more than a part of the operation's time, and leaves
+  // the rest to what the operation is for: a recording's own folder, say, when another does not answer.
+  const platform::CallDeadline deadline(platform::CallDeadline::Within(kDiskPatience) / kShareOfFolderChecks);
   std::array<std::u16string, std::size(kFolderSettings)> folders;
   std::ranges::transform(kFolderSettings, folders.begin(), [this](uint32_t id) { return Text(id); });
   const auto source = core_.Source();

@@ -28,13 +28,14 @@ class Settings final : public PlayerPart<IPlayerSettings> {
   std::u16string Text(uint32_t id) const;
 
   HRESULT Apply(uint32_t id) const;
-  /// Looks at the folders on a thread of its own, which it waits for no longer than `kDiskPatience` and not past a
-  /// Close.
+  /// Looks at the folders on a thread of its own, which it waits for no longer than half of `kDiskPatience`, or of
+  /// what is left of the operation's, and not past a Close.
   void ApplyAll() const;
   void AddPictureAdjustSettings(const EnginePictureAdjustReport& report);
 
  private:
   static constexpr uint32_t kIdLimit = 30;
+  static constexpr int kShareOfFolderChecks = 2;
   using ApplyFunction = CSettingProperty::ApplyFunction;
 
   void CreateSettings();

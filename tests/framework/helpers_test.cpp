@@ -1,8 +1,11 @@
 #include <map>
+#include <memory>
+#include <thread>
 
 #include <gmock/gmock.h>
 
 #include "framework/bit_reader.h"
+#include "framework/disk_call.h"
 #include "framework/language.h"
 #include "framework/locator.h"
 #include "framework/metadata.h"
@@ -12,6 +15,8 @@
 #include "framework/url.h"
 #include "framework/xml_file.h"
 #include "platform/text.h"
+#include "support/child.h"
+#include "support/event_log.h"
 #include "support/files.h"
 #include "support/test_clock.h"
 
@@ -34,6 +39,36 @@ TEST(BitReader, ReadsAcrossBytesAndRemembersAnOverrun) {
   EXPECT_TRUE(in.Bytes(in.U8()).empty());
   EXPECT_FALSE(in.Ok());
   EXPECT_TRUE(in.AtEnd());
+}
+
+// The call that a parent's thread has under way about a folder never ends in the child of a fork, which has none of
+// that thread: the child's own calls about the folder must not wait for it, nor give up because of it.
+TEST(CallDisk, AForkedChildFindsNoCallOfItsParentUnderWay) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer lets the child of a fork start no thread";
+#endif
+  constexpr unsigned kChildSeconds = 10;
+  constexpr int kCalled = 0;
+  constexpr int kRefused = 1;
+  const test::TempFolder folder;
+  const DiskFolders about = {folder.Wide()};
+  const auto entered = std::make_shared<platform::Event>();
+  const auto left = std::make_shared<platform::Event>();
+  std::thread parents_call([&] {
+    (void)CallDisk(nullptr, about, [entered, left] {
+      entered->Set();
+      left->Wait();
+    });
+  });
+  ASSERT_TRUE(entered->Wait(test::kPatience));
+
+  // Without waiting for an earlier call, which the parent's would be.
+  EXPECT_EQ(test::ExitCodeOfChild(
+                [&] { return CallDisk(nullptr, about, [] {}, EarlierCall::kGiveUp) ? kCalled : kRefused; },
+                kChildSeconds),
+            kCalled);
+  left->Set();
+  parents_call.join();
 }
 
 TEST(Locator, ParsesEachFormOfPath) {

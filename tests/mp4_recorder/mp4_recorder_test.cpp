@@ -1,5 +1,11 @@
 // The recorder's files: what a name holds at any moment, and what its writer's end leaves, whatever way it ends.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+
 #include <gmock/gmock.h>
 
 extern "C" {
@@ -10,14 +16,17 @@ extern "C" {
 #include "support/event_log.h"
 #include "support/failing_disk.h"
 #include "support/files.h"
+#include "support/signals.h"
 #include "zvmp/modules/engine_sample.h"
 #include "zvmp/modules/recorder.h"
 
 namespace zvmp::test {
 namespace {
 
+using testing::Contains;
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::Not;
 
 constexpr uint32_t kFrameMs = 40;
 constexpr std::string_view kOldContent = "an earlier recording";
@@ -135,6 +144,28 @@ TEST_F(Mp4RecorderTest, AWriterThatThrowsStillLetsTheNameGo) {
   EXPECT_EQ(StartOn(path), S_OK) << "the name is free";
   EXPECT_EQ(recorder->Stop(), S_OK);
   EXPECT_THAT(folder.Files(), IsEmpty());
+}
+
+// libavformat writes the file itself, on the writer's thread, which has the mask of the thread that started it: a
+// write into a FIFO whose reader has gone must fail the recording, not raise the signal that ends the host.
+TEST_F(Mp4RecorderTest, AWriteIntoAFifoWhoseReaderHasGoneFailsTheRecordingWithoutASignal) {
+  // Past the buffer in which libavformat gathers what it writes.
+  constexpr uint32_t kFramesAfterTheReaderLeft = 500;
+  ASSERT_THAT(BlockedSignals(), Not(Contains(SIGPIPE))) << "a host that takes the signal";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(StartOn(path), S_OK);
+  ASSERT_TRUE(Eventually([&] {
+    Feed(1);
+    char byte = 0;
+    return read(reader, &byte, 1) == 1;
+  })) << "the file began";
+  close(reader);
+
+  Feed(kFramesAfterTheReaderLeft);
+  EXPECT_EQ(recorder->Stop(), E_FAIL);
+  EXPECT_FALSE(BrokenPipePending());
 }
 
 }  // namespace

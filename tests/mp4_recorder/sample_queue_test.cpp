@@ -4,11 +4,12 @@
 
 #include <gmock/gmock.h>
 
-#include "platform/log.h"
+#include "support/heard_lines.h"
 
 namespace zvmp::mp4 {
 namespace {
 
+using test::HeardLines;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
@@ -23,22 +24,6 @@ Sample Picture(int64_t number) {
 }
 
 Sample Sound(int64_t number) { return {.time_ms = number * 40, .frame = Bytes(100)}; }
-
-class HeardLines final : public LogListener {
- public:
-  void Heard(std::string_view line) override {
-    const std::lock_guard lock(mutex_);
-    lines_.emplace_back(line);
-  }
-  std::vector<std::string> Lines() const {
-    const std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
 
 class Mp4Queue : public testing::Test {
  protected:

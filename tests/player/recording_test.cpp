@@ -10,6 +10,7 @@
 #include "player/record/part_writer.h"
 #include "player_fixture.h"
 #include "support/failing_disk.h"
+#include "support/heard_lines.h"
 #include "support/test_clock.h"
 
 namespace zvmp::test {
@@ -140,8 +141,9 @@ TEST(PartFiles, CutALongNameAndRefuseAFolderThatLeavesNoRoom) {
   EXPECT_EQ(folder.Files().size(), 6u);
 
   std::vector<RecorderCode> codes;
-  const RecordingPlan plan = {.folder = folder.Wide() + std::u16string(240, u'/'),
-                              .report = [&](RecorderCode code, const char16_t*) { codes.push_back(code); }};
+  const RecordingPlan plan = {
+      .folder = folder.Wide() + std::u16string(240, u'/'),
+      .report = [&](RecorderCode code, const char16_t*, uint64_t) { codes.push_back(code); }};
   PartWriter writer(plan);
   EXPECT_FALSE(writer.WriteChunk(Packets(1)));
   EXPECT_FALSE(writer.WriteChunk(Packets(1)));
@@ -296,6 +298,91 @@ TEST_F(RecordingTest, WritesCmmbFramesAsTheyComeIntoTheDefaultFolder) {
   As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, u"");
   Record(Bytes{1, 2, 3});
   EXPECT_THAT(ReadFile(folder / "Record/Multiplex_2026_01_31_12_00_00_000.mfs"), ElementsAre(1, 2, 3));
+}
+
+// The writer is held while the ring is overfilled. A gap counts against the part that holds the bytes before it,
+// which the writer may not yet have begun when the drop comes. CMMB frames are written as they come, and so each is
+// taken or dropped whole.
+TEST_F(RecordingTest, APartThatLacksWhatTheFullRingDroppedSaysHowManyBytesAndTheLogSaysSoOnce) {
+  // The ring's room and the writer's turn: 1 MiB and 32 KiB, in whole units of 376 bytes.
+  constexpr size_t kRing = 1'048'288;
+  constexpr size_t kTurn = 32'712;
+  constexpr size_t kFrame = 100'000;
+  // Whichever write the writer is held in, the ring then holds three frames.
+  constexpr size_t kInRing = 3 * kFrame;
+  constexpr size_t kFitting = 7;     // Of the ten frames that come next.
+  constexpr size_t kSmall = 40'000;  // Fits after them, and one more frame does not.
+  constexpr uintptr_t kDropped = 3 * kFrame + kFrame;
+  const struct {
+    const char* held;
+    size_t after;                    // The writer is held once that part has this many bytes.
+    size_t written_before;           // Up to that write.
+    std::vector<uintptr_t> dropped;  // From each part's FileClosed: the last one lacks what was dropped.
+  } cases[] = {
+      {"clip000.mfs", 0, 0, {kDropped}},
+      {"clip001.mfs", 0, kRing, {0, kDropped}},
+      {"clip000.mfs", 17 * kTurn, 17 * kTurn, {0, kDropped}},
+  };
+
+  Begin(SOURCE_TYPE_CMMB | SOURCE_DELIVERY_LIVE);
+  Notify(ZVMP_EV_DTV_Connected, ToParam(u"mfs"));
+  Set(ZVMP_PROP_RECORD_FILE_SIZE, 1);
+  ASSERT_EQ(SetFileName(u"clip.mfs"), S_OK);
+  const auto log = std::make_shared<HeardLines>();
+  SetLogListener(log);
+  uint8_t number = 0;
+  const auto frame = [&](size_t size) {
+    Bytes bytes(size);
+    ++number;
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(number * 31 + i % 251);
+    return bytes;
+  };
+  for (const auto& [held, after, written_before, dropped] : cases) {
+    SCOPED_TRACE(written_before);
+    host->Clear();
+    StuckDisk disk(held, after);
+    ASSERT_EQ(As<IRecording>()->StartRecording(), S_OK);
+    Bytes kept = frame(written_before);
+    Feed(kept);
+    for (size_t n = 0; n < kInRing / kFrame; ++n) {
+      const Bytes taken = frame(kFrame);
+      FeedAtOnce(taken);
+      Append(kept, taken);
+    }
+    ASSERT_TRUE(disk.AwaitHeld());
+    for (size_t n = 0; n < 10; ++n) {
+      const Bytes offered = frame(kFrame);
+      FeedAtOnce(offered);
+      if (n < kFitting) Append(kept, offered);
+    }
+    const Bytes small = frame(kSmall);
+    FeedAtOnce(small);
+    Append(kept, small);
+    FeedAtOnce(frame(kFrame));
+
+    disk.Release();
+    ASSERT_EQ(As<IRecording>()->StopRecording(), S_OK);
+    std::vector<uintptr_t> heard;
+    for (const LoggedEvent& event : Heard({ZVMP_EV_RECORD_FileClosed})) heard.push_back(event.p2);
+    EXPECT_EQ(heard, dropped);
+    Bytes written = ReadFile(out / "rec/clip000.mfs");
+    if (dropped.size() > 1) Append(written, ReadFile(out / "rec/clip001.mfs"));
+    EXPECT_TRUE(written == kept);
+    EXPECT_THAT(log->Lines("[TsRecording]"),
+                ElementsAre(::testing::AllOf(::testing::HasSubstr(Format("clip%.3u.mfs", dropped.size() - 1)),
+                                             ::testing::HasSubstr(" " + std::to_string(kDropped) + " bytes"))));
+    log->Clear();
+    fs::remove_all(out / "rec");
+  }
+
+  // A recording that loses nothing says 0, and the log nothing.
+  host->Clear();
+  Record(frame(kRing + kFrame));
+  std::vector<uintptr_t> heard;
+  for (const LoggedEvent& event : Heard({ZVMP_EV_RECORD_FileClosed})) heard.push_back(event.p2);
+  EXPECT_THAT(heard, ElementsAre(0, 0));
+  EXPECT_THAT(log->Lines("[TsRecording]"), IsEmpty());
+  SetLogListener(nullptr);
 }
 
 TEST_F(RecordingTest, EncryptsPartsThatEachDecryptAlone) {
@@ -692,19 +779,23 @@ TEST_F(RecordingTest, AStartWaitsForAFolderThatDoesNotAnswerOncePatienceInAllAnd
   EXPECT_TRUE(Eventually([&] { return ThreadsNamed("zv-disk") == 0; }));
 }
 
-// A folder that an earlier call still waits for is left unknown, so that it holds up neither the recording's own
-// folder nor each call after the first.
-TEST_F(RecordingTest, AnotherFolderThatDoesNotAnswerHoldsUpOnlyTheFirstStart) {
+// Another folder that does not answer takes only a part of a start's patience, and one that an earlier call still
+// waits for is left unknown at once: neither holds up the recording's own folder.
+TEST_F(RecordingTest, AnotherFolderThatDoesNotAnswerHoldsUpNoStart) {
   const fs::path stalled = out / "stalled";
   ASSERT_EQ(As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_SNAPSHOT_FOLDER, stalled.u16string().c_str()), S_OK);
   StalledPaths disk("stalled");
   auto first = std::async(std::launch::async, [&] { return As<IRecording>()->StartRecording(); });
   ASSERT_TRUE(disk.AwaitHeld());
-  ASSERT_TRUE(Eventually([&] {
-    Advance(kDiskPatience);
-    return first.wait_for(0s) == std::future_status::ready;
-  }));
-  EXPECT_EQ(first.get(), E_FAIL);
+  // More than the folder checks may take, less than the start's patience.
+  const Milliseconds step = kDiskPatience * 3 / 4;
+  Advance(step);
+  const bool in_time = first.wait_for(kPatience) == std::future_status::ready;
+  // So that a start that waits longer ends, and fails the test rather than hold it.
+  if (!in_time) Advance(kDiskPatience);
+  EXPECT_TRUE(in_time) << "the start waits on the other folder for all its patience";
+  ASSERT_EQ(first.get(), S_OK);
+  ASSERT_EQ(As<IRecording>()->StopRecording(), S_OK);
   // The stopped clock would hold a wait for the folder for good.
   auto next = std::async(std::launch::async, [&] { return As<IRecording>()->StartRecording(); });
   const bool waits = next.wait_for(kPatience) != std::future_status::ready;

@@ -3,9 +3,11 @@
 
 #include "file_tuner/pcap.h"
 #include "file_tuner/ts_capture.h"
+#include "file_tuner/ts_tuner.h"
 #include "framework/time_span.h"
 #include "source_fixture.h"
 #include "support/files.h"
+#include "support/heard_lines.h"
 
 namespace zvmp::test {
 namespace {
@@ -248,6 +250,49 @@ TEST_F(FileTuner, AScanFindsTheFilesOfTheFolderAndBringsTheirTables) {
   EXPECT_EQ(client.AwaitScan(), expected);
   EXPECT_EQ(client.TsData(), Only(client.TsData(), {0}));
   EXPECT_TRUE(client.Stream().empty());
+}
+
+// A scan tries every frequency of the band, and most have no capture. Within a scan the library resets the tuner
+// after each frequency that locks too, and a DVB-T control keeps the scan mode on until it plays.
+TEST_F(FileTuner, SaysOnceInEachScanThatCapturesAreMissing) {
+  constexpr uint32_t kCapture = 666000;
+  WriteFile(air_ / "666000.ts", Packets({0, 0x100}, 4));
+  const auto log = std::make_shared<HeardLines>();
+  SetLogListener(log);
+  file_tuner::TsTuner tuner;
+  const TunerDeviceRecord device = {"Captures", "captures", kCapDvbt | kCapLive};
+  ASSERT_EQ(tuner.Open(&device, TunerStandard::kDvbt), TunerResult::kOk);
+  const auto set_scan_mode = [&](uintptr_t on) {
+    const TunerProperty mode = {TunerPropertyId::kScanMode, on};
+    ASSERT_EQ(tuner.SetProperty(&mode), TunerResult::kOk);
+  };
+  const auto tune = [&](uint32_t khz) {
+    const TuneRequest request = {.frequency_hz = khz * 1000, .bandwidth_hz = 8'000'000};
+    return tuner.TuneFrequency(&request);
+  };
+  const auto lines = [&] { return log->Lines("[FileTuner]").size(); };
+  const auto scan_band = [&] {
+    tuner.Reset();
+    for (uint32_t khz = 474000; khz <= 858000; khz += 8000) {
+      EXPECT_EQ(tune(khz), khz == kCapture ? TunerResult::kOk : TunerResult::kFailed) << khz;
+      if (khz == kCapture) tuner.Reset();
+    }
+  };
+  const struct {
+    const char* scan;
+    bool scan_mode;
+    size_t lines;  // Said in that scan.
+  } scans[] = {{"in scan mode", true, 1},
+               {"the next one", true, 1},
+               {"without the scan mode: before the capture and after it", false, 2}};
+  for (const auto& [scan, scan_mode, said] : scans) {
+    const size_t before = lines();
+    set_scan_mode(scan_mode ? 1 : 0);
+    scan_band();
+    EXPECT_EQ(lines() - before, said) << scan;
+  }
+  EXPECT_THAT(log->Lines("[FileTuner]").back(), testing::HasSubstr((air_ / "674000.ts").string()));
+  SetLogListener(nullptr);
 }
 
 TEST_F(FileTuner, ALiveMultiplexLoopsAndAChannelIsFoundByItsFrequency) {

@@ -65,6 +65,7 @@ class HeldDisk {
     faults_->matches = std::move(matches);
     platform::SetDiskFaults(faults_);
   }
+  Faults& faults() { return *faults_; }
 
  private:
   const std::shared_ptr<Faults> faults_ = std::make_shared<Faults>();
@@ -89,9 +90,14 @@ struct HeldCalls : platform::DiskFaults {
 
 struct HeldWrites final : HeldCalls {
   size_t WritableBytes(const std::string& path, size_t size) override {
-    if (Matches([&](const std::string& suffix) { return path.ends_with(suffix); })) Hold();
+    if (!Matches([&](const std::string& suffix) { return path.ends_with(suffix); })) return size;
+    if (taken >= after) Hold();
+    taken += size;
     return size;
   }
+
+  std::atomic<size_t> after = 0;
+  std::atomic<size_t> taken = 0;
 };
 
 struct HeldPaths final : HeldCalls {
@@ -100,11 +106,13 @@ struct HeldPaths final : HeldCalls {
   }
 };
 
-/// Writes to a file whose name ends in one of the suffixes wait.
+/// Writes to a file whose name ends in one of the suffixes wait, once such files have taken `after` bytes.
 class StuckDisk : public HeldDisk<HeldWrites> {
  public:
-  explicit StuckDisk(std::string suffix) : StuckDisk(std::vector{std::move(suffix)}) {}
-  explicit StuckDisk(std::vector<std::string> suffixes) : HeldDisk(std::move(suffixes)) {}
+  explicit StuckDisk(std::string suffix, size_t after = 0) : StuckDisk(std::vector{std::move(suffix)}, after) {}
+  explicit StuckDisk(std::vector<std::string> suffixes, size_t after = 0) : HeldDisk(std::move(suffixes)) {
+    faults().after = after;
+  }
 };
 
 /// Asking the file system about a path that contains `part`, making it, opening it or closing it waits.

@@ -232,6 +232,56 @@ TEST_F(Isdbt, ATableScanNumbersByItsCountryAndMarksTheServicesOfItsRegion) {
   EXPECT_THAT(Guide(), ElementsAre("05.01 TV5 473143", "05.31 1seg5 473143"));
 }
 
+// A scan sets the SI language, which numbers the services, and the region, whose services come first. A tune by
+// locator sets neither, and finds the services as the last scan that started would.
+TEST_F(Isdbt, ARefusedScanLeavesTheLanguageAndTheRegionAsTheyWere) {
+  const auto table = [](int country, int region) {
+    return Format(
+        "[%d]\nCountryCode=%d\nDTVType=2\nCountryName=C\nRegionID=%d\nRegionName=R\nNumOfRange=1\n"
+        "a=%d\nb=%d\nc=6000\nd=0\n",
+        country, country, region, kChannel13, kChannel13);
+  };
+  WriteFile(bench_.folder / "ScanConfigISDBT.ini", table(55, 1) + table(81, 2));
+  const struct {
+    int32_t country;
+    uint32_t region;
+    Station station;
+  } places[] = {{55, 1, {.key = 5, .brazilian = true}}, {81, 2, {}}};
+  const struct {
+    const char* refused;
+    std::function<HRESULT()> scan;
+    HRESULT answer;
+  } refusals[] = {
+      {"a step of 0", [&] { return tv_->scan->ScanRange(kChannel13, kChannel13, 0, 0, nullptr); }, E_INVALIDARG},
+      {"beyond the tuner", [&] { return tv_->scan->ScanRange(kChannel13, 4'294'968, kWidth, 0, nullptr); },
+       E_INVALIDARG},
+      {"no such table", [&] { return tv_->scan->ScanFromConfigTable(81, 9999, 0, nullptr); }, E_FAIL},
+      {"an append of step 0", [&] { return isdbt_->AppendScanRange(kChannel13, kChannel13, 0, 0, nullptr); },
+       E_INVALIDARG},
+  };
+  // Each service with its order.
+  const auto tune = [&](const std::u16string& locator) {
+    tv_->scan->SelectLocatorText(locator.c_str());
+    std::vector<std::string> found = Guide();
+    for (const auto& service : tv_->Services())
+      found.push_back(std::to_string(WordProperty(*service, ISDBTServiceOrder).value_or(0)));
+    return found;
+  };
+  for (const auto& [country, region, station] : places) {
+    SCOPED_TRACE(country);
+    Broadcast(kChannel13, station);
+    Open();
+    ASSERT_EQ(tv_->scan->ScanFromConfigTable(country, region, 0, nullptr), S_OK);
+    ASSERT_TRUE(tv_->events->Await(ZVMP_EV_DTV_ScanComplete));
+    const std::u16string locator = LocatorTextOf(*tv_->Services().at(0));
+    const std::vector<std::string> found = tune(locator);
+    for (const auto& [refused, scan, answer] : refusals) {
+      EXPECT_EQ(scan(), answer) << refused;
+      EXPECT_EQ(tune(locator), found) << refused;
+    }
+  }
+}
+
 TEST_F(Isdbt, AnAppendScanKeepsTheOtherFrequenciesWithTheirLinksAndTables) {
   Broadcast(kChannel13, {.has_duplicate = true});
   Broadcast(kChannel14, {.key = 2});

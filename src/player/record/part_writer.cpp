@@ -59,7 +59,7 @@ void PartWriter::Close() {
   if (!file_.Close()) End(RecorderCode::kWriteFailed);
   // Before the event, so that a host that hears it may record to the same name at once.
   files_.Release();
-  plan_.report(RecorderCode::kFileClosed, files_.Name().c_str());
+  plan_.report(RecorderCode::kFileClosed, files_.Name().c_str(), std::exchange(dropped_in_part_, 0));
 }
 
 void PartWriter::End(RecorderCode code, const char16_t* name) {

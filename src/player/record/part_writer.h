@@ -13,8 +13,13 @@ class PartWriter {
 
   /// False when the recording has ended.
   bool WriteChunk(ByteSpan bytes);
+  /// The stream lacks these bytes after those written last. They count against the part that holds those, or
+  /// before the first part against that one, and its `kFileClosed` says how many it lacks in all.
+  void Dropped(uint64_t bytes) { dropped_in_part_ += bytes; }
   /// Closes the open part, if there is one.
   void Close();
+  /// Of the latest part, or of the file that failed.
+  const std::u16string& Name() const { return files_.Name(); }
 
  private:
   bool HasSpaceFor(size_t size) const;
@@ -27,6 +32,7 @@ class PartWriter {
   platform::File file_;
   uint64_t left_in_part_ = 0;
   uint64_t left_in_total_;
+  uint64_t dropped_in_part_ = 0;
   bool ended_ = false;
 };
 

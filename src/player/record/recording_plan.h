@@ -1,6 +1,7 @@
 // What a recording is told at its start, and what it reports.
 #pragma once
 
+#include <concepts>
 #include <functional>
 #include <string>
 
@@ -26,8 +27,25 @@ enum class RecorderCode {
   kWriteFailed = 7,
 };
 
-/// `name` is that of a file or folder, or null. No lock is held, and the callback may stop the recorder.
-using RecorderCallback = std::function<void(RecorderCode code, const char16_t* name)>;
+/// `name` is that of a file or folder, or null. `dropped`, with `kFileClosed`, is how many bytes of the stream the
+/// part lacks because its writer fell too far behind; 0 otherwise. No lock is held, and the callback may stop the
+/// recorder.
+class RecorderCallback {
+ public:
+  using Function = std::function<void(RecorderCode code, const char16_t* name, uint64_t dropped)>;
+
+  RecorderCallback() = default;
+  /// Not explicit, so that a plan takes a lambda as it is.
+  template <std::convertible_to<Function> Callable>
+  RecorderCallback(Callable callable) : function_(std::move(callable)) {}
+
+  void operator()(RecorderCode code, const char16_t* name, uint64_t dropped = 0) const {
+    function_(code, name, dropped);
+  }
+
+ private:
+  Function function_;
+};
 
 struct RecordingPlan {
   uint32_t format = kRecordTransportStream;

@@ -162,21 +162,29 @@ int32_t CIsdbtControl::ReadData(uintptr_t first, uint32_t* size, const uint8_t**
 
 // Scanning.
 
-bool CIsdbtControl::SetScanPlace(uint32_t country, uint32_t region) {
-  if (state_.IsSearching()) return false;
+// The scan's thread reads the place from its first step, so it is set before the scan starts; a scan that is
+// refused, by its arguments, its table or the tuner, leaves the place as it was.
+HRESULT CIsdbtControl::ScanAt(uint32_t country, uint32_t region, const std::function<HRESULT()>& scan) {
+  if (state_.IsSearching()) return E_ACCESSDENIED;
+  const LanguageCode earlier_language = si_language_.Get();
+  const uint32_t earlier_region = filer_.Region();
   si_language_.Set(LanguageOf(country));
   filer_.SetRegion(region);
-  return true;
+  const HRESULT result = scan();
+  if (Failed(result)) {
+    si_language_.Set(earlier_language);
+    filer_.SetRegion(earlier_region);
+  }
+  return result;
 }
 
 HRESULT CIsdbtControl::ScanFromConfigTable(int32_t country, uint32_t region, uintptr_t cookie, IEventSink* sink) {
-  if (!SetScanPlace(static_cast<uint32_t>(country), region)) return E_ACCESSDENIED;
-  return CTSBroadcastControl::ScanFromConfigTable(country, region, cookie, sink);
+  return ScanAt(static_cast<uint32_t>(country), region,
+                [&] { return CTSBroadcastControl::ScanFromConfigTable(country, region, cookie, sink); });
 }
 
 HRESULT CIsdbtControl::ScanRange(uint32_t start, uint32_t end, uint32_t step, uintptr_t cookie, IEventSink* sink) {
-  if (!SetScanPlace(kCountryJapan, 0)) return E_ACCESSDENIED;
-  return CTSBroadcastControl::ScanRange(start, end, step, cookie, sink);
+  return ScanAt(kCountryJapan, 0, [&] { return CTSBroadcastControl::ScanRange(start, end, step, cookie, sink); });
 }
 
 HRESULT CIsdbtControl::AppendScanFromConfigTable(int32_t country, uint32_t region, uintptr_t cookie,

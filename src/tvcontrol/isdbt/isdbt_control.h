@@ -53,7 +53,8 @@ class CIsdbtControl final : public TableScanControl<IIsdbtControlEx>, private Re
 
   // Scanning.
   /// False during a search.
-  bool SetScanPlace(uint32_t country, uint32_t region);
+  /// Sets the SI language and the region that the scan that `scan` starts finds its services with.
+  HRESULT ScanAt(uint32_t country, uint32_t region, const std::function<HRESULT()>& scan);
   HRESULT AppendScan(const std::function<HRESULT()>& scan);
   void OnScanEvent(DeviceScanEvent event, int32_t value, const TuneLocator* locator) override;
   uint32_t ChannelFromFrequency(uint32_t frequency_khz) const override;

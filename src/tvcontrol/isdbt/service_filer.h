@@ -17,6 +17,7 @@ class ServiceFiler {
 
   /// Services with this area code are marked as local.
   void SetRegion(uint32_t region) { region_ = region; }
+  uint32_t Region() const { return region_; }
   /// Answers the number of services in the guide.
   int32_t AddService(CIsdbtTVService& service);
 
