@@ -150,6 +150,33 @@ TEST(PartFiles, CutALongNameAndRefuseAFolderThatLeavesNoRoom) {
   EXPECT_THAT(codes, ElementsAre(RecorderCode::kOpenFailed));
 }
 
+// The MP4 module renames its file to the name once it plays: a transport-stream part to another name of that file,
+// a hard or a symbolic link, then waits for the MP4 recording as for any writer of its file, and fails, leaving the
+// file as the module wrote it.
+TEST(PartFiles, LeaveAloneTheFileThatTheMp4ModuleMadeAtItsNameUnderItsOtherNames) {
+  const TempFolder folder;
+  // A full name is that of the first of the parts.
+  const fs::path made = folder / "rec/clip000.mp4";
+  fs::create_directories(made.parent_path());
+  PartFiles mp4({.format = kRecordMp4, .folder = made.parent_path().u16string(), .full_file_name = u"clip.mp4"});
+  ASSERT_TRUE(mp4.ClaimName());
+  WriteFile(folder / "rec/staged.tmp", "as the module wrote it");
+  fs::rename(folder / "rec/staged.tmp", made);
+  fs::create_hard_link(made, folder / "hard000.ts");
+  fs::create_symlink(made, folder / "soft000.ts");
+  const TestClock hastened(10'000);  // The writer's patience runs out at once.
+  for (const char16_t* name : {u"hard.ts", u"soft.ts"}) {
+    SCOPED_TRACE(ToUtf8(name));
+    PartFiles ts({.folder = folder.Wide(), .full_file_name = name});
+    const RecordingKey key;
+    EXPECT_FALSE(ts.CreateNext(&key));
+    EXPECT_FALSE(ts.CreateNext(nullptr));
+  }
+  EXPECT_EQ(ReadFile(made), ToBytes(AsBytes("as the module wrote it")));
+  EXPECT_THAT(folder.Files(), ::testing::UnorderedElementsAre("hard000.ts", "soft000.ts", "rec/clip000.mp4"))
+      << "no key file is left";
+}
+
 /// With the clock stopped, every recording begins in the same second.
 class RecordingTest : private TestClock, public PlayerTest {
  protected:
