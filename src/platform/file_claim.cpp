@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "platform/across_forks.h"
@@ -18,6 +19,7 @@ struct HeldFiles {
   void AfterForkInChild() {
     paths.clear();
     places.clear();
+    followed.clear();
     released.ForgetWaitsAfterFork();
   }
 
@@ -25,6 +27,9 @@ struct HeldFiles {
   Condition released;
   std::set<std::string> paths;
   std::set<FileClaim::Place> places;
+  // Of the claims whose file another makes: what the name reaches is theirs, whenever it has come. With the device
+  // of its folder, where a file made under the name is.
+  std::map<std::string, uint64_t> followed;
 };
 
 HeldFiles& Held() { return ProcessWideAcrossForks<HeldFiles>(); }
@@ -52,6 +57,7 @@ FileClaim& FileClaim::operator=(FileClaim&& other) noexcept {
     Release();
     path_ = std::exchange(other.path_, {});
     places_ = std::exchange(other.places_, {});
+    follows_name_ = std::exchange(other.follows_name_, false);
     process_ = other.process_;
   }
   return *this;
@@ -86,14 +92,42 @@ bool FileClaim::HoldOpened(const File& file, Milliseconds patience) {
   return Hold({place}, patience);
 }
 
+void FileClaim::HoldWhatItsNameReaches() {
+  const auto folder = std::ranges::find_if(places_, [](const Place& held) { return !held.name.empty(); });
+  if (follows_name_ || folder == places_.end()) return;
+  HeldFiles& held = Held();
+  const std::lock_guard lock(held.mutex);
+  held.followed.emplace(path_, folder->identity.device);
+  follows_name_ = true;
+}
+
 bool FileClaim::Hold(std::vector<Place> wanted, Milliseconds patience) {
   std::erase_if(wanted, [&](const Place& place) { return std::ranges::count(places_, place) != 0; });
   HeldFiles& held = Held();
+  // What the names of files that others make reach now, asked outside the lock as `HoldPlace` asks. Only on the
+  // devices of the files wanted, so that a disk that does not answer holds up no writer of another.
+  std::vector<std::pair<std::string, FileIdentity>> reached;
+  std::vector<std::string> names;
+  {
+    const std::lock_guard lock(held.mutex);
+    for (const auto& [name, device] : held.followed) {
+      const auto on_device = [&](const Place& place) {
+        return place.name.empty() && place.identity.device == device;
+      };
+      if (name != path_ && std::ranges::any_of(wanted, on_device)) names.push_back(name);
+    }
+  }
+  for (const std::string& name : names) {
+    if (const auto identity = IdentityOf(name)) reached.emplace_back(name, *identity);
+  }
   std::unique_lock lock(held.mutex);
-  const auto free = [&] {
-    return std::ranges::none_of(wanted, [&](const Place& place) { return held.places.contains(place); });
+  const auto taken = [&](const Place& place) {
+    return held.places.contains(place) ||
+           (place.name.empty() && std::ranges::any_of(reached, [&](const auto& name_and_identity) {
+              return name_and_identity.second == place.identity && held.followed.contains(name_and_identity.first);
+            }));
   };
-  if (!held.released.Wait(lock, patience, free)) return false;
+  if (!held.released.Wait(lock, patience, [&] { return std::ranges::none_of(wanted, taken); })) return false;
   held.places.insert(wanted.begin(), wanted.end());
   places_.insert(places_.end(), wanted.begin(), wanted.end());
   return true;
@@ -105,11 +139,13 @@ void FileClaim::Release() {
   if (process_ != getpid()) {
     path_.clear();
     places_.clear();
+    follows_name_ = false;
     return;
   }
   HeldFiles& held = Held();
   {
     const std::lock_guard lock(held.mutex);
+    if (std::exchange(follows_name_, false)) held.followed.erase(path_);
     held.paths.erase(std::exchange(path_, {}));
     for (const Place& place : std::exchange(places_, {})) held.places.erase(place);
   }

@@ -27,6 +27,7 @@ class FileClaim {
   FileClaim(FileClaim&& other) noexcept
       : path_(std::exchange(other.path_, {})),
         places_(std::exchange(other.places_, {})),
+        follows_name_(std::exchange(other.follows_name_, false)),
         process_(other.process_) {}
   FileClaim& operator=(FileClaim&& other) noexcept;
   ~FileClaim() { Release(); }
@@ -41,6 +42,10 @@ class FileClaim {
   /// Once the file is open, also holds what was opened, which another writer may have made or put at the name
   /// since `HoldPlace`. Waits in the same way.
   bool HoldOpened(const File& file, Milliseconds patience);
+  /// For a file that another makes at the name, as a module that renames its own file to it: also holds, from now
+  /// on, whatever the name reaches when a writer of a file on the disk of its folder asks, also a file that has
+  /// come since. After a `HoldPlace` that found the folder.
+  void HoldWhatItsNameReaches();
 
   void Release();
 
@@ -57,6 +62,7 @@ class FileClaim {
 
   std::string path_;
   std::vector<Place> places_;
+  bool follows_name_ = false;
   pid_t process_ = 0;
 };
 

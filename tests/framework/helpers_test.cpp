@@ -46,6 +46,8 @@ TEST(BitReader, ReadsAcrossBytesAndRemembersAnOverrun) {
 TEST(CallDisk, AForkedChildFindsNoCallOfItsParentUnderWay) {
 #if defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the thread sanitizer lets the child of a fork start no thread";
+#elif defined(__arm__)
+  GTEST_SKIP() << "the emulator that runs the 32-bit ARM tests cannot start a thread in the child of a fork";
 #endif
   constexpr unsigned kChildSeconds = 10;
   constexpr int kCalled = 0;

@@ -278,6 +278,64 @@ TEST(FileClaim, HoldsTheFileUnderItsOtherNamesOnTheDisk) {
   EXPECT_FALSE(other_name("soft.ts")) << "held by the later claim now";
 }
 
+// A file that another makes at the name, as the MP4 module renames its own to it once it plays, is held under its
+// other names whenever it has come: a hard link or a symbolic link to it.
+TEST(FileClaim, HoldsWhatANameReachesWhoseFileAnotherMakes) {
+  const test::TempFolder folder;
+  const std::string name = (folder / "clip.mp4").string();
+  FileClaim held(name, 0ms);
+  ASSERT_TRUE(held && held.HoldPlace(0ms)) << "nothing is there yet";
+  held.HoldWhatItsNameReaches();
+  test::WriteFile(folder / "staged.tmp", "made by another");
+  std::filesystem::rename(folder / "staged.tmp", name);
+  std::filesystem::create_hard_link(name, folder / "hard.ts");
+  std::filesystem::create_symlink(name, folder / "soft.ts");
+  for (const char* other_name : {"hard.ts", "soft.ts"}) {
+    SCOPED_TRACE(other_name);
+    FileClaim other((folder / other_name).string(), 0ms);
+    ASSERT_TRUE(other) << "another name";
+    EXPECT_FALSE(other.HoldPlace(0ms));
+    EXPECT_FALSE(other.HoldOpened(File((folder / other_name).string(), File::kWriteKeeping), 0ms));
+  }
+  held.Release();
+  FileClaim later((folder / "hard.ts").string(), 0ms);
+  EXPECT_TRUE(later && later.HoldPlace(0ms)) << "once the claim is released";
+}
+
+// Another disk is not asked: one that has stopped answering would hold up the writer of a file on this one.
+TEST(FileClaim, AsksAboutANameWhoseFileAnotherMakesOnlyForAFileOnItsDisk) {
+  const test::TempFolder folder;
+  char other_disk[] = "/dev/shm/zvmp-XXXXXX";
+  struct stat here = {}, there = {};
+  if (mkdtemp(other_disk) == nullptr) GTEST_SKIP() << "no memory disk";
+  const std::filesystem::path elsewhere = other_disk;
+  if (stat(folder.Path().c_str(), &here) != 0 || stat(other_disk, &there) != 0 || here.st_dev == there.st_dev) {
+    std::filesystem::remove_all(elsewhere);
+    GTEST_SKIP() << "the memory disk is not another disk";
+  }
+  struct AskedAbout final : DiskFaults {
+    void Reach(const std::string& path) override {
+      if (path.ends_with("clip.mp4")) ++asked;
+    }
+    std::atomic<int> asked = 0;
+  };
+  const auto faults = std::make_shared<AskedAbout>();
+  for (const std::filesystem::path& disk : {elsewhere, folder.Path()}) {
+    SCOPED_TRACE(disk.string());
+    FileClaim followed((disk / "clip.mp4").string(), 0ms);
+    ASSERT_TRUE(followed && followed.HoldPlace(0ms));
+    followed.HoldWhatItsNameReaches();
+    SetDiskFaults(faults);
+    faults->asked = 0;
+    const std::string part = (folder / "part.ts").string();
+    FileClaim writer(part, 0ms);
+    EXPECT_TRUE(writer && writer.HoldPlace(0ms) && writer.HoldOpened(File(part, File::kWrite), 0ms));
+    SetDiskFaults(nullptr);
+    EXPECT_EQ(faults->asked != 0, disk == folder.Path());
+  }
+  std::filesystem::remove_all(elsewhere);
+}
+
 // A writer that could read would wait in its own pipe once its reader has gone, when the pipe is full.
 TEST(File, AWriteIntoAPipeWhoseReaderHasGoneFails) {
   const test::TempFolder folder;

@@ -150,6 +150,33 @@ TEST(PartFiles, CutALongNameAndRefuseAFolderThatLeavesNoRoom) {
   EXPECT_THAT(codes, ElementsAre(RecorderCode::kOpenFailed));
 }
 
+// The MP4 module renames its file to the name once it plays: a transport-stream part to another name of that file,
+// a hard or a symbolic link, then waits for the MP4 recording as for any writer of its file, and fails, leaving the
+// file as the module wrote it.
+TEST(PartFiles, LeaveAloneTheFileThatTheMp4ModuleMadeAtItsNameUnderItsOtherNames) {
+  const TempFolder folder;
+  // A full name is that of the first of the parts.
+  const fs::path made = folder / "rec/clip000.mp4";
+  fs::create_directories(made.parent_path());
+  PartFiles mp4({.format = kRecordMp4, .folder = made.parent_path().u16string(), .full_file_name = u"clip.mp4"});
+  ASSERT_TRUE(mp4.ClaimName());
+  WriteFile(folder / "rec/staged.tmp", "as the module wrote it");
+  fs::rename(folder / "rec/staged.tmp", made);
+  fs::create_hard_link(made, folder / "hard000.ts");
+  fs::create_symlink(made, folder / "soft000.ts");
+  const TestClock hastened(10'000);  // The writer's patience runs out at once.
+  for (const char16_t* name : {u"hard.ts", u"soft.ts"}) {
+    SCOPED_TRACE(ToUtf8(name));
+    PartFiles ts({.folder = folder.Wide(), .full_file_name = name});
+    const RecordingKey key;
+    EXPECT_FALSE(ts.CreateNext(&key));
+    EXPECT_FALSE(ts.CreateNext(nullptr));
+  }
+  EXPECT_EQ(ReadFile(made), ToBytes(AsBytes("as the module wrote it")));
+  EXPECT_THAT(folder.Files(), ::testing::UnorderedElementsAre("hard000.ts", "soft000.ts", "rec/clip000.mp4"))
+      << "no key file is left";
+}
+
 /// With the clock stopped, every recording begins in the same second.
 class RecordingTest : private TestClock, public PlayerTest {
  protected:
@@ -760,14 +787,18 @@ TEST_F(RecordingTest, AnotherFolderThatDoesNotAnswerHoldsUpNoStart) {
   StalledPaths disk("stalled");
   auto first = std::async(std::launch::async, [&] { return As<IRecording>()->StartRecording(); });
   ASSERT_TRUE(disk.AwaitHeld());
-  // More than the folder checks may take, less than the start's patience.
+  // More than the folder checks may take, less than the start's patience. The start may have begun its wait only
+  // after the first step, and then ends after the second; a start that waits on the other folder for all its
+  // patience has failed by then.
   const Milliseconds step = kDiskPatience * 3 / 4;
-  Advance(step);
-  const bool in_time = first.wait_for(kPatience) == std::future_status::ready;
-  // So that a start that waits longer ends, and fails the test rather than hold it.
-  if (!in_time) Advance(kDiskPatience);
-  EXPECT_TRUE(in_time) << "the start waits on the other folder for all its patience";
-  ASSERT_EQ(first.get(), S_OK);
+  constexpr int kSteps = 2;
+  constexpr auto kStepPatience = 5s;
+  for (int taken = 0; taken < kSteps && first.wait_for(0s) != std::future_status::ready; ++taken) {
+    Advance(step);
+    (void)first.wait_for(kStepPatience);
+  }
+  ASSERT_EQ(first.wait_for(0s), std::future_status::ready);
+  ASSERT_EQ(first.get(), S_OK) << "the start waited on the other folder for all its patience";
   ASSERT_EQ(As<IRecording>()->StopRecording(), S_OK);
   // The stopped clock would hold a wait for the folder for good.
   auto next = std::async(std::launch::async, [&] { return As<IRecording>()->StartRecording(); });

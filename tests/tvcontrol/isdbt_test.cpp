@@ -203,14 +203,16 @@ TEST_F(Isdbt, AScanFilesEachServiceOnceWithItsFrequenciesPartnerAndDuplicates) {
   EXPECT_THAT(driver_.Pids(), IsEmpty());
 }
 
+// A scan table of one country with one region, whose one range is channel 13.
+std::string ScanTable(int country, int region) {
+  return Format(
+      "[%d]\nCountryCode=%d\nDTVType=2\nCountryName=C\nRegionID=%d\nRegionName=R\nNumOfRange=1\n"
+      "a=%d\nb=%d\nc=6000\nd=0\n",
+      country, country, region, kChannel13, kChannel13);
+}
+
 TEST_F(Isdbt, ATableScanNumbersByItsCountryAndMarksTheServicesOfItsRegion) {
-  const auto table = [](int country, int region) {
-    return Format(
-        "[%d]\nCountryCode=%d\nDTVType=2\nCountryName=C\nRegionID=%d\nRegionName=R\nNumOfRange=1\n"
-        "a=%d\nb=%d\nc=6000\nd=0\n",
-        country, country, region, kChannel13, kChannel13);
-  };
-  WriteFile(bench_.folder / "ScanConfigISDBT.ini", table(55, 1) + table(81, 2));
+  WriteFile(bench_.folder / "ScanConfigISDBT.ini", ScanTable(55, 1) + ScanTable(81, 2));
   Open();
   const auto scan = [&](int32_t country, uint32_t region) {
     ASSERT_EQ(tv_->scan->ScanFromConfigTable(country, region, 0, nullptr), S_OK);
@@ -235,13 +237,7 @@ TEST_F(Isdbt, ATableScanNumbersByItsCountryAndMarksTheServicesOfItsRegion) {
 // A scan sets the SI language, which numbers the services, and the region, whose services come first. A tune by
 // locator sets neither, and finds the services as the last scan that started would.
 TEST_F(Isdbt, ARefusedScanLeavesTheLanguageAndTheRegionAsTheyWere) {
-  const auto table = [](int country, int region) {
-    return Format(
-        "[%d]\nCountryCode=%d\nDTVType=2\nCountryName=C\nRegionID=%d\nRegionName=R\nNumOfRange=1\n"
-        "a=%d\nb=%d\nc=6000\nd=0\n",
-        country, country, region, kChannel13, kChannel13);
-  };
-  WriteFile(bench_.folder / "ScanConfigISDBT.ini", table(55, 1) + table(81, 2));
+  WriteFile(bench_.folder / "ScanConfigISDBT.ini", ScanTable(55, 1) + ScanTable(81, 2));
   const struct {
     int32_t country;
     uint32_t region;

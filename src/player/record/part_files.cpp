@@ -49,8 +49,13 @@ bool PartFiles::ClaimName() {
   for (;; ++number_) {
     name_ = NameOf(extension_);
     claim_ = platform::FileClaim(name_, 0ms);
-    if (replaces_ || name_.size() >= kMaxPath) return claim_ && name_.size() < kMaxPath && claim_.HoldPlace(0ms);
-    if (claim_ && !platform::PathExists(name_) && claim_.HoldPlace(0ms)) return true;
+    const bool held = replaces_ || name_.size() >= kMaxPath
+                          ? claim_ && name_.size() < kMaxPath && claim_.HoldPlace(0ms)
+                          : claim_ && !platform::PathExists(name_) && claim_.HoldPlace(0ms);
+    if (!held && !replaces_ && name_.size() < kMaxPath) continue;
+    // The module renames its file to the name once it plays: that file is held too, under its every name.
+    if (held) claim_.HoldWhatItsNameReaches();
+    return held;
   }
 }
 
