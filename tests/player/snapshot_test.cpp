@@ -208,8 +208,12 @@ TEST_F(SnapshotTest, ACloseGivesUpOnAWriterStuckInAFifoThatNobodyReads) {
   EXPECT_EQ(CallWhileStuck(fifo, [&] { return player->Close(); }).size(), 153'666u);
 }
 
-// Each of the stops waited its own patience, one after the other: 2 s for the recording's writer, then 3 s.
-TEST_F(SnapshotTest, ACloseGivesUpOnAStuckRecordingAndAStuckSnapshotWithinOnePatienceInAll) {
+// Each of the stops waited its own patience, one after the other: 2 s for the recording's writer, then 3 s. An
+// Open closes the session that it replaces as a Close does, and had no patience of its own at all.
+class StuckWritersTest : public SnapshotTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(StuckWritersTest, ACloseOrAnOpenGivesUpOnAStuckRecordingAndAStuckSnapshotWithinOnePatienceInAll) {
+  const bool opens = GetParam();
   Begin(kLiveTv);
   Notify(ZVMP_EV_DTV_Connected, ToParam(u"ts"));
   ASSERT_EQ(As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, out.Path().u16string().c_str()), S_OK);
@@ -228,7 +232,7 @@ TEST_F(SnapshotTest, ACloseGivesUpOnAStuckRecordingAndAStuckSnapshotWithinOnePat
   ASSERT_TRUE(disk.AwaitHeld(2));
 
   constexpr Milliseconds kStep = 100ms;
-  auto closed = std::async(std::launch::async, [&] { return player->Close(); });
+  auto closed = std::async(std::launch::async, [&] { return opens ? Open(kLiveTv) : player->Close(); });
   Milliseconds waited{};
   ASSERT_TRUE(Eventually([&] {
     if (closed.wait_for(0s) == std::future_status::ready) return true;
@@ -241,6 +245,9 @@ TEST_F(SnapshotTest, ACloseGivesUpOnAStuckRecordingAndAStuckSnapshotWithinOnePat
   EXPECT_LT(waited, 4s);
   disk.Release();
 }
+
+INSTANTIATE_TEST_SUITE_P(CloseAndOpen, StuckWritersTest, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Open" : "Close"; });
 
 TEST_F(SnapshotTest, TakesThePixelsFromThePluginsFrameHandler) {
   struct Handler final : ComObject<IFrameHandler> {
