@@ -232,16 +232,20 @@ TEST_P(StuckWritersTest, ACloseOrAnOpenGivesUpOnAStuckRecordingAndAStuckSnapshot
   ASSERT_TRUE(disk.AwaitHeld(2));
 
   constexpr Milliseconds kStep = 100ms;
-  auto closed = std::async(std::launch::async, [&] { return opens ? Open(kLiveTv) : player->Close(); });
+  // On the call's own thread, which may begin well after the clock has begun to move on.
   Milliseconds waited{};
+  auto closed = std::async(std::launch::async, [&] {
+    const Milliseconds begun = platform::Now();
+    const HRESULT result = opens ? Open(kLiveTv) : player->Close();
+    waited = platform::Now() - begun;
+    return result;
+  });
   ASSERT_TRUE(Eventually([&] {
     if (closed.wait_for(0s) == std::future_status::ready) return true;
     Advance(kStep);
-    waited += kStep;
     return false;
   }));
   EXPECT_EQ(closed.get(), S_OK);
-  // The clock may also have been moved on before the Close began to wait.
   EXPECT_LT(waited, 4s);
   disk.Release();
 }
