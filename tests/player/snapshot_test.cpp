@@ -231,7 +231,8 @@ TEST_P(StuckWritersTest, ACloseOrAnOpenGivesUpOnAStuckRecordingAndAStuckSnapshot
   Show(bars.frame);
   ASSERT_TRUE(disk.AwaitHeld(2));
 
-  constexpr Milliseconds kStep = 100ms;
+  // Slowly enough that the call keeps up with the clock, even on a loaded machine.
+  constexpr Milliseconds kStep = 10ms;
   // On the call's own thread, which may begin well after the clock has begun to move on.
   Milliseconds waited{};
   auto closed = std::async(std::launch::async, [&] {
@@ -246,7 +247,10 @@ TEST_P(StuckWritersTest, ACloseOrAnOpenGivesUpOnAStuckRecordingAndAStuckSnapshot
     return false;
   }));
   EXPECT_EQ(closed.get(), S_OK);
-  EXPECT_LT(waited, 4s);
+  // The two patiences one after the other would be 5 s at least; one deadline is 3 s, and the rest is how far the
+  // clock went on before the call saw it.
+  constexpr Milliseconds kOneAfterTheOther = 2s + 3s;
+  EXPECT_LT(waited, kOneAfterTheOther);
   disk.Release();
 }
 
