@@ -37,6 +37,9 @@ HRESULT CMediaPlayer::Open(ISourceContext* context, WindowHandle window, const c
   if (context == nullptr) return E_POINTER;
   // The source that is about to be closed may hold the only other reference.
   const ComPtr<ISourceContext> kept = context;
+  // It closes the session that it replaces as a Close does, and so waits for its stuck writers as long, in all
+  // with what opening the next one waits for.
+  const platform::CallDeadline deadline(kClosePatience);
   const auto open = [&] {
     CloseSession();
     return OpenSession(*context, window, path, cookie, sink);

@@ -787,15 +787,16 @@ TEST_F(RecordingTest, AnotherFolderThatDoesNotAnswerHoldsUpNoStart) {
   StalledPaths disk("stalled");
   auto first = std::async(std::launch::async, [&] { return As<IRecording>()->StartRecording(); });
   ASSERT_TRUE(disk.AwaitHeld());
-  // More than the folder checks may take, less than the start's patience. The start may have begun its wait only
-  // after the first step, and then ends after the second; a start that waits on the other folder for all its
-  // patience has failed by then.
-  const Milliseconds step = kDiskPatience * 3 / 4;
-  constexpr int kSteps = 2;
-  constexpr auto kStepPatience = 5s;
-  for (int taken = 0; taken < kSteps && first.wait_for(0s) != std::future_status::ready; ++taken) {
-    Advance(step);
-    (void)first.wait_for(kStepPatience);
+  // The clock moves on in steps, each given time to be heard: a wait may begin only after the step before it,
+  // which it then does not count. The folder checks give up within half the start's patience, and the start has
+  // made its own folder well before the rest has passed; one that waits on the other folder for all its patience
+  // fails.
+  constexpr Milliseconds kStep = kDiskPatience / 8;
+  constexpr auto kHeard = 100ms;
+  for (Milliseconds moved{}; moved <= kDiskPatience && first.wait_for(0s) != std::future_status::ready;
+       moved += kStep) {
+    Advance(kStep);
+    (void)first.wait_for(kHeard);
   }
   ASSERT_EQ(first.wait_for(0s), std::future_status::ready);
   ASSERT_EQ(first.get(), S_OK) << "the start waited on the other folder for all its patience";

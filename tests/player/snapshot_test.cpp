@@ -208,8 +208,12 @@ TEST_F(SnapshotTest, ACloseGivesUpOnAWriterStuckInAFifoThatNobodyReads) {
   EXPECT_EQ(CallWhileStuck(fifo, [&] { return player->Close(); }).size(), 153'666u);
 }
 
-// Each of the stops waited its own patience, one after the other: 2 s for the recording's writer, then 3 s.
-TEST_F(SnapshotTest, ACloseGivesUpOnAStuckRecordingAndAStuckSnapshotWithinOnePatienceInAll) {
+// Each of the stops waited its own patience, one after the other: 2 s for the recording's writer, then 3 s. An
+// Open closes the session that it replaces as a Close does, and had no patience of its own at all.
+class StuckWritersTest : public SnapshotTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(StuckWritersTest, ACloseOrAnOpenGivesUpOnAStuckRecordingAndAStuckSnapshotWithinOnePatienceInAll) {
+  const bool opens = GetParam();
   Begin(kLiveTv);
   Notify(ZVMP_EV_DTV_Connected, ToParam(u"ts"));
   ASSERT_EQ(As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, out.Path().u16string().c_str()), S_OK);
@@ -227,20 +231,31 @@ TEST_F(SnapshotTest, ACloseGivesUpOnAStuckRecordingAndAStuckSnapshotWithinOnePat
   Show(bars.frame);
   ASSERT_TRUE(disk.AwaitHeld(2));
 
-  constexpr Milliseconds kStep = 100ms;
-  auto closed = std::async(std::launch::async, [&] { return player->Close(); });
+  // Slowly enough that the call keeps up with the clock, even on a loaded machine.
+  constexpr Milliseconds kStep = 10ms;
+  // On the call's own thread, which may begin well after the clock has begun to move on.
   Milliseconds waited{};
+  auto closed = std::async(std::launch::async, [&] {
+    const Milliseconds begun = platform::Now();
+    const HRESULT result = opens ? Open(kLiveTv) : player->Close();
+    waited = platform::Now() - begun;
+    return result;
+  });
   ASSERT_TRUE(Eventually([&] {
     if (closed.wait_for(0s) == std::future_status::ready) return true;
     Advance(kStep);
-    waited += kStep;
     return false;
   }));
   EXPECT_EQ(closed.get(), S_OK);
-  // The clock may also have been moved on before the Close began to wait.
-  EXPECT_LT(waited, 4s);
+  // The two patiences one after the other would be 5 s at least; one deadline is 3 s, and the rest is how far the
+  // clock went on before the call saw it.
+  constexpr Milliseconds kOneAfterTheOther = 2s + 3s;
+  EXPECT_LT(waited, kOneAfterTheOther);
   disk.Release();
 }
+
+INSTANTIATE_TEST_SUITE_P(CloseAndOpen, StuckWritersTest, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Open" : "Close"; });
 
 TEST_F(SnapshotTest, TakesThePixelsFromThePluginsFrameHandler) {
   struct Handler final : ComObject<IFrameHandler> {

@@ -118,6 +118,22 @@ TEST_F(TsStore, AStopLeavesAWriterThatIsStuckInTheFileSystemToFinishAlone) {
   EXPECT_TRUE(test::Eventually([&] { return folder_.Files().empty(); }));
 }
 
+// The writer was not stuck, having nothing to write, and the files that its store held were closed on the
+// caller's thread, which the disk held for as long as it did not answer.
+TEST_F(TsStore, AStopDoesNotWaitPastItsPatienceToCloseFilesOnADiskThatDoesNotAnswer) {
+  Open(store_, 60);
+  Receive(2);
+  ASSERT_THAT(folder_.Files(), ElementsAre("ZV_TS_00000001.dat"));
+  test::StalledPaths disk(folder_.Path().string());
+  clock_.SetSpeed(10'000);
+  auto stopped = std::async(std::launch::async, [&] { store_.Stop(); });
+  const bool returned = stopped.wait_for(test::kPatience) == std::future_status::ready;
+  EXPECT_TRUE(returned) << "Stop waits for the disk";
+  disk.Release();
+  stopped.get();
+  EXPECT_TRUE(test::Eventually([&] { return folder_.Files().empty(); }));
+}
+
 TEST_F(TsStore, GivesAJitteryReaderEveryWordOnceAcrossAPauseAndFileDeletions) {
   Open(store_, 90);
   Receive(1);

@@ -1,5 +1,7 @@
 #include "tvcontrol/isdbt/isdbt_control.h"
 
+#include <optional>
+
 #include "framework/property_table.h"
 #include "guide/isdbt_numbering.h"
 #include "tvcontrol/caption_list.h"
@@ -162,20 +164,47 @@ int32_t CIsdbtControl::ReadData(uintptr_t first, uint32_t* size, const uint8_t**
 
 // Scanning.
 
-// The scan's thread reads the place from its first step, so it is set before the scan starts; a scan that is
-// refused, by its arguments, its table or the tuner, leaves the place as it was.
+namespace {
+
+/// The SI language and the region that a scan finds its services with.
+struct SiPlace {
+  LanguageCode language;
+  uint32_t region;
+};
+
+/// The place of the scan that the calling thread is starting, and the control's place before it, once the scan has
+/// begun.
+struct PlaceAsked {
+  const void* control;
+  SiPlace place;
+  std::optional<SiPlace> earlier;
+};
+constinit thread_local PlaceAsked* place_asked = nullptr;
+
+}  // namespace
+
+// The scan's thread reads the place from its first step, so it is set as the scan begins, once the arguments and
+// the table have passed their checks; a tuner that then refuses to start has it put back.
 HRESULT CIsdbtControl::ScanAt(uint32_t country, uint32_t region, const std::function<HRESULT()>& scan) {
   if (state_.IsSearching()) return E_ACCESSDENIED;
-  const LanguageCode earlier_language = si_language_.Get();
-  const uint32_t earlier_region = filer_.Region();
-  si_language_.Set(LanguageOf(country));
-  filer_.SetRegion(region);
+  PlaceAsked asked = {.control = this, .place = {LanguageOf(country), region}, .earlier = std::nullopt};
+  PlaceAsked* const outer = std::exchange(place_asked, &asked);
   const HRESULT result = scan();
-  if (Failed(result)) {
-    si_language_.Set(earlier_language);
-    filer_.SetRegion(earlier_region);
+  place_asked = outer;
+  if (Failed(result) && asked.earlier) {
+    si_language_.Set(asked.earlier->language);
+    filer_.SetRegion(asked.earlier->region);
   }
   return result;
+}
+
+HRESULT CIsdbtControl::BeginScan(uintptr_t cookie, IEventSink* sink) {
+  const HRESULT begun = TableScanControl::BeginScan(cookie, sink);
+  if (begun != S_OK || place_asked == nullptr || place_asked->control != this || place_asked->earlier) return begun;
+  place_asked->earlier = SiPlace{si_language_.Get(), filer_.Region()};
+  si_language_.Set(place_asked->place.language);
+  filer_.SetRegion(place_asked->place.region);
+  return begun;
 }
 
 HRESULT CIsdbtControl::ScanFromConfigTable(int32_t country, uint32_t region, uintptr_t cookie, IEventSink* sink) {

@@ -52,9 +52,10 @@ class CIsdbtControl final : public TableScanControl<IIsdbtControlEx>, private Re
   HRESULT ApplyTimeOffsetSetting() override { return S_OK; }
 
   // Scanning.
-  /// False during a search.
-  /// Sets the SI language and the region that the scan that `scan` starts finds its services with.
+  /// Has the scan that `scan` starts find its services with the place, which is set only once every check has
+  /// passed and the scan has begun: a refused call changes nothing.
   HRESULT ScanAt(uint32_t country, uint32_t region, const std::function<HRESULT()>& scan);
+  HRESULT BeginScan(uintptr_t cookie, IEventSink* sink) override;
   HRESULT AppendScan(const std::function<HRESULT()>& scan);
   void OnScanEvent(DeviceScanEvent event, int32_t value, const TuneLocator* locator) override;
   uint32_t ChannelFromFrequency(uint32_t frequency_khz) const override;

@@ -16,6 +16,8 @@ constexpr uint8_t kFrameIdMask = 0x3F;
 
 // As long as the recorder's writer is waited for.
 constexpr platform::Thread::Patience kStopPatience = {2s, u"[CSegmentBuffer::Stop] Still writing\n"};
+constexpr platform::Thread::Patience kFilesPatience = {kStopPatience.time,
+                                                       u"[CSegmentBuffer::Stop] The files do not close\n"};
 
 }  // namespace
 
@@ -115,6 +117,8 @@ bool CSegmentBuffer::Start() {
 }
 
 void CSegmentBuffer::Stop() {
+  // The writer's end and that of its files, together.
+  const platform::CallDeadline deadline(kStopPatience.time);
   writer_.StopWithin(kStopPatience);
   const auto emptied = std::make_shared<Store>(kind_);
   emptied->params = store_->params;
@@ -123,8 +127,12 @@ void CSegmentBuffer::Stop() {
     // A writer that was let go may be calling out still, and calls out no more after this.
     const std::lock_guard lock(store_->source_mutex);
   }
-  // Unless the writer still holds it, the old store goes here, and its files with it.
-  store_ = emptied;
+  // Unless the writer still holds it, the old store goes now, and its files with it. Their close may wait as long
+  // as a disk that does not answer, so it is made on a thread of its own, which is let go after the patience: on a
+  // healthy disk the files are gone when this returns.
+  platform::Thread ender;
+  auto ends = [old = std::exchange(store_, emptied)](platform::StopToken&) mutable { old.reset(); };
+  if (ender.Start("zv-close", std::move(ends))) ender.StopWithin(kFilesPatience);
 }
 
 bool CSegmentBuffer::WriteOnce() { return store_->Accept(store_->source(store_->Room())); }
