@@ -56,13 +56,19 @@ TEST(CallDisk, AForkedChildFindsNoCallOfItsParentUnderWay) {
   const DiskFolders about = {folder.Wide()};
   const auto entered = std::make_shared<platform::Event>();
   const auto left = std::make_shared<platform::Event>();
+  // The thread that waits for the call, and the call's own.
+  std::atomic<pid_t> waiting = 0;
+  const auto calling = std::make_shared<std::atomic<pid_t>>(0);
   std::thread parents_call([&] {
-    (void)CallDisk(nullptr, about, [entered, left] {
+    waiting = gettid();
+    (void)CallDisk(nullptr, about, [entered, left, calling] {
+      *calling = gettid();
       entered->Set();
       left->Wait();
     });
   });
   ASSERT_TRUE(entered->Wait(test::kPatience));
+  ASSERT_TRUE(test::AreAsleep({&waiting, calling.get()}));
 
   // Without waiting for an earlier call, which the parent's would be.
   EXPECT_EQ(test::ExitCodeOfChild(

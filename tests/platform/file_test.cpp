@@ -187,7 +187,8 @@ TEST(FileClaim, HoldsAFileUnderEverySpellingOfItsPathUntilItIsReleased) {
 }
 
 // This address sanitizer's allocator holds its lock across no fork, so that a child whose parent's thread was
-// allocating hangs in its first allocation: there a fork comes between two turns of the thread that claims.
+// allocating hangs in its first allocation: there a fork comes between two turns of the thread that claims, once it
+// has had one, and so is past what its start allocates.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kForksBetweenTurns = true;
 #else
@@ -218,6 +219,7 @@ TEST(FileClaim, AForkedChildStartsWithNoClaimsWhileItsParentsThreadsClaimAndRele
   }
   // Which holds the file between its turns.
   Thread claimer;
+  Event turned;
   ASSERT_TRUE(claimer.Start("claimer", [&](StopToken& stop) {
     FileClaim claim;
     while (!stop.Requested()) {
@@ -225,8 +227,10 @@ TEST(FileClaim, AForkedChildStartsWithNoClaimsWhileItsParentsThreadsClaimAndRele
       if (kForksBetweenTurns) turn.lock();
       claim.Release();
       claim = FileClaim(churned, kForever);
+      turned.Set();
     }
   }));
+  ASSERT_TRUE(turned.Wait(test::kPatience));
 
   int code = kClaimedBoth, child = 0;
   for (; child < kChildren && code == kClaimedBoth; ++child) {

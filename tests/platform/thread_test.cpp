@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 
 #include "platform/message_window.h"
+#include "support/child.h"
 #include "support/event_log.h"
 #include "support/signals.h"
 #include "support/test_clock.h"
@@ -121,18 +122,30 @@ TEST(Thread, AProcessThatExitsDoesNotWaitForARunThatWasLetGo) {
 // would fail or never end.
 TEST(Thread, AForkedChildNeitherJoinsNorWaitsForTheThreadsOfItsParent) {
   GTEST_FLAG_SET(death_test_style, "fast");
+  // Each in turn, and the fork only once each has left or sleeps: none is then inside the allocator.
+  std::atomic<pid_t> ended_id = 0, running_id = 0;
+  const auto stuck_id = std::make_shared<std::atomic<pid_t>>(0);
   // Ended, and not yet joined.
   Thread ended;
-  ASSERT_TRUE(ended.Start("ended", [](StopToken&) {}));
+  ASSERT_TRUE(ended.Start("ended", [&](StopToken&) { ended_id = gettid(); }));
   ASSERT_TRUE(ended.WaitForEnd(kPatience));
+  ASSERT_TRUE(test::HasLeft(ended_id));
   // Waiting for a stop.
   Thread running;
-  ASSERT_TRUE(running.Start("running", [](StopToken& stop) { stop.SleepFor(kForever); }));
+  ASSERT_TRUE(running.Start("running", [&](StopToken& stop) {
+    running_id = gettid();
+    stop.SleepFor(kForever);
+  }));
+  ASSERT_TRUE(test::AreAsleep({&running_id}));
   // Let go, and still stuck: the child's exit does not wait for it either.
   const auto unstuck = std::make_shared<Event>();
   Thread stuck;
-  ASSERT_TRUE(stuck.Start("stuck", [unstuck](StopToken&) { unstuck->Wait(); }));
+  ASSERT_TRUE(stuck.Start("stuck", [unstuck, stuck_id](StopToken&) {
+    *stuck_id = gettid();
+    unstuck->Wait();
+  }));
   ASSERT_FALSE(stuck.StopWithin({1ms, u""}));
+  ASSERT_TRUE(test::AreAsleep({stuck_id.get()}));
 
   // The child starts no thread, which the thread sanitizer does not allow after a fork; an alarm ends it if it
   // hangs.

@@ -96,10 +96,12 @@ TEST(CallBook, AForkedChildAwaitsNoCallOfItsParentsOtherThreads) {
   using Pulse = Callback<int(void*)>;
   struct Held {
     platform::Event entered, left;
+    std::atomic<pid_t> thread = 0;
   } held;
   Outlet<Pulse> outlet;
   outlet.Set({[](void* context) {
                 auto& held = *static_cast<Held*>(context);
+                held.thread = gettid();
                 held.entered.Set();
                 held.left.Wait();
                 return 1;
@@ -107,6 +109,7 @@ TEST(CallBook, AForkedChildAwaitsNoCallOfItsParentsOtherThreads) {
               &held});
   std::thread caller([&] { outlet.Call(); });
   ASSERT_TRUE(held.entered.Wait(kPatience));
+  ASSERT_TRUE(AreAsleep({&held.thread}));
 
   EXPECT_EQ(ExitCodeOfChild(
                 [&] {

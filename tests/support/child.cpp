@@ -1,7 +1,14 @@
 #include "support/child.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "support/event_log.h"
 
 namespace zvmp::test {
 
@@ -16,6 +23,45 @@ int ExitCodeOfChild(const std::function<int()>& body, unsigned seconds) {
   int status = 0;
   if (waitpid(child, &status, 0) != child) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+
+constexpr char kNoState = '?';
+
+/// The state that the kernel gives the thread (`S` asleep, `R` running...), or `kNoState` once it has left. Read
+/// without allocating, so that the thread cannot be waiting for a lock of the allocator that this one holds.
+char StateOf(pid_t thread) {
+  if (thread == 0) return kNoState;
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(thread));
+  const int file = open(path, O_RDONLY | O_CLOEXEC);
+  if (file < 0) return kNoState;
+  char stat[512];
+  const ssize_t length = read(file, stat, sizeof stat - 1);
+  close(file);
+  if (length <= 0) return kNoState;
+  stat[length] = '\0';
+  // After the name, which is in parentheses and may hold any character.
+  const char* end_of_name = std::strrchr(stat, ')');
+  return end_of_name != nullptr && end_of_name[1] == ' ' ? end_of_name[2] : kNoState;
+}
+
+}  // namespace
+
+bool HasLeft(const std::atomic<pid_t>& thread) {
+  return Eventually([&] { return thread != 0 && StateOf(thread) == kNoState; });
+}
+
+bool AreAsleep(std::initializer_list<const std::atomic<pid_t>*> threads) {
+  constexpr int kLooks = 2;
+  const auto all_asleep = [&] {
+    return std::ranges::all_of(threads, [](const std::atomic<pid_t>* thread) { return StateOf(*thread) == 'S'; });
+  };
+  for (int look = 0; look < kLooks; ++look) {
+    if (!Eventually(all_asleep)) return false;
+  }
+  return true;
 }
 
 }  // namespace zvmp::test

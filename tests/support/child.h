@@ -1,7 +1,11 @@
 // Children that a test forks while its own threads go on.
 #pragma once
 
+#include <sys/types.h>
+
+#include <atomic>
 #include <functional>
+#include <initializer_list>
 
 namespace zvmp::test {
 
@@ -10,5 +14,15 @@ namespace zvmp::test {
 /// child, which the thread sanitizer lets start none of its own. Answers the child's exit code, or -1 when it did
 /// not exit.
 int ExitCodeOfChild(const std::function<int()>& body, unsigned seconds);
+
+/// This address sanitizer's allocator holds its locks across no fork, so that a child whose parent had another
+/// thread inside it hangs in its first allocation or in its leak check at exit. A thread that has just ended may
+/// still be freeing what it had, one just started allocating what it runs with, and one that begins a wait
+/// registering itself: a test forks once each has left the process, or sleeps in its wait. They wait for that
+/// within the tests' patience, for threads that store their `gettid()` in what is passed.
+[[nodiscard]] bool HasLeft(const std::atomic<pid_t>& thread);
+/// Each seen asleep twice in a row: one that slept for a lock of the allocator that another held is woken by its
+/// release before the second look.
+[[nodiscard]] bool AreAsleep(std::initializer_list<const std::atomic<pid_t>*> threads);
 
 }  // namespace zvmp::test
