@@ -236,6 +236,34 @@ class RecordingTest : private TestClock, public PlayerTest {
     return size;
   }
 
+  /// Records `first` into `clip000.ts` of the folder, whose writes the disk holds, until a stop lets the writer go.
+  void LetGoOfAStuckWriter(StuckDisk& disk, ByteSpan first) {
+    ASSERT_EQ(SetFileName(u"clip.ts"), S_OK);
+    ASSERT_EQ(As<IRecording>()->StartRecording(), S_OK);
+    FeedAtOnce(first);
+    ASSERT_TRUE(disk.AwaitHeld());
+    Hasten();
+    EXPECT_EQ(As<IRecording>()->StopRecording(), S_FALSE) << "the writer was let go";
+  }
+  /// Starts a recording of a file that another writer holds: its writer waits for the file as long as a hastened
+  /// stop would, and then ends the recording with `OpenFailed` alone. The name that the event gives.
+  std::u16string RefusedRecording() {
+    std::u16string refused;
+    host->SetHandler([&](const LoggedEvent& event) {
+      if (event.code == ZVMP_EV_RECORD_OpenFailed) refused = FromParam<char16_t>(event.p1);
+    });
+    // Only the writer's wait for the file is hastened: the start's own wait for the folder would run out at once.
+    EXPECT_EQ(As<IRecording>()->StartRecording(), S_OK);
+    Hasten();
+    FeedAtOnce(Packets(1400));
+    // The recording ends before its event has reached the host.
+    EXPECT_TRUE(host->Await(ZVMP_EV_RECORD_OpenFailed));
+    AwaitEnd();
+    EXPECT_THAT(Reports(), ElementsAre(ZVMP_EV_RECORD_OpenFailed));
+    host->SetHandler(nullptr);
+    return refused;
+  }
+
   fs::path Part(const std::string& end) { return out / ("rec/News_24_2026_01_31_12_00_00_" + end); }
   std::vector<uint32_t> Reports() { return host->Codes(ZVMP_EV_RECORD_FileOpened, ZVMP_EV_RECORD_WriteFailed); }
   void AwaitEnd() {
@@ -522,13 +550,8 @@ TEST_F(RecordingTest, ASinkMayStopAndStartAgainAndThenCloseThePlayer) {
 TEST_F(RecordingTest, AWriterThatWasLetGoHoldsUpOnlyARecordingOfItsOwnFile) {
   StuckDisk disk("/rec/clip000.ts");
   const fs::path held = out / "rec/clip000.ts";
-  ASSERT_EQ(SetFileName(u"clip.ts"), S_OK);
   const Bytes first = Packets(1400);
-  ASSERT_EQ(As<IRecording>()->StartRecording(), S_OK);
-  FeedAtOnce(first);
-  ASSERT_TRUE(disk.AwaitHeld());
-  Hasten();
-  EXPECT_EQ(As<IRecording>()->StopRecording(), S_FALSE) << "the writer was let go";
+  LetGoOfAStuckWriter(disk, first);
   StopClock();
 
   const Bytes stream = Packets(50);
@@ -545,20 +568,7 @@ TEST_F(RecordingTest, AWriterThatWasLetGoHoldsUpOnlyARecordingOfItsOwnFile) {
   Begin(kLiveTv);
   As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, (out / "rec").u16string().c_str());
   ASSERT_EQ(SetFileName(u"clip.ts"), S_OK);
-  std::u16string refused;
-  host->SetHandler([&](const LoggedEvent& event) {
-    if (event.code == ZVMP_EV_RECORD_OpenFailed) refused = FromParam<char16_t>(event.p1);
-  });
-  // Only the writer's wait for the file is hastened: the start's own wait for the folder would run out at once.
-  ASSERT_EQ(As<IRecording>()->StartRecording(), S_OK);
-  Hasten();
-  FeedAtOnce(Packets(1400));
-  // The recording ends before its event has reached the host.
-  ASSERT_TRUE(host->Await(ZVMP_EV_RECORD_OpenFailed));
-  AwaitEnd();
-  EXPECT_THAT(Reports(), ElementsAre(ZVMP_EV_RECORD_OpenFailed));
-  EXPECT_EQ(platform::NativePath(refused).Text(), held.string());
-  host->SetHandler(nullptr);
+  EXPECT_EQ(platform::NativePath(RefusedRecording()).Text(), held.string());
 
   // The first writer's file has its bytes only, and then the name is free: with the clock stopped, the next writer
   // waits for it however long it takes.
@@ -573,36 +583,19 @@ TEST_F(RecordingTest, AWriterThatWasLetGoHoldsUpOnlyARecordingOfItsOwnFile) {
 TEST_F(RecordingTest, AWriterThatWasLetGoHoldsItsFileUnderEveryName) {
   StuckDisk disk("/rec/clip000.ts");
   const fs::path held = out / "rec/clip000.ts";
-  ASSERT_EQ(SetFileName(u"clip.ts"), S_OK);
   const Bytes first = Packets(1400);
-  ASSERT_EQ(As<IRecording>()->StartRecording(), S_OK);
-  FeedAtOnce(first);
-  ASSERT_TRUE(disk.AwaitHeld());
-  Hasten();
-  EXPECT_EQ(As<IRecording>()->StopRecording(), S_FALSE) << "the writer was let go";
+  LetGoOfAStuckWriter(disk, first);
 
   fs::create_directory_symlink(out / "rec", out / "link");
   fs::create_directory(out / "hard");
   fs::create_hard_link(held, out / "hard/clip000.ts");
-  std::u16string refused;
-  host->SetHandler([&](const LoggedEvent& event) {
-    if (event.code == ZVMP_EV_RECORD_OpenFailed) refused = FromParam<char16_t>(event.p1);
-  });
   for (const char* folder : {"link", "hard"}) {
     SCOPED_TRACE(folder);
     StopClock();
     host->Clear();
     As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, (out / folder).u16string().c_str());
-    ASSERT_EQ(As<IRecording>()->StartRecording(), S_OK);
-    Hasten();
-    FeedAtOnce(Packets(1400));
-    // The recording ends before its event has reached the host.
-    ASSERT_TRUE(host->Await(ZVMP_EV_RECORD_OpenFailed));
-    AwaitEnd();
-    EXPECT_THAT(Reports(), ElementsAre(ZVMP_EV_RECORD_OpenFailed));
-    EXPECT_EQ(platform::NativePath(refused).Text(), (out / folder / "clip000.ts").string());
+    EXPECT_EQ(platform::NativePath(RefusedRecording()).Text(), (out / folder / "clip000.ts").string());
   }
-  host->SetHandler(nullptr);
 
   disk.Release();
   EXPECT_TRUE(Eventually([&] { return ReadFile(held) == first; }));
