@@ -29,11 +29,21 @@ const FamilyRule* RuleFor(uint32_t source_type) {
   return FindRow(kFamilyRules, &FamilyRule::family, SourceFamilyOf(source_type));
 }
 
+// What the engine takes for one of its own sources before it looks for an extension.
+constexpr std::u16string_view kEngineSourceNames[] = {kEngineUrlTransportStream, kEngineUrlRtp, kEngineUrlCmmb,
+                                                      kEngineUrlDab, kEngineUrlUnknown};
+
+// A network stream is opened as a stream whatever its name: an extension that would make it one of the engine's own
+// sources ("live.ts", "x.dab"), or a stream of known length when it has none, is left out.
 std::u16string NetworkUrl(const StreamPath& path) {
   const size_t dot = path.text.rfind(u'.');
   std::u16string extension = dot != std::u16string::npos ? path.text.substr(dot + 1) : u"";
   if (extension.size() > kMaxPath) extension.clear();
-  return path.length != 0 ? kEngineUrlStreamPrefix + extension : extension;
+  const std::u16string_view prefix = path.length != 0 ? kEngineUrlStreamPrefix : u"";
+  const std::u16string url = std::u16string(prefix) + extension;
+  const bool misread =
+      ContainsValue(kEngineSourceNames, url) || (prefix.empty() && url.starts_with(kEngineUrlStreamPrefix));
+  return misread ? std::u16string(prefix) : url;
 }
 
 }  // namespace

@@ -91,6 +91,21 @@ TEST(Open, PlaysAnMp4FromAFileAndFromAServer) {
   EXPECT_EQ(RunZvtv({"open", folder / "missing.mp4"}).status, 1);
 }
 
+TEST(Open, PlaysAllOfAStreamWhateverItsName) {
+  unsetenv("http_proxy");
+  const TempFolder folder;
+  constexpr auto kLength = std::chrono::seconds(2);
+  broadcast::WriteClip({.length = kLength}, folder / "clip.ts", {.format = "mpegts"});
+  const HttpServer server(ReadFile(folder / "clip.ts"));
+  const std::string all = Format("Decoded %u video frames", kLength.count() * broadcast::kFramesPerSecond);
+  // Without a length, and with one ("file"); some end in the names of the engine's own sources.
+  for (const char* name : {"live.ts", "live.rtp", "live.cmb", "live.unknown", "live.mpg", "live", "file.dab"}) {
+    const Outcome played = RunZvtv({"open", ToUtf8(server.Url(name)), "--seconds", "20"});
+    EXPECT_EQ(played.status, 0) << name << ": " << played.err;
+    EXPECT_THAT(played.out, testing::HasSubstr(all)) << name;
+  }
+}
+
 /// Puts a box of `size` bytes that a reader skips before the index at the end of an MP4 file.
 Bytes PadBeforeIndex(const Bytes& mp4, uint32_t size) {
   for (size_t at = 0; at + 8 <= mp4.size();) {
