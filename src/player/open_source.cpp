@@ -25,17 +25,19 @@ constexpr FamilyRule kFamilyRules[] = {
     {SourceFamilyOf(SOURCE_TYPE_GENERIC_TS), kEngineUrlTransportStream, true},
 };
 
-const FamilyRule* RuleFor(uint32_t source_type) {
-  return FindRow(kFamilyRules, &FamilyRule::family, SourceFamilyOf(source_type));
-}
-
 // What the engine takes for one of its own sources before it looks for an extension.
 constexpr std::u16string_view kEngineSourceNames[] = {kEngineUrlTransportStream, kEngineUrlRtp, kEngineUrlCmmb,
                                                       kEngineUrlDab, kEngineUrlUnknown};
 
-// A network stream is opened as a stream whatever its name: an extension that would make it one of the engine's own
-// sources ("live.ts", "x.dab"), or a stream of known length when it has none, is left out.
-std::u16string NetworkUrl(const StreamPath& path) {
+const FamilyRule* RuleFor(uint32_t source_type) {
+  return FindRow(kFamilyRules, &FamilyRule::family, SourceFamilyOf(source_type));
+}
+
+}  // namespace
+
+// An extension that would make a stream one of the engine's own sources ("live.ts", "x.dab"), or a stream of known
+// length when it has none, is left out.
+std::u16string NetworkEngineUrl(const StreamPath& path) {
   const size_t dot = path.text.rfind(u'.');
   std::u16string extension = dot != std::u16string::npos ? path.text.substr(dot + 1) : u"";
   if (extension.size() > kMaxPath) extension.clear();
@@ -45,8 +47,6 @@ std::u16string NetworkUrl(const StreamPath& path) {
       ContainsValue(kEngineSourceNames, url) || (prefix.empty() && url.starts_with(kEngineUrlStreamPrefix));
   return misread ? std::u16string(prefix) : url;
 }
-
-}  // namespace
 
 bool NeedsMediaBuffer(uint32_t source_type) {
   if (SourceKindOf(source_type) == SOURCE_TYPE_DVBH) return false;
@@ -116,7 +116,7 @@ void OpenSource::SetStreamLength(uint64_t length) {
 }
 
 std::u16string OpenSource::EngineUrl() const {
-  if (IsMedia()) return SourceDeliveryOf(type) == SOURCE_DELIVERY_NETWORK ? NetworkUrl(Path()) : Path().text;
+  if (IsMedia()) return SourceDeliveryOf(type) == SOURCE_DELIVERY_NETWORK ? NetworkEngineUrl(Path()) : Path().text;
   if (SourceKindOf(type) == SOURCE_TYPE_ATSC_MH || SourceKindOf(type) == SOURCE_TYPE_DVBH) return kEngineUrlRtp;
   const FamilyRule* rule = RuleFor(type);
   return std::u16string(rule != nullptr ? rule->engine_url : kEngineUrlUnknown);
