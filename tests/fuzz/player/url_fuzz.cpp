@@ -1,7 +1,7 @@
 // A URL, as a host gives it to open a network stream: what the network tuner fetches, what the engine is opened
 // with, the stream's service, and the escapes. The first byte chooses the standard and whether the stream's length
-// is known; the rest is the URL in UTF-8. When it holds a NUL, a user and a password that no name may show go
-// there.
+// is known, and is the length at which an escaped copy is cut; the rest is the URL in UTF-8. When it holds a NUL, a
+// user and a password that no name may show go there.
 #include <algorithm>
 #include <cstdlib>
 
