@@ -36,6 +36,8 @@ bool LogSocketPresent(LogLock& log) {
 }
 
 constexpr std::string_view kCutMark = "...";
+// A message is one line: the log puts its own end to it, and many callers still write one.
+constexpr std::string_view kLineEnds = "\r\n";
 
 constexpr bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -44,6 +46,7 @@ constexpr bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c
 void DebugText(std::u16string_view text) { DebugText(ToUtf8(text)); }
 
 std::string LoggedText(std::string_view utf8) {
+  utf8 = utf8.substr(0, utf8.find_last_not_of(kLineEnds) + 1);
   if (utf8.size() <= kMostLoggedBytes) return std::string(utf8);
   size_t end = kMostLoggedBytes - kCutMark.size();
   while (end > 0 && IsContinuationByte(utf8[end])) --end;
@@ -52,6 +55,7 @@ std::string LoggedText(std::string_view utf8) {
 
 void DebugText(std::string_view utf8) {
   const std::string logged = LoggedText(utf8);
+  if (logged.empty()) return;
   if (const auto listener = platform::Replaceable<LogListener>::Get()) listener->Heard(logged);
   LogLock& log = platform::ProcessWideAcrossForks<LogLock>();
   const std::lock_guard<std::mutex> lock(log);

@@ -3,6 +3,7 @@
 #include "framework/disk_call.h"
 #include "framework/module_folder.h"
 #include "platform/file_system.h"
+#include "platform/path.h"
 #include "platform/thread.h"
 #include "zvmp/com_object.h"
 
@@ -11,6 +12,8 @@ namespace {
 
 constexpr int32_t kMostMegabytes = 0x3FFFFF;
 constexpr uint32_t kNotAFolder = 2;
+// In the program's folder, unless the host names another.
+constexpr std::u16string_view kFontFolderName = u"fonts";
 // Those that name a folder, which is checked on the disk.
 constexpr uint32_t kFolderSettings[] = {ZVMP_PROP_RECORD_FOLDER, ZVMP_PROP_SNAPSHOT_FOLDER,
                                         ZVMP_PROP_METADATA_PICTURE_FOLDER, ZVMP_PROP_TIMESHIFT_FOLDER};
@@ -55,7 +58,7 @@ void Settings::CreateSettings() {
     if (Failed(send())) return E_FAIL;
     return core_.sinks.Fire(ZVMP_EV_PLAYER_VolumeChanged, static_cast<uintptr_t>(Number(ZVMP_PROP_VOLUME)));
   });
-  AddText(ZVMP_PROP_SUBTITLE_FONT_FOLDER, platform::ExecutableFolder() + u"fonts\\",
+  AddText(ZVMP_PROP_SUBTITLE_FONT_FOLDER, SubFolder(platform::ExecutableFolder(), kFontFolderName),
           [this] { return ApplyFontFolder(); });
   AddList(ZVMP_PROP_RAW_FRAME_MODE, {kRawFramesOff, kRawFramesPlanar, kRawFramesBgra}, kRawFramesOff,
           ReadWhenNeeded);

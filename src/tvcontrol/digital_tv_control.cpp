@@ -23,6 +23,8 @@ constexpr uint32_t kLargestRead = 1 << 20;
 constexpr uint32_t kDeviceReady = 1;
 constexpr uintptr_t kStatusOfStoredSource = 2;
 constexpr uintptr_t kFolderNotFound = 2;
+// In the work folder, with a folder for each kind of context.
+constexpr std::u16string_view kEpgFolderName = u"EPG";
 
 uint32_t TypeOf(ISourceContext& context) {
   uint32_t type = 0;
@@ -231,7 +233,7 @@ HRESULT DigitalTVControl::CheckWorkFolder() {
 
 std::u16string DigitalTVControl::MakeEpgFolder() {
   const std::u16string work_folder = WorkFolder();
-  const std::u16string folder = Format(u"%ls%ls\\%u\\", WithSeparator(work_folder), u"EPG", context_type_);
+  const std::u16string folder = SubFolder(SubFolder(work_folder, kEpgFolderName), Format(u"%u", context_type_));
   return !work_folder.empty() && folder.size() < kMaxPath && CreateDirectoryPath(folder) ? folder : u"";
 }
 

@@ -149,10 +149,10 @@ TEST(ModuleFolder, IsCutFromTheFileNameOrGivenWithOrWithoutItsSeparator) {
   // With its separator, this one would be as long.
   EXPECT_FALSE(SetModuleFolder(std::u16string(259, u'x')));
   EXPECT_EQ(ModuleFolder(), u"\\Windows\\");
-  // A folder named without its separator gets one of the kind that it uses.
+  // A folder named without its separator gets the one that the system reads; the rest is kept as it was given.
   const struct {
     std::u16string_view given, stored;
-  } cases[] = {{u"/opt/tv", u"/opt/tv/"}, {u"/opt/tv/", u"/opt/tv/"}, {u"C:\\TV", u"C:\\TV\\"}, {u"tv", u"tv\\"}};
+  } cases[] = {{u"/opt/tv", u"/opt/tv/"}, {u"/opt/tv/", u"/opt/tv/"}, {u"C:\\TV", u"C:\\TV/"}, {u"tv\\", u"tv\\"}};
   for (const auto& [given, stored] : cases) {
     EXPECT_TRUE(SetModuleFolder(given));
     EXPECT_EQ(ModuleFolder(), stored);

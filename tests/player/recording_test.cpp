@@ -273,15 +273,17 @@ class RecordingTest : private TestClock, public PlayerTest {
   TempFolder out;
 };
 
+// The folder is named without a separator at its end, as a host names any folder.
 TEST_F(RecordingTest, KeepsEveryPacketOfShortRecordingsAndOverwritesOnlyAFullFileName) {
   const Bytes stream = Packets(50);
-  std::u16string opened;
+  std::vector<std::string> named;
   host->SetHandler([&](const LoggedEvent& event) {
-    if (event.code == ZVMP_EV_RECORD_FileOpened) opened = FromParam<char16_t>(event.p1);
+    if (event.code == ZVMP_EV_RECORD_FileOpened || event.code == ZVMP_EV_RECORD_FileClosed)
+      named.push_back(ToUtf8(FromParam<char16_t>(event.p1)));
   });
   Record(Slice(stream, 20, 49 * 188));
   EXPECT_THAT(Reports(), ElementsAre(ZVMP_EV_RECORD_FileOpened, ZVMP_EV_RECORD_FileClosed));
-  EXPECT_EQ(platform::NativePath(opened).Text(), Part("000.ts").string());
+  EXPECT_THAT(named, ElementsAre(Part("000.ts").string(), Part("000.ts").string())) << "as the system names it";
   EXPECT_EQ(As<IRecording>()->StopRecording(), E_ACCESSDENIED);
 
   EXPECT_EQ(SetFileName(u"clip"), E_FAIL);
@@ -324,8 +326,15 @@ TEST_F(RecordingTest, WritesCmmbFramesAsTheyComeIntoTheDefaultFolder) {
   Begin(SOURCE_TYPE_CMMB | SOURCE_DELIVERY_LIVE);
   Notify(ZVMP_EV_DTV_Connected, ToParam(u"mfs"));
   As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, u"");
+  std::string opened;
+  host->SetHandler([&](const LoggedEvent& event) {
+    if (event.code == ZVMP_EV_RECORD_FileOpened) opened = ToUtf8(FromParam<char16_t>(event.p1));
+  });
   Record(Bytes{1, 2, 3});
-  EXPECT_THAT(ReadFile(folder / "Record/Multiplex_2026_01_31_12_00_00_000.mfs"), ElementsAre(1, 2, 3));
+  host->SetHandler(nullptr);
+  const fs::path written = folder / "Record/Multiplex_2026_01_31_12_00_00_000.mfs";
+  EXPECT_THAT(ReadFile(written), ElementsAre(1, 2, 3));
+  EXPECT_EQ(opened, written.string());
 }
 
 // The writer is held while the ring is overfilled. A gap counts against the part that holds the bytes before it,
@@ -568,7 +577,7 @@ TEST_F(RecordingTest, AWriterThatWasLetGoHoldsUpOnlyARecordingOfItsOwnFile) {
   Begin(kLiveTv);
   As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, (out / "rec").u16string().c_str());
   ASSERT_EQ(SetFileName(u"clip.ts"), S_OK);
-  EXPECT_EQ(platform::NativePath(RefusedRecording()).Text(), held.string());
+  EXPECT_EQ(ToUtf8(RefusedRecording()), held.string());
 
   // The first writer's file has its bytes only, and then the name is free: with the clock stopped, the next writer
   // waits for it however long it takes.
@@ -594,7 +603,7 @@ TEST_F(RecordingTest, AWriterThatWasLetGoHoldsItsFileUnderEveryName) {
     StopClock();
     host->Clear();
     As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, (out / folder).u16string().c_str());
-    EXPECT_EQ(platform::NativePath(RefusedRecording()).Text(), (out / folder / "clip000.ts").string());
+    EXPECT_EQ(ToUtf8(RefusedRecording()), (out / folder / "clip000.ts").string());
   }
 
   disk.Release();

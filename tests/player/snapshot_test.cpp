@@ -106,23 +106,29 @@ class SnapshotTest : private TestClock, public PlayerTest {
     return finished.p2;
   }
   std::vector<uint32_t> Reports() { return host->Codes(ZVMP_EV_SNAPSHOT_Started, ZVMP_EV_SNAPSHOT_NoVideo); }
-  Bytes Written() { return ReadFile(out / "MediaRecord_2026_01_31_12_00_00_0.bmp"); }
+  std::filesystem::path WrittenPath() { return out / "MediaRecord_2026_01_31_12_00_00_0.bmp"; }
+  Bytes Written() { return ReadFile(WrittenPath()); }
 
   TempFolder out;
   const Bars bars{320, 240};
 };
 
+// The folder is named without a separator at its end, as a host names any folder.
 TEST_F(SnapshotTest, WritesTheNextFrameAndIsReadyAgainByItsLastEvent) {
   Begin(kLiveTv);
+  std::vector<std::string> named;
   host->SetHandler([&](const LoggedEvent& event) {
     if (event.code == ZVMP_EV_SNAPSHOT_Started) {
       EXPECT_EQ(As<ISnapshot>()->TakeSnapshot(), S_FALSE);
     } else if (event.code == ZVMP_EV_SNAPSHOT_Finished) {
       EXPECT_TRUE(Mask() & ZVMP_UOP_SNAPSHOT);
     }
+    if (event.code == ZVMP_EV_SNAPSHOT_Started || event.code == ZVMP_EV_SNAPSHOT_Finished)
+      named.push_back(ToUtf8(FromParam<char16_t>(event.p1)));
   });
   EXPECT_TRUE(Take(bars.frame));
   EXPECT_THAT(Reports(), ElementsAre(ZVMP_EV_SNAPSHOT_Started, ZVMP_EV_SNAPSHOT_Finished));
+  EXPECT_THAT(named, ElementsAre(WrittenPath().string(), WrittenPath().string())) << "as the system names it";
   EXPECT_EQ(Written().size(), 153'666u);
   ExpectBars(Written(), 320, 240, 640);
   EXPECT_TRUE(Take(bars.frame));

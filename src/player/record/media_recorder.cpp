@@ -9,12 +9,14 @@ namespace zvmp {
 namespace {
 
 constexpr platform::Thread::Patience kStopPatience = {kWriterPatience, u"[CMediaRecorder::Stop] Still writing\n"};
+// In the module folder, when no record folder is set.
+constexpr std::u16string_view kDefaultFolderName = u"Record";
 
 // A folder that does not answer within the disk's patience counts as one that cannot be made, unless the player is
 // closing, which hears of nothing.
 bool MakeFolder(RecordingPlan& plan) {
   const bool is_default = plan.folder.empty();
-  if (is_default) plan.folder = WithSeparator(ModuleFolder()) + u"Record\\";
+  if (is_default) plan.folder = SubFolder(ModuleFolder(), kDefaultFolderName);
   const auto make = [is_default, folder = plan.folder] {
     if (!is_default) return CreateDirectoryPath(WithSeparator(folder));
     platform::CreateFolder(folder);

@@ -1,12 +1,13 @@
 #include "source/tuner/tuner_driver.h"
 
 #include "platform/file_system.h"
+#include "platform/path.h"
 #include "platform/sync.h"
 
 namespace zvmp::source {
 namespace {
 
-constexpr std::u16string_view kDriverFolder = u"tuners\\";
+constexpr std::u16string_view kDriverFolderName = u"tuners";
 constexpr std::u16string_view kDriverExtension = u".dll";
 // Lets a module finish what it began when it was loaded.
 constexpr Milliseconds kUnloadDelay = 100ms;
@@ -38,7 +39,7 @@ std::optional<DetectedDriver> LoadDriver(const std::u16string& path) {
 }  // namespace
 
 std::vector<DetectedDriver> LoadTunerDrivers() {
-  const std::u16string folder = platform::ExecutableFolder().append(kDriverFolder);
+  const std::u16string folder = SubFolder(platform::ExecutableFolder(), kDriverFolderName);
   std::vector<DetectedDriver> drivers;
   for (const auto& entry : platform::ListFolder(folder)) {
     if (!IsDriverFile(entry)) continue;
