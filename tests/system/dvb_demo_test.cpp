@@ -127,7 +127,10 @@ TEST(Zvtv, FailsWithOneLineAndAStatus) {
        "cannot make the folder " + (nothing / "file").string() + ": Not a directory"},
       {{"play", "dvb-t", "--snapshot", "--out", nothing / "file/under"},
        1,
-       "cannot make the folder " + (nothing / "file/under").string() + ": Not a directory"}};
+       "cannot make the folder " + (nothing / "file/under").string() + ": Not a directory"},
+      {{"air", "dvb-t", nothing / "file"},
+       1,
+       "cannot make the folder " + (nothing / "file").string() + ": Not a directory"}};
   for (const auto& [arguments, status, reason] : cases) {
     const Outcome outcome = RunZvtv(arguments);
     EXPECT_EQ(outcome.status, status) << reason;

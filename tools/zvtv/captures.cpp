@@ -148,7 +148,7 @@ void PauseAndResume(Player& player, const Options& options) {
   const auto time_shift = Require<ITimeShift>(player.Get());
   const TempFolder store;
   player.SetFolder(ZVMP_PROP_TIMESHIFT_FOLDER, store.Path());
-  Check(time_shift->StartTimeShift(0), "start time shift");
+  Check(time_shift->StartTimeShift(0), "start time shift in " + store.Path().string());
   Check(player.Get()->Pause(), "pause");
   events.Sleep(seconds(*options.pause));
 

@@ -191,6 +191,7 @@ void Open(const Options& options) {
 
 void Air(const Options& options) {
   const std::filesystem::path folder = std::filesystem::absolute(options.air).lexically_normal();
+  MakeFolder(folder);
   for (const std::string& name : WriteDemo(*options.standard, folder))
     std::printf("Wrote %s\n", (folder / name).c_str());
   std::printf("zvtv play %s %s plays it, and so does a host of your own with ZVMP_AIR=%s\n",
