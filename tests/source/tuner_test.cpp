@@ -1,6 +1,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/module.h"
 #include "platform/sync.h"
 #include "platform/udp_socket.h"
 #include "scripted_tuner/scripted_driver.h"
@@ -11,6 +12,7 @@
 #include "source/tuner/tuner_manager.h"
 #include "source_fixture.h"
 #include "support/child.h"
+#include "support/heard_lines.h"
 
 namespace zvmp::test {
 namespace {
@@ -154,6 +156,21 @@ TEST(ScanPlan, KnowsTheAtscChannels) {
   EXPECT_THAT(Frequencies({.kind = TuneParameters::kChannelRange, .channel_range = {70, 80}}), ElementsAre());
   EXPECT_THAT(Frequencies({.kind = TuneParameters::kChannelList, .channel_list = {3, {14, 70, 2}}}),
               ElementsAre(473'000'000, 57'000'000));
+}
+
+TEST(TunerDrivers, ThatNoneLoadsIsLoggedWithTheFolderLookedIn) {
+  const TempFolder folder;
+  const auto log = std::make_shared<HeardLines>();
+  SetLogListener(log);
+  platform::SetExecutableFolder(folder.Wide());
+  EXPECT_EQ(TunerMgr_Init(), kOk);
+  TunerDeviceInfo device;
+  EXPECT_EQ(TunerMgr_EnumDevices(&device, 1), 0);
+  EXPECT_EQ(TunerMgr_Uninit(), kOk);
+  platform::SetExecutableFolder({});
+  SetLogListener(nullptr);
+  EXPECT_THAT(log->Lines("tuner driver"),
+              ElementsAre("No tuner driver loads from " + folder.Narrow() + "tuners/: there are no tuners"));
 }
 
 class TunerManager : public testing::Test {

@@ -1,6 +1,7 @@
 #include "source/tuner/tuner_driver.h"
 
 #include "platform/file_system.h"
+#include "platform/log.h"
 #include "platform/path.h"
 #include "platform/sync.h"
 
@@ -45,6 +46,9 @@ std::vector<DetectedDriver> LoadTunerDrivers() {
     if (!IsDriverFile(entry)) continue;
     if (auto driver = LoadDriver(folder + entry.name)) drivers.push_back(std::move(*driver));
   }
+  // Without a driver there is no tuner, and a host that looks for one finds only the contexts without a tuner.
+  if (drivers.empty())
+    DebugLog(u"No tuner driver loads from %s: there are no tuners", platform::NativePath(folder).Text());
   return drivers;
 }
 
