@@ -21,9 +21,7 @@ class LongHold {
   bool Take(std::unique_lock<std::mutex>& lock);
   /// Under the owner's lock, once for each `Take` that answered true.
   void Give();
-  bool IsTaken() const { return depth_ > 0; }
-  bool IsRefused() const { return refused_; }
-  /// For good, once the turn is given back.
+  /// For good, from when the turn is next free.
   void Refuse() { refused_ = true; }
 
   /// From the owner's `AfterForkInChild`.
