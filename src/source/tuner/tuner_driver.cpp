@@ -3,15 +3,12 @@
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/path.h"
-#include "platform/sync.h"
 
 namespace zvmp::source {
 namespace {
 
 constexpr std::u16string_view kDriverFolderName = u"tuners";
 constexpr std::u16string_view kDriverExtension = u".dll";
-// Lets a module finish what it began when it was loaded.
-constexpr Milliseconds kUnloadDelay = 100ms;
 
 bool IsDriverFile(const platform::FolderEntry& entry) {
   const std::u16string_view name = entry.name;
@@ -27,7 +24,8 @@ std::optional<DetectedDriver> LoadDriver(const std::u16string& path) {
                               module.Find<decltype(RegisterTunerChange)>("RegisterTunerChange")};
   const auto detect = module.Find<decltype(DetectTunerDevice)>("DetectTunerDevice");
   if (driver.create == nullptr || driver.destroy == nullptr || detect == nullptr) {
-    platform::Event().Wait(kUnloadDelay);
+    // Some other library, which may have started work of its own as it was loaded: its code stays.
+    platform::Module::KeepLoaded(module);
     return std::nullopt;
   }
   std::vector<TunerDeviceRecord> records(kMaxTunerDevices);
