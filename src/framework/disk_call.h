@@ -32,14 +32,15 @@ enum class EarlierCall {
 /// asking the disk again. Each question is one object, known by its address.
 template <typename Answer>
 struct DiskQuestion {
+  /// For the reader; it also keeps two questions from being one object.
   const char* what;
 };
 
 namespace disk_call {
 
-/// The untyped part of `CallDisk` and `AskDisk`. `call` leaves its answer in `exchange`, and `unheard` is called on
-/// the disk's thread once it has when every call that waited for it has given up. A call that takes the answer of
-/// an ask of `question` under way gets that ask's exchange back in `exchange`.
+/// The untyped part of `CallDisk` and `AskDisk`. `call` leaves its answer in `exchange`; when every call that
+/// waited for it has given up, `unheard` is called on the disk's thread once it has returned. A call that takes the
+/// answer of an ask of `question` under way gets that ask's exchange in `exchange`.
 bool Ask(platform::Event* cut, const DiskFolders& about, EarlierCall earlier, const void* question,
          std::shared_ptr<void>& exchange, std::function<void()> call, std::function<void()> unheard);
 
