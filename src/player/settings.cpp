@@ -31,6 +31,8 @@ HRESULT ReadWhenNeeded() { return S_OK; }
 bool IsInTheWay(const std::u16string& folder) {
   return platform::PathExists(folder) && !platform::IsFolder(folder);
 }
+// The looks at the folders that come together, which only inform, share their answers.
+constexpr DiskQuestion<bool> kIsInTheWay{"whether something that is no folder is in the way"};
 
 }  // namespace
 
@@ -163,12 +165,13 @@ void Settings::ApplyAll() const {
   std::ranges::transform(kFolderSettings, folders.begin(), [this](uint32_t id) { return Text(id); });
   const auto source = core_.Source();
   // One by one, so that a folder that does not answer holds up the calls about no other. One that an earlier call
-  // is still waiting for is left unknown at once, so that it holds up neither this operation's own work on the
-  // disk, a recording's folder, nor each operation after it.
+  // gave up on is left unknown at once, so that it holds up neither this operation's own work on the disk, a
+  // recording's folder, nor each operation after it.
   std::array<bool, std::size(kFolderSettings)> in_the_way = {};
   std::ranges::transform(folders, in_the_way.begin(), [&](const std::u16string& folder) {
     const auto ask = [folder] { return IsInTheWay(folder); };
-    return AskDisk<bool>(source ? source->closing.get() : nullptr, {folder}, ask, nullptr, EarlierCall::kGiveUp)
+    return AskDisk<bool>(source ? source->closing.get() : nullptr, {folder}, ask, nullptr, EarlierCall::kGiveUp,
+                         &kIsInTheWay)
         .value_or(false);
   });
   for (uint32_t id = 0; id < kIdLimit; ++id) {

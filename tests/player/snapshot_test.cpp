@@ -263,6 +263,37 @@ TEST_P(StuckWritersTest, ACloseOrAnOpenGivesUpOnAStuckRecordingAndAStuckSnapshot
 INSTANTIATE_TEST_SUITE_P(CloseAndOpen, StuckWritersTest, testing::Bool(),
                          [](const auto& info) { return info.param ? "Open" : "Close"; });
 
+// A Close from a sink on the engine's thread, which the Close waits for, is put off to the notifier thread: there
+// it waits for a stuck writer as long as any Close does, and not as long as another operation.
+TEST_F(SnapshotTest, ACloseThatIsPutOffWaitsForAStuckWriterAsLongAsAnyClose) {
+  // What a Close waits for its stuck writers in all; another operation waits 2 s.
+  constexpr Milliseconds kCloseWaits = 3s;
+  Begin(kLiveTv);
+  StuckDisk disk(".bmp");
+  ASSERT_EQ(As<ISnapshot>()->TakeSnapshot(), S_OK);
+  Show(bars.frame);
+  ASSERT_TRUE(disk.AwaitHeld());
+  Milliseconds asked{};
+  host->SetHandler([&](const LoggedEvent& event) {
+    if (event.code != ZVMP_EV_PLAYER_EngineEvent18) return;
+    asked = platform::Now();
+    EXPECT_EQ(player->Close(), S_OK);
+  });
+  const EngineCallbackTable callbacks = engine->Callbacks();
+  const EngineEvent notice = EngineEvent::kNotice;
+  callbacks.event(&notice, nullptr, nullptr, callbacks.context);
+  host->SetHandler(nullptr);
+  EXPECT_NE(State(), kPlayerClosed) << "the Close was put off";
+  // Slowly enough that the wait keeps up with the clock. The put-off Close began at `asked` or later.
+  constexpr Milliseconds kStep = 10ms;
+  ASSERT_TRUE(Eventually([&] {
+    if (State() == kPlayerClosed) return true;
+    Advance(kStep);
+    return false;
+  }));
+  EXPECT_GE(platform::Now() - asked, kCloseWaits);
+}
+
 TEST_F(SnapshotTest, TakesThePixelsFromThePluginsFrameHandler) {
   struct Handler final : ComObject<IFrameHandler> {
     HRESULT TakeFrame(const EngineVideoFrame*) override { return Note('t'); }
