@@ -73,7 +73,7 @@ TEST(File, KeepsItsOldContentWhenAReplacementCannotBeWritten) {
 void AgeFile(const std::filesystem::path& path, std::chrono::seconds age) {
   struct stat facts = {};
   ASSERT_EQ(stat(path.c_str(), &facts), 0);
-  const timespec times[2] = {facts.st_atim, {facts.st_mtim.tv_sec - age.count(), 0}};
+  const timespec times[2] = {facts.st_atim, {static_cast<time_t>(facts.st_mtim.tv_sec - age.count()), 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
