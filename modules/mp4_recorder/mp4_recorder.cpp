@@ -27,11 +27,11 @@ constexpr size_t kMostQueuedBytes = 16 << 20;
 // As long as the player waits for its own writers.
 constexpr platform::Thread::Patience kStopPatience = {2s, u"[Mp4Recorder::Stop] Still writing\n"};
 
-/// Where a file goes: a plain file is written under a temporary name and takes its own once it begins with its
-/// index
-/// (`staged`), so that a file of that name, whenever the process ends, is the one that was there or one that
-/// begins as this plays; one that was there is written in place, and keeps its permissions, owner and links. What a
-/// rename cannot replace, as a FIFO, is written as it is, from the first samples on.
+/// Where a file goes. A plain file is written under a temporary name (`staged`) and takes its own once it begins
+/// with its index, so that a file of that name, whenever the process ends, is the one that was there or one that
+/// begins as this plays; one that was there is then written in place, as a transport-stream recording writes it,
+/// and keeps its permissions, owner and links. What a rename cannot replace, as a FIFO, is written as it is, from
+/// the first samples on.
 class Output final : public Mp4Output {
  public:
   Output(std::string path, platform::StagedFile staged) : path_(std::move(path)), staged_(std::move(staged)) {}

@@ -59,14 +59,15 @@ bool IsLeft(const struct stat& facts, const struct stat& now) {
 }
 
 // Only while this holds the file, which no writer does then, and only the file that it holds: the name may have
-// come to another since it was looked at.
+// come to another since it was looked at. A shared hold is enough against a writer's, and needs only the right to
+// read, as for another user's file.
 void DeleteIfLeft(const std::string& path, const struct stat& now) {
   ReachDisk(path);
   struct stat facts = {}, opened = {};
   if (lstat(path.c_str(), &facts) != 0 || !IsLeft(facts, now)) return;
-  const int descriptor = open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (descriptor < 0) return;
-  if (flock(descriptor, LOCK_EX | LOCK_NB) == 0 && fstat(descriptor, &opened) == 0 && IsLeft(opened, now) &&
+  if (flock(descriptor, LOCK_SH | LOCK_NB) == 0 && fstat(descriptor, &opened) == 0 && IsLeft(opened, now) &&
       lstat(path.c_str(), &facts) == 0 && IdentityIn(facts) == IdentityIn(opened))
     unlink(path.c_str());
   close(descriptor);

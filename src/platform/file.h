@@ -143,7 +143,7 @@ class StagedFile {
   std::string path_;
   std::string temporary_;
   bool published_ = false;
-  File file_;   // The temporary file, locked, until the file is published; then the file of the name.
+  File file_;   // The temporary file until the file is published; then the file of the name.
   File named_;  // The plain file that had the name, until the file is published.
 };
 
