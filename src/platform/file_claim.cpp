@@ -72,7 +72,8 @@ NameFacts LookUp(const std::string& name) {
     std::error_code error;
     const std::filesystem::path target = std::filesystem::read_symlink(facts.reached, error);
     if (error) return facts;
-    facts.reached = (std::filesystem::path(facts.reached).parent_path() / target).lexically_normal().string();
+    // Not made lexically normal: a ".." in the target leaves the folder that the system finds, also through a link.
+    facts.reached = (std::filesystem::path(facts.reached).parent_path() / target).string();
   }
   return facts;
 }

@@ -464,27 +464,36 @@ TEST(FileClaim, HoldsWhatANameThatLinksToAnotherDiskReaches) {
   if (!elsewhere) GTEST_SKIP() << "no memory disk that is another disk";
   const std::filesystem::path target = elsewhere.Path() / "clip.mp4";
   const std::filesystem::path hard = elsewhere.Path() / "hard.ts";
-  const std::filesystem::path link = folder / "clip.mp4";
-  std::filesystem::create_symlink(target, link);
+  std::filesystem::create_directory(elsewhere.Path() / "sub");
+  std::filesystem::create_directory_symlink(elsewhere.Path() / "sub", folder / "sub");
+  // The second leads there only as the system follows "..", from the folder that the folder's link reaches.
+  const struct {
+    std::filesystem::path link;
+    std::filesystem::path link_to;
+  } links[] = {{folder / "clip.mp4", target}, {folder / "sub/clip.mp4", "../clip.mp4"}};
   const auto writes = [](const std::filesystem::path& name) {
     FileClaim writer(name.string(), 0ms);
     return writer && writer.HoldPlace(0ms) && writer.HoldOpened(File(name.string(), File::kWriteKeeping), 0ms);
   };
-  for (const bool there : {false, true}) {
-    SCOPED_TRACE(there ? "there from the start" : "made through the link");
-    std::filesystem::remove(target);
-    std::filesystem::remove(hard);
-    if (there) test::WriteFile(target, "earlier");
-    FileClaim followed(link.string(), 0ms);
-    ASSERT_TRUE(followed && followed.HoldPlace(0ms));
-    followed.HoldWhatItsNameReaches();
-    EXPECT_FALSE(writes(target)) << "by its own name";
-    test::WriteFile(link, "made by another");
-    std::filesystem::create_hard_link(target, hard);
-    EXPECT_FALSE(writes(hard)) << "by another name on its disk";
-    EXPECT_EQ(test::ReadFile(target), ToBytes(AsBytes("made by another")));
-    followed.Release();
-    EXPECT_TRUE(writes(hard)) << "once the claim is released";
+  for (const auto& [link, link_to] : links) {
+    std::filesystem::create_symlink(link_to, link);
+    for (const bool there : {false, true}) {
+      SCOPED_TRACE(link.string() + (there ? ", there from the start" : ", made through the link"));
+      std::filesystem::remove(target);
+      std::filesystem::remove(hard);
+      if (there) test::WriteFile(target, "earlier");
+      FileClaim followed(link.string(), 0ms);
+      ASSERT_TRUE(followed && followed.HoldPlace(0ms));
+      followed.HoldWhatItsNameReaches();
+      EXPECT_FALSE(writes(target)) << "by its own name";
+      test::WriteFile(link, "made by another");
+      std::filesystem::create_hard_link(target, hard);
+      EXPECT_FALSE(writes(hard)) << "by another name on its disk";
+      EXPECT_EQ(test::ReadFile(target), ToBytes(AsBytes("made by another")));
+      followed.Release();
+      EXPECT_TRUE(writes(hard)) << "once the claim is released";
+    }
+    std::filesystem::remove(link);
   }
 }
 
