@@ -1,6 +1,7 @@
 #include "mp4_file.h"
 
 #include <algorithm>
+#include <limits>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -20,6 +21,8 @@ constexpr int64_t kLongestStepBackMs = 1000;
 // fragments since its release 6 (3GPP TS 26.244), and takes the same options.
 constexpr char kFragmentFlags[] = "empty_moov+delay_moov+default_base_moof+frag_keyframe";
 constexpr char kLongestFragmentUs[] = "2000000";
+// What libavformat gathers before it hands bytes to the output, as for a file that it opens itself.
+constexpr int kOutputBufferBytes = 32 << 10;
 
 struct FreePacket {
   void operator()(AVPacket* packet) const { av_packet_free(&packet); }
@@ -36,20 +39,52 @@ const AVOutputFormat* ChooseFormat(const std::string& path, const Sample* video,
 
 }  // namespace
 
+// What is still held is dropped: the file is closed by its owner.
 void Mp4File::CloseOutput::operator()(AVFormatContext* context) const {
-  avio_closep(&context->pb);
+  if (context->pb != nullptr) av_freep(&context->pb->buffer);
+  avio_context_free(&context->pb);
   avformat_free_context(context);
 }
 
-std::unique_ptr<Mp4File> Mp4File::Create(const std::string& name, const std::string& path, const Sample* video,
+int Mp4File::WriteOut(void* opaque, uint8_t* bytes, int size) {
+  auto& file = *static_cast<Mp4File*>(opaque);
+  if (!file.output_->Write(static_cast<uint64_t>(file.position_), {bytes, static_cast<size_t>(size)}))
+    return AVERROR(EIO);
+  file.position_ += size;
+  file.end_ = std::max(file.end_, file.position_);
+  return size;
+}
+
+int64_t Mp4File::SeekOut(void* opaque, int64_t offset, int whence) {
+  auto& file = *static_cast<Mp4File*>(opaque);
+  if ((whence & AVSEEK_SIZE) != 0) return file.end_;
+  int64_t from = 0;
+  switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_SET: break;
+    case SEEK_CUR: from = file.position_; break;
+    case SEEK_END: from = file.end_; break;
+    default: return AVERROR(EINVAL);
+  }
+  if (offset < -from || offset > std::numeric_limits<int64_t>::max() - from) return AVERROR(EINVAL);
+  return file.position_ = from + offset;
+}
+
+std::unique_ptr<Mp4File> Mp4File::Create(const std::string& name, Mp4Output& output, const Sample* video,
                                          const Sample* audio) {
-  // With the protocol named, no path is taken for a URL.
-  const std::string url = "file:" + path;
   AVFormatContext* context = nullptr;
   auto file = std::make_unique<Mp4File>();
-  if (avformat_alloc_output_context2(&context, ChooseFormat(name, video, audio), nullptr, url.c_str()) < 0)
+  file->output_ = &output;
+  if (avformat_alloc_output_context2(&context, ChooseFormat(name, video, audio), nullptr, name.c_str()) < 0)
     return nullptr;
   file->context_.reset(context);
+  auto* buffer = static_cast<uint8_t*>(av_malloc(kOutputBufferBytes));
+  if (buffer == nullptr) return nullptr;
+  context->pb = avio_alloc_context(buffer, kOutputBufferBytes, 1, file.get(), nullptr, &WriteOut,
+                                   output.Seekable() ? &SeekOut : nullptr);
+  if (context->pb == nullptr) {
+    av_free(buffer);
+    return nullptr;
+  }
   file->origin_ms_ = (video != nullptr ? video : audio)->time_ms;
   // Each fragment goes to the file as soon as it is whole.
   context->flags |= AVFMT_FLAG_FLUSH_PACKETS;
@@ -57,7 +92,6 @@ std::unique_ptr<Mp4File> Mp4File::Create(const std::string& name, const std::str
   av_dict_set(&options, "movflags", kFragmentFlags, 0);
   av_dict_set(&options, "frag_duration", kLongestFragmentUs, 0);
   const bool begun = file->AddTrack(video, file->video_) && file->AddTrack(audio, file->audio_) &&
-                     avio_open(&context->pb, url.c_str(), AVIO_FLAG_WRITE) >= 0 &&
                      avformat_write_header(context, &options) >= 0;
   av_dict_free(&options);
   return begun ? std::move(file) : nullptr;
@@ -117,6 +151,10 @@ bool Mp4File::Write(const Sample& sample) {
   return context_->pb->error >= 0;
 }
 
-bool Mp4File::Finish() { return av_write_trailer(context_.get()) >= 0 && avio_closep(&context_->pb) >= 0; }
+bool Mp4File::Finish() {
+  if (av_write_trailer(context_.get()) < 0) return false;
+  avio_flush(context_->pb);
+  return context_->pb->error >= 0;
+}
 
 }  // namespace zvmp::mp4

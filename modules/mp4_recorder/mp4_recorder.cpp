@@ -27,17 +27,55 @@ constexpr size_t kMostQueuedBytes = 16 << 20;
 // As long as the player waits for its own writers.
 constexpr platform::Thread::Patience kStopPatience = {2s, u"[Mp4Recorder::Stop] Still writing\n"};
 
-/// From Start to Stop. A plain file is written under a temporary name and takes its own once it begins with its
-/// index, so that a file of that name, whenever the process ends, is the one that was there or one that plays. What
-/// a rename cannot replace, as a FIFO, is written as it is (`staged` is then empty).
+/// Where a file goes. A plain file is written under a temporary name (`staged`) and takes its own once it begins
+/// with its index, so that a file of that name, whenever the process ends, is the one that was there or one that
+/// begins as this plays; one that was there is then written in place, as a transport-stream recording writes it,
+/// and keeps its permissions, owner and links. What a rename cannot replace, as a FIFO, is written as it is, from
+/// the first samples on.
+class Output final : public Mp4Output {
+ public:
+  Output(std::string path, platform::StagedFile staged) : path_(std::move(path)), staged_(std::move(staged)) {}
+
+  /// For one that is written as it is: opens it, which for a FIFO waits for its reader.
+  bool Open() {
+    if (staged_ || plain_) return true;
+    plain_ = platform::File(path_, platform::File::kWrite);
+    seekable_ = plain_ && plain_.Seek(0);
+    return static_cast<bool>(plain_);
+  }
+
+  bool Seekable() const override { return staged_ || seekable_; }
+
+  bool Write(uint64_t offset, ByteSpan bytes) override {
+    if (staged_) return staged_.WriteAt(offset, bytes);
+    return seekable_ ? plain_.WriteAt(offset, bytes) : plain_.Write(bytes);
+  }
+
+  /// On the writer's thread, so that a disk that is slow to lock holds up no start.
+  void Hold() { staged_.Hold(); }
+
+  bool Publish() { return !staged_ || staged_.Publish(); }
+
+  bool Close() { return staged_ ? staged_.Close() : plain_.Close(); }
+
+ private:
+  const std::string path_;
+  platform::StagedFile staged_;
+  platform::File plain_;
+  bool seekable_ = false;
+};
+
+/// From Start to Stop.
 class Session {
  public:
-  Session(std::string path, platform::StagedFile staged) : path_(std::move(path)), staged_(std::move(staged)) {}
+  Session(const std::string& path, platform::StagedFile staged) : path_(path), output_(path, std::move(staged)) {}
+
+  void Hold() { output_.Hold(); }
 
   bool Add(Sample sample) {
     if (failed_) return false;
     if (file_) {
-      failed_ = !file_->Write(sample) || (file_->HasBegun() && !Publish());
+      failed_ = !file_->Write(sample) || (file_->HasBegun() && !output_.Publish());
       return !failed_;
     }
     has_video_ |= sample.is_video;
@@ -53,7 +91,8 @@ class Session {
   bool Finish() {
     if (!file_ && !held_.empty()) Begin();
     if (!file_) return !failed_;
-    return std::exchange(file_, nullptr)->Finish() && !failed_ && Publish();
+    const bool finished = std::exchange(file_, nullptr)->Finish() && !failed_ && output_.Publish();
+    return output_.Close() && finished;
   }
 
  private:
@@ -69,17 +108,15 @@ class Session {
   }
 
   void Begin() {
-    file_ = Mp4File::Create(path_, staged_ ? staged_.Temporary() : path_, First(true), First(false));
+    file_ = output_.Open() ? Mp4File::Create(path_, output_, First(true), First(false)) : nullptr;
     failed_ = !file_ ||
               !std::ranges::all_of(held_, [this](const Sample& sample) { return file_->Write(sample); }) ||
-              (file_->HasBegun() && !Publish());
+              (file_->HasBegun() && !output_.Publish());
     held_ = {};
   }
 
-  bool Publish() { return !staged_ || staged_.Publish(); }
-
   const std::string path_;
-  platform::StagedFile staged_;
+  Output output_;
   std::vector<Sample> held_;
   size_t held_bytes_ = 0;
   bool has_video_ = false;
@@ -116,6 +153,7 @@ class Recording {
       }
       Recording& recording;
     } ending{*this};
+    session_->Hold();
     for (bool stopped = false; !stopped;) {
       stopped = !stop.WaitFor(filled_);
       for (Sample& sample : queue_.Take()) session_->Add(std::move(sample));

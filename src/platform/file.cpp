@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -15,6 +16,7 @@
 #include "platform/broken_pipe.h"
 #include "platform/file_system.h"
 #include "platform/format.h"
+#include "platform/random.h"
 #include "platform/replaceable.h"
 #include "platform/text.h"
 #include "platform/thread.h"
@@ -35,6 +37,7 @@ int OpenFlags(File::Mode mode) {
     case File::kWrite: return O_WRONLY | O_CREAT | O_TRUNC;
     case File::kWriteNew: return O_WRONLY | O_CREAT | O_EXCL;
     case File::kWriteKeeping: return O_WRONLY | O_CREAT;
+    case File::kWriteExisting: return O_WRONLY | O_NONBLOCK;
   }
   return O_RDONLY;
 }
@@ -45,10 +48,38 @@ FileIdentity IdentityIn(const struct stat& facts) {
 
 /// The temporary file of a replacement: the writer's process id and a serial number.
 constexpr char kTemporaryName[] = ".%d-%u.tmp";
+// The serial numbers tried before a temporary file is given up: process ids repeat in other containers and on other
+// machines that share the folder, so a name may be taken.
+constexpr int kTemporaryAttempts = 4;
+// What is copied at a time into a file that is written in place.
+constexpr size_t kCopyChunk = 64 << 10;
+
+bool IsLeft(const struct stat& facts, const struct stat& now) {
+  return S_ISREG(facts.st_mode) && now.st_mtim.tv_sec - facts.st_mtim.tv_sec >= kLeftTemporaryAge.count();
+}
+
+// Only while this holds the file, which no writer does then, and only the file that it holds: the name may have
+// come to another since it was looked at. A shared hold is enough against a writer's, and needs only the right to
+// read, as for another user's file.
+void DeleteIfLeft(const std::string& path, const struct stat& now) {
+  ReachDisk(path);
+  struct stat facts = {}, opened = {};
+  if (lstat(path.c_str(), &facts) != 0 || !IsLeft(facts, now)) return;
+  const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) return;
+  if (flock(descriptor, LOCK_SH | LOCK_NB) == 0 && fstat(descriptor, &opened) == 0 && IsLeft(opened, now) &&
+      lstat(path.c_str(), &facts) == 0 && IdentityIn(facts) == IdentityIn(opened))
+    unlink(path.c_str());
+  close(descriptor);
+}
 
 // A save that was cut short, as when its process was killed, leaves its temporary file behind. The next save to the
-// folder deletes those of processes that are gone; one that is still there may be writing its own.
-void DeleteLeftTemporaries(const std::string& folder) {
+// folder deletes those that no writer holds: a process that is still there may be writing its own, and one that
+// cannot be seen, in another container or on another machine, holds its own locked. How old they are is taken by
+// the disk's clock, from the file just saved, since another machine's clock may differ from this one's.
+void DeleteLeftTemporaries(const std::string& folder, const NativePath& saved) {
+  // Asked only once there is one to delete.
+  std::optional<struct stat> now;
   for (const FolderEntry& entry : ListFolder(folder, u".")) {
     const std::string name = ToUtf8(entry.name);
     int process = 0, end = 0;
@@ -56,15 +87,25 @@ void DeleteLeftTemporaries(const std::string& folder) {
     if (entry.is_folder || std::sscanf(name.c_str(), ".%d-%u.tmp%n", &process, &serial, &end) != 2 ||
         static_cast<size_t>(end) != name.size())
       continue;
-    if (process > 0 && process != getpid() && kill(process, 0) != 0 && errno == ESRCH) DeleteFile(folder + name);
+    if (process <= 0 || process == getpid() || kill(process, 0) == 0 || errno != ESRCH) continue;
+    if (!now && stat(saved.CStr(), &now.emplace()) != 0) return;
+    DeleteIfLeft(folder + name, *now);
   }
 }
 
 std::string FolderOf(const NativePath& path) { return path.Text().substr(0, path.Text().rfind('/') + 1); }
 
-std::string TemporaryBeside(const NativePath& path) {
+// Made new. The serial numbers begin at random, so that another container's or machine's process of the same id
+// rarely takes the same.
+File MakeTemporaryBeside(const NativePath& path, std::string& temporary) {
+  static const auto first = static_cast<uint32_t>(RandomWord().value_or(0));
   static constinit std::atomic<uint32_t> serial = 0;
-  return FolderOf(path) + Format(kTemporaryName, getpid(), serial++);
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    temporary = FolderOf(path) + Format(kTemporaryName, getpid(), first + serial++);
+    File file(temporary, File::kCreateNew);
+    if (file.Status() != FileStatus::kAlreadyExists) return file;
+  }
+  return {};
 }
 
 // Leaves alone a file that has come to the name; where the file system cannot tell, one that is there.
@@ -87,10 +128,12 @@ File::File(const NativePath& path, Mode mode, Access access) : path_(path.Text()
   // failure.
   if (access == kOwnerOnly) fchmod(descriptor_, kOwnerMode);
   struct stat facts = {};
-  if (fstat(descriptor_, &facts) != 0 || S_ISDIR(facts.st_mode)) {
+  if (fstat(descriptor_, &facts) != 0 || S_ISDIR(facts.st_mode) ||
+      (mode == kWriteExisting && !S_ISREG(facts.st_mode))) {
     Close();
     return;
   }
+  if (mode == kWriteExisting) fcntl(descriptor_, F_SETFL, fcntl(descriptor_, F_GETFL) & ~O_NONBLOCK);
   status_ = FileStatus::kOk;
 }
 
@@ -191,19 +234,26 @@ std::optional<Bytes> ReadWholeFile(const NativePath& path, size_t most_bytes) {
   return content;
 }
 
-StagedFile::StagedFile(const NativePath& path)
-    : path_(path.Text()), temporary_(TemporaryBeside(path)), replaces_(PathExists(path)) {
-  file_ = File(temporary_, File::kCreateNew);
+StagedFile::StagedFile(const NativePath& path) : path_(path.Text()) {
+  ReachDisk(path);
+  struct stat facts = {};
+  if (lstat(path.CStr(), &facts) == 0) {
+    // Opened now, so that one that may not be written fails the start, and what is written goes to the file that
+    // had the name.
+    named_ = File(path, File::kWriteExisting);
+    if (!named_) return;
+  }
+  file_ = MakeTemporaryBeside(path, temporary_);
 }
 
 StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
   if (this != &other) {
-    Discard();
+    Close();
     path_ = std::move(other.path_);
     temporary_ = std::move(other.temporary_);
-    replaces_ = other.replaces_;
     published_ = std::exchange(other.published_, false);
     file_ = std::move(other.file_);
+    named_ = std::move(other.named_);
   }
   return *this;
 }
@@ -211,27 +261,57 @@ StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
 bool StagedFile::Publish() {
   if (published_ || !file_) return published_;
   ReachDisk(path_);
-  if (!file_.Flush() || !(replaces_ ? MoveFile(temporary_, path_) : MoveFileToNewName(temporary_, path_)))
-    return false;
+  if (!file_.Flush()) return false;
+  // The file that had the name may have gone since; then this one takes a name that is still free.
+  const std::optional<FileIdentity> there = named_ ? IdentityOf(path_) : std::nullopt;
+  if (!there) named_.Close();
+  if (!(there ? PublishInPlace(*there) : MoveFileToNewName(temporary_, path_))) return false;
   published_ = true;
-  file_.Close();
-  DeleteLeftTemporaries(FolderOf(path_));
+  DeleteLeftTemporaries(FolderOf(path_), path_);
   return true;
 }
 
-void StagedFile::Discard() {
-  if (file_) DeleteFile(temporary_);
-  file_.Close();
+// A rename would give the name a file with the process's permissions and owner, and leave a hard link to the old
+// file. The copy is of what the temporary file holds, which for a file that is published once it has begun, as
+// the MP4 module's, is its beginning only; a process that ends meanwhile leaves the new beginning before the rest
+// of the old file.
+bool StagedFile::PublishInPlace(const FileIdentity& there) {
+  // One that has come to the name since is left alone.
+  if (there != named_.Identity()) return false;
+  const std::optional<uint64_t> size = file_.Size();
+  if (!size) return false;
+  Bytes chunk(static_cast<size_t>(std::min<uint64_t>(*size, kCopyChunk)));
+  for (uint64_t at = 0; at < *size;) {
+    const std::optional<size_t> count = file_.ReadAt(at, chunk);
+    if (!count || *count == 0 || !named_.WriteAt(at, ByteSpan(chunk).first(*count))) return false;
+    at += *count;
+  }
+  if (!named_.Truncate(*size) || !named_.Flush()) return false;
+  DeleteFile(temporary_);
+  file_ = std::move(named_);
+  return true;
+}
+
+void StagedFile::Hold() {
+  // On a file system without locks, its age alone holds it.
+  if (file_ && !published_) file_.TryLock();
+}
+
+bool StagedFile::Close() {
+  if (file_ && !published_) DeleteFile(temporary_);
+  named_.Close();
+  return file_.Close();
 }
 
 FileStatus ReplaceFile(const NativePath& path, ByteSpan content) {
-  const std::string folder = FolderOf(path);
-  const NativePath temporary = TemporaryBeside(path);
-  File file(temporary, File::kCreate);
+  std::string temporary;
+  File file = MakeTemporaryBeside(path, temporary);
   if (!file) return FileStatus::kNotFound;
+  // On a file system without locks, its age alone holds it.
+  file.TryLock();
   // Without the flush, a system that goes down soon after the rename may keep the new name with no content.
   if (file.Write(content) && file.Flush() && file.Close() && MoveFile(temporary, path)) {
-    DeleteLeftTemporaries(folder);
+    DeleteLeftTemporaries(FolderOf(path), path);
     return FileStatus::kOk;
   }
   DeleteFile(temporary);

@@ -1,6 +1,7 @@
 // Files.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -37,6 +38,9 @@ class File {
     kWrite,
     kWriteNew,      ///< The same, but `kAlreadyExists` when there is one.
     kWriteKeeping,  ///< The same, but keeps what is there, so that a writer may make sure of the file (`Empty`).
+    /// Write only, into a plain file that is there, which keeps its content until it is written over: makes
+    /// nothing, and does not open anything else, nor wait for a pipe's reader.
+    kWriteExisting,
   };
   enum Access { kAnyone, kOwnerOnly };
 
@@ -90,40 +94,57 @@ std::optional<FileIdentity> IdentityOf(const NativePath& path);
 /// Nothing when the file cannot be read or is larger than `most_bytes`.
 std::optional<Bytes> ReadWholeFile(const NativePath& path, size_t most_bytes);
 
+/// How old a temporary file that no writer holds must be, by the disk's clock, before a later save deletes it: a
+/// writer takes its hold only after it has made the file.
+inline constexpr std::chrono::seconds kLeftTemporaryAge{60};
+
 /// Writes a temporary file, whose name begins with a dot, flushes it to the disk and renames it, so that a crash,
 /// of the process or of the system, leaves the old content or the new. Answers `kNotFound` when the file cannot be
 /// made at all and `kFailed` when it cannot be written.
 FileStatus ReplaceFile(const NativePath& path, ByteSpan content);
 
 /// A file that is written under a temporary name beside its own, as `ReplaceFile` writes, and takes its name only
-/// when it is published: until then nothing of that name is made, and a file of that name stays as it was. One that
-/// is not published is deleted, on every path; the temporary file that a killed process leaves is deleted by a
-/// later `ReplaceFile` or `Publish` in that folder. For a name that `IsReplaceable`.
+/// when it is published: until then nothing of that name is made, and a file of that name stays as it was. A plain
+/// file that has the name when this is made is written in place once published, so that it keeps its permissions,
+/// owner and links: the temporary file's content is copied into it, and later writes go to it. One that is not
+/// published is deleted, on every path. The temporary file that a killed process leaves is deleted by a later
+/// `ReplaceFile` or `Publish` in that folder, once no writer holds it and it is `kLeftTemporaryAge` old; its writer
+/// holds it (`Hold`) until it has its name, also against processes that cannot see this one, as on another machine
+/// that shares the folder. For a name that `IsReplaceable`.
 class StagedFile {
  public:
   StagedFile() = default;
-  /// Makes the temporary file; empty when it cannot.
+  /// Makes the temporary file, and opens a plain file that has the name; empty when either cannot be done.
   explicit StagedFile(const NativePath& path);
   StagedFile(StagedFile&& other) noexcept = default;
   StagedFile& operator=(StagedFile&& other) noexcept;
-  ~StagedFile() { Discard(); }
+  ~StagedFile() { Close(); }
 
-  explicit operator bool() const { return static_cast<bool>(file_) || published_; }
-  /// Where the content goes, through any descriptor, also after the file is published.
+  explicit operator bool() const { return static_cast<bool>(file_); }
+  /// Where the content is, until the file is published.
   const std::string& Temporary() const { return temporary_; }
+  /// Holds the temporary file against the saves of other processes, which delete one that no writer holds once
+  /// it is `kLeftTemporaryAge` old: so within that time of its making, as when its writer begins. It may ask the
+  /// disk.
+  void Hold();
+  /// Into the temporary file until the file is published, and then into the file of the name.
+  [[nodiscard]] bool WriteAt(uint64_t offset, ByteSpan bytes) { return file_.WriteAt(offset, bytes); }
   /// Flushes what was written to the disk, so that a system that goes down leaves no name without it, and gives the
-  /// file its name: it replaces a file that had it when this was made, and otherwise leaves alone one that has come
-  /// since and fails. True again once published.
+  /// file its name: into the file that had it when this was made, and otherwise to a name that is still free,
+  /// leaving alone a file that has come since, and failing. True again once published.
   bool Publish();
+  /// Deletes the temporary file of one that was not published. False when the system reports only now that a
+  /// write failed.
+  bool Close();
 
  private:
-  void Discard();
+  bool PublishInPlace(const FileIdentity& there);
 
   std::string path_;
   std::string temporary_;
-  bool replaces_ = false;
   bool published_ = false;
-  File file_;  // Open until the file is published, to flush it.
+  File file_;   // The temporary file until the file is published; then the file of the name.
+  File named_;  // The plain file that had the name, until the file is published.
 };
 
 /// Stands in for a disk that fills up or fails.

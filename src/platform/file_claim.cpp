@@ -1,10 +1,12 @@
 #include "platform/file_claim.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "platform/across_forks.h"
@@ -12,6 +14,16 @@
 
 namespace zvmp::platform {
 namespace {
+
+/// Where a file made under a name is: the name that its symbolic links lead to, and the device of that name's
+/// folder.
+struct Followed {
+  std::string reached;
+  uint64_t device = 0;
+};
+
+// As many as the system follows.
+constexpr int kMostLinks = 40;
 
 struct HeldFiles {
   auto ForkLocks() { return std::tie(mutex); }
@@ -27,9 +39,8 @@ struct HeldFiles {
   Condition released;
   std::set<std::string> paths;
   std::set<FileClaim::Place> places;
-  // Of the claims whose file another makes: what the name reaches is theirs, whenever it has come. With the device
-  // of its folder, where a file made under the name is.
-  std::map<std::string, uint64_t> followed;
+  // Of the claims whose file another makes: what the name reaches is theirs, whenever it has come.
+  std::map<std::string, Followed> followed;
 };
 
 HeldFiles& Held() { return ProcessWideAcrossForks<HeldFiles>(); }
@@ -38,6 +49,33 @@ std::string KeyOf(const NativePath& path) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(path.Text(), error);
   return (error ? std::filesystem::path(path.Text()) : absolute).lexically_normal().string();
+}
+
+/// What a name is on the disk.
+struct NameFacts {
+  std::optional<FileIdentity> file;  // What it reaches, if anything.
+  std::string reached;               // The name that a chain of symbolic links leads to, or the name itself.
+};
+
+// One call to the disk for a name that is no link, as for what it reaches; one that cannot be followed reaches
+// nothing.
+NameFacts LookUp(const std::string& name) {
+  NameFacts facts = {std::nullopt, name};
+  for (int link = 0; link < kMostLinks; ++link) {
+    ReachDisk(facts.reached);
+    struct stat info = {};
+    if (lstat(facts.reached.c_str(), &info) != 0) return facts;
+    if (!S_ISLNK(info.st_mode)) {
+      facts.file = FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+      return facts;
+    }
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(facts.reached, error);
+    if (error) return facts;
+    // Not made lexically normal: a ".." in the target leaves the folder that the system finds, also through a link.
+    facts.reached = (std::filesystem::path(facts.reached).parent_path() / target).string();
+  }
+  return facts;
 }
 
 }  // namespace
@@ -57,6 +95,7 @@ FileClaim& FileClaim::operator=(FileClaim&& other) noexcept {
     Release();
     path_ = std::exchange(other.path_, {});
     places_ = std::exchange(other.places_, {});
+    reached_ = std::exchange(other.reached_, {});
     follows_name_ = std::exchange(other.follows_name_, false);
     process_ = other.process_;
   }
@@ -69,7 +108,15 @@ bool FileClaim::HoldPlace(Milliseconds patience) {
   // Asked outside the lock, which a disk that stops answering would hold for every writer.
   if (const auto folder = IdentityOf(path.parent_path().string()))
     wanted.push_back({*folder, path.filename().string()});
-  if (const auto file = IdentityOf(path_)) wanted.push_back({*file, {}});
+  NameFacts facts = LookUp(path_);
+  // A symbolic link, also one to nothing yet, leads to a name in another folder, which may be on another disk.
+  if (facts.reached != path_) {
+    const std::filesystem::path reached(facts.reached);
+    if (const auto folder = IdentityOf(reached.parent_path().string()))
+      wanted.push_back({*folder, reached.filename().string()});
+  }
+  if (facts.file) wanted.push_back({*facts.file, {}});
+  reached_ = std::move(facts.reached);
   return Hold(std::move(wanted), patience);
 }
 
@@ -93,11 +140,13 @@ bool FileClaim::HoldOpened(const File& file, Milliseconds patience) {
 }
 
 void FileClaim::HoldWhatItsNameReaches() {
-  const auto folder = std::ranges::find_if(places_, [](const Place& held) { return !held.name.empty(); });
-  if (follows_name_ || folder == places_.end()) return;
+  // The folder of the name that the links reach, where the file is made, was held last.
+  const auto folder =
+      std::ranges::find_if(places_.rbegin(), places_.rend(), [](const Place& held) { return !held.name.empty(); });
+  if (follows_name_ || folder == places_.rend()) return;
   HeldFiles& held = Held();
   const std::lock_guard lock(held.mutex);
-  held.followed.emplace(path_, folder->identity.device);
+  held.followed.emplace(path_, Followed{reached_, folder->identity.device});
   follows_name_ = true;
 }
 
@@ -105,20 +154,21 @@ bool FileClaim::Hold(std::vector<Place> wanted, Milliseconds patience) {
   std::erase_if(wanted, [&](const Place& place) { return std::ranges::count(places_, place) != 0; });
   HeldFiles& held = Held();
   // What the names of files that others make reach now, asked outside the lock as `HoldPlace` asks. Only on the
-  // devices of the files wanted, so that a disk that does not answer holds up no writer of another.
+  // devices of the files wanted, and by the names that their links reach, so that a disk that does not answer holds
+  // up no writer of another.
   std::vector<std::pair<std::string, FileIdentity>> reached;
-  std::vector<std::string> names;
+  std::vector<std::pair<std::string, std::string>> names;
   {
     const std::lock_guard lock(held.mutex);
-    for (const auto& [name, device] : held.followed) {
+    for (const auto& [name, followed] : held.followed) {
       const auto on_device = [&](const Place& place) {
-        return place.name.empty() && place.identity.device == device;
+        return place.name.empty() && place.identity.device == followed.device;
       };
-      if (name != path_ && std::ranges::any_of(wanted, on_device)) names.push_back(name);
+      if (name != path_ && std::ranges::any_of(wanted, on_device)) names.emplace_back(name, followed.reached);
     }
   }
-  for (const std::string& name : names) {
-    if (const auto identity = IdentityOf(name)) reached.emplace_back(name, *identity);
+  for (const auto& [name, reached_name] : names) {
+    if (const auto identity = IdentityOf(reached_name)) reached.emplace_back(name, *identity);
   }
   std::unique_lock lock(held.mutex);
   const auto taken = [&](const Place& place) {

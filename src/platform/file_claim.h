@@ -27,6 +27,7 @@ class FileClaim {
   FileClaim(FileClaim&& other) noexcept
       : path_(std::exchange(other.path_, {})),
         places_(std::exchange(other.places_, {})),
+        reached_(std::exchange(other.reached_, {})),
         follows_name_(std::exchange(other.follows_name_, false)),
         process_(other.process_) {}
   FileClaim& operator=(FileClaim&& other) noexcept;
@@ -35,16 +36,17 @@ class FileClaim {
   explicit operator bool() const { return !path_.empty(); }
 
   /// Before the file is opened, also holds the file that the name reaches now, through a symbolic or a hard link,
-  /// and the name in its folder, reached through a link to the folder, for a file that is yet to be made. Waits up
-  /// as the constructor does; false when the time ran out first. It asks the disk: never on a thread that a disk
-  /// which stops answering must not hold.
+  /// and the name in its folder, reached through a link to the folder, for a file that is yet to be made, and so
+  /// the name that a symbolic link at the name leads to, on whatever disk. Waits up as the constructor does; false
+  /// when the time ran out first. It asks the disk: never on a thread that a disk which stops answering must not
+  /// hold.
   bool HoldPlace(Milliseconds patience);
   /// Once the file is open, also holds what was opened, which another writer may have made or put at the name
   /// since `HoldPlace`. Waits in the same way.
   bool HoldOpened(const File& file, Milliseconds patience);
   /// For a file that another makes at the name, as a module that renames its own file to it: also holds, from now
-  /// on, whatever the name reaches when a writer of a file on the disk of its folder asks, also a file that has
-  /// come since. After a `HoldPlace` that found the folder.
+  /// on, whatever the name reaches when a writer of a file on the disk where it is made asks (that of the folder of
+  /// the name that its links lead to), also a file that has come since. After a `HoldPlace` that found that folder.
   void HoldWhatItsNameReaches();
 
   void Release();
@@ -62,6 +64,7 @@ class FileClaim {
 
   std::string path_;
   std::vector<Place> places_;
+  std::string reached_;  // The name that the links of the name reach, once `HoldPlace` has looked.
   bool follows_name_ = false;
   pid_t process_ = 0;
 };

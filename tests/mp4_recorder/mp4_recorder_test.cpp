@@ -80,11 +80,16 @@ class Mp4RecorderTest : public testing::Test {
 
 // Until the file begins with its index the name holds the earlier file, and from then on one that plays: a host
 // that is killed at any moment leaves no file that no player reads. What is written in between goes to a temporary
-// file beside it, which takes the name and leaves nothing behind.
+// file beside it, which its writer holds, and which takes the name and leaves nothing behind.
 TEST_F(Mp4RecorderTest, AFileTakesItsNameOnlyOnceItBeginsWithItsIndex) {
   WriteFile(path, kOldContent);
   ASSERT_EQ(StartOn(path), S_OK);
   EXPECT_EQ(ReadFile(path), ToBytes(AsBytes(kOldContent)));
+  const std::vector<std::string> files = folder.Files();
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_TRUE(Eventually([&] {
+    return !platform::File((folder / files[0]).string(), platform::File::kRead).TryLock();
+  })) << "the temporary file is held against the saves of processes that cannot see this one";
   EXPECT_TRUE(Eventually([&] {
     Feed(1);
     if (ReadFile(path) == ToBytes(AsBytes(kOldContent))) return false;
@@ -94,6 +99,35 @@ TEST_F(Mp4RecorderTest, AFileTakesItsNameOnlyOnceItBeginsWithItsIndex) {
   EXPECT_EQ(recorder->Stop(), S_OK);
   EXPECT_TRUE(Plays(path));
   EXPECT_THAT(folder.Files(), ElementsAre("clip.mp4"));
+}
+
+// A recording over a file keeps what a transport-stream recording over it keeps: its permissions, its owner, and
+// its other names, which all reach the recording.
+TEST_F(Mp4RecorderTest, ARecordingOverAFileKeepsItsPermissionsOwnerAndLinks) {
+  constexpr uid_t kOwner = 4321;
+  WriteFile(path, kOldContent);
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  const bool owns = geteuid() == 0 && chown(path.c_str(), kOwner, kOwner) == 0;
+  std::filesystem::create_hard_link(path, folder / "hard.mp4");
+  struct stat before = {}, after = {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+  ASSERT_EQ(StartOn(path), S_OK);
+  ASSERT_TRUE(Eventually([&] {
+    Feed(1);
+    return ReadFile(path) != ToBytes(AsBytes(kOldContent));
+  }));
+  Feed(10);
+  EXPECT_EQ(recorder->Stop(), S_OK);
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 0777, 0600u);
+  if (owns) {
+    EXPECT_EQ(after.st_uid, kOwner);
+  }
+  EXPECT_TRUE(Plays(path));
+  EXPECT_EQ(ReadFile(folder / "hard.mp4"), ReadFile(path));
+  EXPECT_THAT(folder.Files(), ElementsAre("clip.mp4", "hard.mp4")) << "no temporary file is left";
 }
 
 // With nothing to write, nothing is made, and a file of that name is left as it was.

@@ -70,20 +70,58 @@ TEST(File, KeepsItsOldContentWhenAReplacementCannotBeWritten) {
   EXPECT_THAT(folder.Files(), ElementsAre("list"));
 }
 
-TEST(File, ReplacesAndDeletesOnlyTheTemporariesOfProcessesThatAreGone) {
+void AgeFile(const std::filesystem::path& path, std::chrono::seconds age) {
+  struct stat facts = {};
+  ASSERT_EQ(stat(path.c_str(), &facts), 0);
+  const timespec times[2] = {facts.st_atim, {static_cast<time_t>(facts.st_mtim.tv_sec - age.count()), 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// A temporary file whose process this one cannot see may still be written, by a process in another container or on
+// another machine that shares the folder: only one that no writer holds, and that is old enough for its writer to
+// have taken its hold, is taken for one that a killed save left.
+TEST(File, ReplacesAndDeletesOnlyTheTemporariesThatNoWriterHolds) {
   const pid_t gone = fork();
   if (gone == 0) _exit(0);
   ASSERT_GT(gone, 0);
   waitpid(gone, nullptr, 0);
+  constexpr auto kOld = kLeftTemporaryAge + std::chrono::seconds(5);
+  const struct {
+    std::string name;
+    bool old;
+    bool held;  // By a writer of another machine.
+    bool deleted;
+  } cases[] = {
+      {Format(".%d-1.tmp", gone), true, false, true},      {Format(".%d-2.tmp", gone), true, true, false},
+      {Format(".%d-3.tmp", gone), false, false, false},    {Format(".%d-4.tmp", getpid()), true, false, false},
+      {Format(".%d-5.tmp.old", gone), true, false, false}, {".profile", true, false, false},
+  };
   const test::TempFolder folder;
-  const std::vector<std::string> kept = {Format(".%d-7.tmp", getpid()), Format(".%d-7.tmp.old", gone), ".profile",
-                                         "list"};
-  for (const std::string& name : kept) test::WriteFile(folder / name, "kept");
-  test::WriteFile(folder / Format(".%d-7.tmp", gone), "left by a save that was killed");
+  std::vector<File> holds;
+  std::vector<std::string> kept = {"list"};
+  test::WriteFile(folder / "list", "old");
+  for (const auto& [name, old, held, deleted] : cases) {
+    test::WriteFile(folder / name, "left by a save");
+    if (old) AgeFile(folder / name, kOld);
+    if (held) {
+      holds.emplace_back((folder / name).string(), File::kOpenOrCreate);
+      ASSERT_TRUE(holds.back().TryLock());
+    }
+    if (!deleted) kept.push_back(name);
+  }
 
   ASSERT_EQ(ReplaceFile(folder.Wide() + u"list", AsBytes("new")), FileStatus::kOk);
   EXPECT_THAT(folder.Files(), testing::UnorderedElementsAreArray(kept));
   EXPECT_EQ(ReadWholeFile(folder.Wide() + u"list", 3), ToBytes(AsBytes("new")));
+}
+
+// Its own temporary file is held against the saves of processes that cannot see this one.
+TEST(File, AStagedFileHoldsItsTemporaryFileAgainstLaterSaves) {
+  const test::TempFolder folder;
+  StagedFile staged((folder / "clip.mp4").string());
+  ASSERT_TRUE(staged);
+  staged.Hold();
+  EXPECT_FALSE(File(staged.Temporary(), File::kRead).TryLock());
 }
 
 TEST(File, IsClosedApartFromTheCallerWhileTheDiskHoldsTheClose) {
@@ -120,7 +158,7 @@ TEST(File, AStagedFileTakesItsNameOnlyWhenPublishedAndLeavesNothingOtherwise) {
     {
       StagedFile staged(path.string());
       ASSERT_TRUE(staged);
-      test::WriteFile(staged.Temporary(), "new");
+      ASSERT_TRUE(staged.WriteAt(0, AsBytes("new")));
       EXPECT_EQ(test::ReadFile(path), earlier ? ToBytes(AsBytes("old")) : Bytes()) << "before it is published";
       if (comes) test::WriteFile(path, "other");
       if (publish) {
@@ -129,6 +167,48 @@ TEST(File, AStagedFileTakesItsNameOnlyWhenPublishedAndLeavesNothingOtherwise) {
     }
     EXPECT_EQ(test::ReadFile(path), ToBytes(AsBytes(content)));
     EXPECT_THAT(folder.Files(), ElementsAre("clip.mp4")) << "no temporary file is left";
+  }
+}
+
+// A file that had the name keeps what a rename would take from it: its permissions, its owner and its other names.
+// One that came to the name since is left alone.
+TEST(File, AStagedFileWritesAFileThatHadTheNameInPlace) {
+  constexpr uid_t kOwner = 4321;
+  const test::TempFolder folder;
+  const std::filesystem::path path = folder / "clip.mp4";
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "replaced meanwhile" : "there all along");
+    test::WriteFile(path, "an earlier, longer recording");
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    const bool owns = geteuid() == 0 && chown(path.c_str(), kOwner, kOwner) == 0;
+    std::filesystem::remove(folder / "hard.mp4");
+    std::filesystem::create_hard_link(path, folder / "hard.mp4");
+    const std::optional<FileIdentity> earlier = IdentityOf(path.string());
+    StagedFile staged(path.string());
+    ASSERT_TRUE(staged);
+    ASSERT_TRUE(staged.WriteAt(0, AsBytes("begun")));
+    if (replaced) {
+      std::filesystem::remove(path);
+      test::WriteFile(path, "another");
+    }
+    EXPECT_EQ(staged.Publish(), !replaced);
+    ASSERT_TRUE(staged.WriteAt(5, AsBytes(", and more")) || replaced) << "after it is published, into the file";
+    EXPECT_TRUE(staged.Close());
+    if (replaced) {
+      EXPECT_EQ(test::ReadFile(path), ToBytes(AsBytes("another")));
+      EXPECT_EQ(test::ReadFile(folder / "hard.mp4"), ToBytes(AsBytes("an earlier, longer recording")));
+    } else {
+      struct stat facts = {};
+      ASSERT_EQ(stat(path.c_str(), &facts), 0);
+      EXPECT_EQ(facts.st_mode & 0777, 0600u);
+      if (owns) {
+        EXPECT_EQ(facts.st_uid, kOwner);
+      }
+      EXPECT_EQ(IdentityOf(path.string()), earlier);
+      EXPECT_EQ(test::ReadFile(path), ToBytes(AsBytes("begun, and more")));
+      EXPECT_EQ(test::ReadFile(folder / "hard.mp4"), ToBytes(AsBytes("begun, and more")));
+    }
+    EXPECT_THAT(folder.Files(), ElementsAre("clip.mp4", "hard.mp4")) << "no temporary file is left";
   }
 }
 
@@ -306,27 +386,63 @@ TEST(FileClaim, HoldsWhatANameReachesWhoseFileAnotherMakes) {
   EXPECT_TRUE(later && later.HoldPlace(0ms)) << "once the claim is released";
 }
 
-// Another disk is not asked: one that has stopped answering would hold up the writer of a file on this one.
+/// A folder on a memory disk, where that is another disk than the one of the tests' folders.
+class OtherDisk {
+ public:
+  explicit OtherDisk(const test::TempFolder& here) {
+    char made[] = "/dev/shm/zvmp-XXXXXX";
+    struct stat facts_here = {}, facts_there = {};
+    if (mkdtemp(made) == nullptr) return;
+    path_ = made;
+    if (stat(here.Path().c_str(), &facts_here) != 0 || stat(made, &facts_there) != 0 ||
+        facts_here.st_dev == facts_there.st_dev) {
+      std::filesystem::remove_all(path_);
+      path_.clear();
+    }
+  }
+  ~OtherDisk() {
+    if (!path_.empty()) std::filesystem::remove_all(path_);
+  }
+
+  explicit operator bool() const { return !path_.empty(); }
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Another disk is not asked: one that has stopped answering would hold up the writer of a file on this one. The
+// disk asked is the one where the file is made, which a symbolic link at the name may lead to.
 TEST(FileClaim, AsksAboutANameWhoseFileAnotherMakesOnlyForAFileOnItsDisk) {
   const test::TempFolder folder;
-  char other_disk[] = "/dev/shm/zvmp-XXXXXX";
-  struct stat here = {}, there = {};
-  if (mkdtemp(other_disk) == nullptr) GTEST_SKIP() << "no memory disk";
-  const std::filesystem::path elsewhere = other_disk;
-  if (stat(folder.Path().c_str(), &here) != 0 || stat(other_disk, &there) != 0 || here.st_dev == there.st_dev) {
-    std::filesystem::remove_all(elsewhere);
-    GTEST_SKIP() << "the memory disk is not another disk";
-  }
+  const OtherDisk elsewhere(folder);
+  if (!elsewhere) GTEST_SKIP() << "no memory disk that is another disk";
   struct AskedAbout final : DiskFaults {
     void Reach(const std::string& path) override {
       if (path.ends_with("clip.mp4")) ++asked;
     }
     std::atomic<int> asked = 0;
   };
+  const struct {
+    const char* case_name;
+    std::filesystem::path name;
+    std::filesystem::path link_to;  // Empty for a name that is no link.
+    bool asked;
+  } cases[] = {
+      {"on the other disk", elsewhere.Path() / "clip.mp4", {}, false},
+      {"on this disk", folder / "clip.mp4", {}, true},
+      {"a link on this disk to the other", folder / "sub/clip.mp4", elsewhere.Path() / "made/clip.mp4", false},
+      {"a link on the other disk to this", elsewhere.Path() / "sub/clip.mp4", folder / "made/clip.mp4", true},
+  };
   const auto faults = std::make_shared<AskedAbout>();
-  for (const std::filesystem::path& disk : {elsewhere, folder.Path()}) {
-    SCOPED_TRACE(disk.string());
-    FileClaim followed((disk / "clip.mp4").string(), 0ms);
+  for (const auto& [case_name, name, link_to, asked] : cases) {
+    SCOPED_TRACE(case_name);
+    std::filesystem::create_directories(name.parent_path());
+    if (!link_to.empty()) {
+      std::filesystem::create_directories(link_to.parent_path());
+      std::filesystem::create_symlink(link_to, name);
+    }
+    FileClaim followed(name.string(), 0ms);
     ASSERT_TRUE(followed && followed.HoldPlace(0ms));
     followed.HoldWhatItsNameReaches();
     SetDiskFaults(faults);
@@ -335,9 +451,50 @@ TEST(FileClaim, AsksAboutANameWhoseFileAnotherMakesOnlyForAFileOnItsDisk) {
     FileClaim writer(part, 0ms);
     EXPECT_TRUE(writer && writer.HoldPlace(0ms) && writer.HoldOpened(File(part, File::kWrite), 0ms));
     SetDiskFaults(nullptr);
-    EXPECT_EQ(faults->asked != 0, disk == folder.Path());
+    EXPECT_EQ(faults->asked != 0, asked);
   }
-  std::filesystem::remove_all(elsewhere);
+}
+
+// The file of a name that is a symbolic link to another disk is made there, by whatever follows the link: it is
+// held against a writer there, by its own name or by another, whether it was there from the start or has come
+// since.
+TEST(FileClaim, HoldsWhatANameThatLinksToAnotherDiskReaches) {
+  const test::TempFolder folder;
+  const OtherDisk elsewhere(folder);
+  if (!elsewhere) GTEST_SKIP() << "no memory disk that is another disk";
+  const std::filesystem::path target = elsewhere.Path() / "clip.mp4";
+  const std::filesystem::path hard = elsewhere.Path() / "hard.ts";
+  std::filesystem::create_directory(elsewhere.Path() / "sub");
+  std::filesystem::create_directory_symlink(elsewhere.Path() / "sub", folder / "sub");
+  // The second leads there only as the system follows "..", from the folder that the folder's link reaches.
+  const struct {
+    std::filesystem::path link;
+    std::filesystem::path link_to;
+  } links[] = {{folder / "clip.mp4", target}, {folder / "sub/clip.mp4", "../clip.mp4"}};
+  const auto writes = [](const std::filesystem::path& name) {
+    FileClaim writer(name.string(), 0ms);
+    return writer && writer.HoldPlace(0ms) && writer.HoldOpened(File(name.string(), File::kWriteKeeping), 0ms);
+  };
+  for (const auto& [link, link_to] : links) {
+    std::filesystem::create_symlink(link_to, link);
+    for (const bool there : {false, true}) {
+      SCOPED_TRACE(link.string() + (there ? ", there from the start" : ", made through the link"));
+      std::filesystem::remove(target);
+      std::filesystem::remove(hard);
+      if (there) test::WriteFile(target, "earlier");
+      FileClaim followed(link.string(), 0ms);
+      ASSERT_TRUE(followed && followed.HoldPlace(0ms));
+      followed.HoldWhatItsNameReaches();
+      EXPECT_FALSE(writes(target)) << "by its own name";
+      test::WriteFile(link, "made by another");
+      std::filesystem::create_hard_link(target, hard);
+      EXPECT_FALSE(writes(hard)) << "by another name on its disk";
+      EXPECT_EQ(test::ReadFile(target), ToBytes(AsBytes("made by another")));
+      followed.Release();
+      EXPECT_TRUE(writes(hard)) << "once the claim is released";
+    }
+    std::filesystem::remove(link);
+  }
 }
 
 // A writer that could read would wait in its own pipe once its reader has gone, when the pipe is full.

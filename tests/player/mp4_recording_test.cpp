@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "platform/file_claim.h"
@@ -122,27 +124,56 @@ TEST(Mp4LetGoWriter, IsAskedOnceEachIntervalUntilItHasEnded) {
     HRESULT SetFileName(const char*, uint32_t) override { return E_NOTIMPL; }
     HRESULT Reserved() override { return E_NOTIMPL; }
     HRESULT Start() override { return E_NOTIMPL; }
+    // What it answers is settled as the stop is counted, so that a test that has seen the count changes only the
+    // next answer.
     HRESULT Stop() override {
-      ++stops;
-      return ended ? E_FAIL : S_FALSE;
+      bool has_ended = false;
+      {
+        const std::lock_guard lock(mutex);
+        times.push_back(platform::Now());
+        has_ended = ended;
+      }
+      asked.notify_all();
+      return has_ended ? E_FAIL : S_FALSE;
     }
-    std::atomic<int> stops = 0;
-    std::atomic<bool> ended = false;
+    void End() {
+      const std::lock_guard lock(mutex);
+      ended = true;
+    }
+    /// In real time: the platform's clock is the test's.
+    bool AwaitStops(size_t count, std::chrono::milliseconds within) {
+      std::unique_lock lock(mutex);
+      return asked.wait_for(lock, within, [&] { return times.size() >= count; });
+    }
+    std::mutex mutex;
+    std::condition_variable asked;
+    std::vector<Milliseconds> times;  // Of the stops, on the platform's clock.
+    bool ended = false;
   };
-  constexpr int kIntervals = 5;
+  constexpr size_t kStops = 6;
+  // The clock moves on in steps, each given time to be heard, until the module is asked again: a wait may begin
+  // only after a step, which it then does not count. A step may also come between the waiter's reading of the
+  // clock and its stop, which then seems to come that much later.
+  constexpr Milliseconds kStep = kLetGoWriterPoll / 4;
+  constexpr auto kHeard = 20ms;
+  const auto patience = std::chrono::duration_cast<std::chrono::milliseconds>(kPatience);
   TestClock clock;
   const auto module = MakeObject<Module>();
   HRESULT answer = S_OK;
   std::thread waiter([&] { answer = AwaitLetGoWriter(*module); });
-  for (int asked = 1; asked <= kIntervals; ++asked) {
-    ASSERT_TRUE(Eventually([&] { return module->stops >= asked; }));
-    EXPECT_EQ(module->stops, asked) << "asked again within the interval";
-    if (asked == kIntervals) module->ended = true;
-    clock.Advance(kLetGoWriterPoll);
+  for (size_t asked = 1; asked <= kStops; ++asked) {
+    if (asked == kStops) module->End();
+    const auto give_up = std::chrono::steady_clock::now() + patience;
+    while (!module->AwaitStops(asked, kHeard) && std::chrono::steady_clock::now() < give_up) clock.Advance(kStep);
+    ASSERT_TRUE(module->AwaitStops(asked, 0ms)) << "asked again after the interval";
   }
   waiter.join();
   EXPECT_EQ(answer, E_FAIL) << "what the module answered at last";
-  EXPECT_EQ(module->stops, kIntervals + 1);
+  const std::lock_guard lock(module->mutex);
+  ASSERT_EQ(module->times.size(), kStops);
+  for (size_t stop = 1; stop < kStops; ++stop)
+    EXPECT_GE(module->times[stop] - module->times[stop - 1], kLetGoWriterPoll - kStep)
+        << "asked again within the interval";
 }
 
 // The module's writer waits in open() for a reader of the FIFO and is let go. A start to that name leaves the FIFO
