@@ -53,6 +53,14 @@ void Transfer::Run(const Request& request, platform::StopToken& stop) {
   }
   if (!stream) return Finish(State::kBroken);
   const int64_t size = avio_size(stream.get());
+  // An answer without a body gives no stream, and one without a length is known to have a body only once it
+  // begins.
+  Bytes chunk(kChunkSize);
+  int length = 0;
+  if (size <= 0) {
+    length = avio_read_partial(stream.get(), chunk.data(), kChunkSize);
+    if (length <= 0) return Finish(State::kBroken);
+  }
   {
     const std::lock_guard lock(mutex_);
     if (state_ != State::kConnecting) return;
@@ -62,11 +70,9 @@ void Transfer::Run(const Request& request, platform::StopToken& stop) {
     seekable_ = size_ > 0 && (stream->seekable & AVIO_SEEKABLE_NORMAL) != 0;
     changed_.NotifyAll();
   }
-  Bytes chunk(kChunkSize);
-  int length = 0;
-  do {
+  while (length >= 0 && Keep({chunk.data(), static_cast<size_t>(length)}, stop)) {
     length = avio_read_partial(stream.get(), chunk.data(), kChunkSize);
-  } while (length >= 0 && Keep({chunk.data(), static_cast<size_t>(length)}, stop));
+  }
   // Without a length a response ends when the server closes it, which libavformat reports as an error.
   Finish(length == AVERROR_EOF || (length == AVERROR(EIO) && size < 0) ? State::kComplete : State::kBroken);
 }

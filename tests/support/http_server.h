@@ -19,8 +19,8 @@
 namespace zvmp::test {
 
 /// Serves one body on the loopback interface. The first word of the path says how: "file" with ranges, "live"
-/// without a size and ended by closing, "broken" cut short, "stalled" never; "once" as "file" the first time and
-/// then not at all, and "then-stalled" as "file" the first time and then never answering.
+/// without a size and ended by closing, "broken" cut short, "empty" with no body, "stalled" never; "once" as "file"
+/// the first time and then not at all, and "then-stalled" as "file" the first time and then never answering.
 class HttpServer {
  public:
   explicit HttpServer(Bytes body) : body_(std::move(body)) {
@@ -87,6 +87,8 @@ class HttpServer {
     } else if (path.starts_with("live")) {
       body = body_;
       head = "200 OK";
+    } else if (path == "empty") {
+      head = "200 OK\r\nContent-Length: 0";
     } else if (path == "broken") {
       body = ByteSpan(body_).first(1000);
       head = Format("200 OK\r\nContent-Length: %u", size);

@@ -62,7 +62,10 @@ TEST_F(NetStream, AUrlThatFailsGivesNoServiceAndForMmsAnotherToTry) {
     if (event.code == ZVMP_EV_DTV_ConnectResult) other = event.p2 != 0 ? FromParam<const char16_t>(event.p2) : u"";
   });
   const std::u16string refused = HttpServer({}).Url("x");
-  for (const std::u16string& url : {server_.Url("missing"), refused}) {
+  // An answer without a body, of a length that says so or ended by closing, gives no stream either.
+  const HttpServer silent({});
+  for (const std::u16string& url : {server_.Url("missing"), refused, server_.Url("empty"), silent.Url("live")}) {
+    SCOPED_TRACE(ToUtf8(url));
     EXPECT_EQ(tv_.Open(context_.Get(), url.c_str()), S_FALSE);
     EXPECT_EQ(other, u"");
   }

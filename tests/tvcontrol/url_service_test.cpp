@@ -18,6 +18,9 @@ TEST(UrlService, IsNamedForItsHostAndFileAndNeverForAUserOrPassword) {
       {u"http://user:p%40ss@host/x", u"host", u"x"},
       {u"http://user:p%2Fss@host", u"host", u""},
       {u"http://user:pw@[::1]:8080/x.mpg", u"[::1]:8080", u"x.mpg"},
+      // The fetcher ends the user's part only at "/", "?" or "#", so a backslash may stand in a password.
+      {u"http://user:se\\cret@host/x", u"host", u"x"},
+      {u"http://user:se\\cr@t@host:81", u"host:81", u""},
       {u"http://[fe80::1]/x", u"[fe80::1]", u"x"},
       {u"http://host?user=a/b", u"host", u"b"},
       {u"http://host#a", u"host", u""},

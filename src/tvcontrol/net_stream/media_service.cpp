@@ -16,28 +16,29 @@ constexpr uint32_t kAudioTagBit = 0x04;
 constexpr uint32_t kSubtitleTagBit = 0x10;
 
 struct UrlParts {
-  std::u16string_view authority;  ///< The user and password, if any, and the host and port.
-  std::u16string_view rest;       ///< The path, the query and the fragment.
+  std::u16string_view host;  ///< With its port, if any.
+  std::u16string_view rest;  ///< The path, the query and the fragment.
 };
 
-// RFC 3986, 3.2: the authority follows "://" and ends at the next "/", "?" or "#", and at a backslash, which ends a
-// path's levels here too. Split before the escapes are undone, since a user or a password may hold an escaped "/".
+// RFC 3986, 3.2: the authority follows "://" and ends at the next "/", "?" or "#", and a user and a password, if
+// any, end at its last "@". The fetcher reads them so, and a password may hold a backslash; the host ends at one
+// too, since it ends a path's levels here. Split before the escapes are undone, since a user or a password may hold
+// an escaped "/" or "@".
 std::optional<UrlParts> SplitUrl(std::u16string_view url) {
   const size_t colon = url.find(u':');
   if (colon == 0 || colon == url.npos) return std::nullopt;
   url.remove_prefix(colon);
   if (!TakePrefix(url, u"://")) return std::nullopt;
+  const std::u16string_view authority = url.substr(0, url.find_first_of(u"/?#"));
+  if (const size_t at = authority.rfind(u'@'); at != authority.npos) url.remove_prefix(at + 1);
   const size_t end = std::min(url.find_first_of(u"/\\?#"), url.size());
   return UrlParts{url.substr(0, end), url.substr(end)};
 }
 
-// A service's name is shown, so it never carries the user or the password that end at the authority's last "@".
+// A service's name is shown, so it never carries the user or the password.
 std::u16string HostOf(std::u16string_view url) {
   const std::optional<UrlParts> parts = SplitUrl(url);
-  if (!parts) return {};
-  std::u16string_view host = parts->authority;
-  if (const size_t at = host.rfind(u'@'); at != host.npos) host.remove_prefix(at + 1);
-  return UrlUnescape(host);
+  return parts ? UrlUnescape(parts->host) : u"";
 }
 
 // From the path alone: a URL without one names no file, and not its authority.

@@ -62,7 +62,9 @@ std::vector<Bytes> FuzzSeeds() {
   using namespace broadcast;
   const auto host = kEsgBootstrapAddress.host;
   std::vector<Bytes> seeds;
-  for (const bool plain : {true, false}) {
+  // The third is plain too, with a file whose name climbs far above the store, as a broadcast may send it.
+  for (const int kind : {0, 1, 2}) {
+    const bool plain = kind != 1;
     EsgProvider provider{1, "P", {host, 4000}, {test::SampleService(1, "One", 1)}};
     if (!plain) {
       provider.encoding = EsgEncoding::kBim;
@@ -74,6 +76,7 @@ std::vector<Bytes> FuzzSeeds() {
       channel.symbol_length = plain ? 1024 : 200;
       channel.fec_encoding_id = plain ? 0 : 129;
       channel.files.back().gzip = !plain;
+      if (kind == 2) channel.files.back().location = "../../../../../../../../../../climbed";
       for (const Datagram& datagram : channel.Round()) {
         const Bytes bytes = plain ? datagram.payload : Ipv4Packet(datagram);
         out.U16(bytes.size()).U16(datagram.destination.port).Append(bytes);

@@ -1,7 +1,7 @@
 // A URL, as a host gives it to open a network stream: what the network tuner fetches, what the engine is opened
 // with, the stream's service, and the escapes. The first byte chooses the standard and whether the stream's length
 // is known, and is the length at which an escaped copy is cut; the rest is the URL in UTF-8. When it holds a NUL, a
-// user and a password that no name may show go there.
+// user and a password that no name may show go there; what comes before a second NUL is put in the password.
 #include <algorithm>
 #include <cstdlib>
 
@@ -101,14 +101,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckEngineUrl(text, flags & kLengthBit);
   CheckEscapes(text, flags);
 
-  // Scheme, NUL, the rest: the user and password go between them.
+  // Scheme, NUL, the rest: the user and password go between them. A second NUL ends what the password holds
+  // besides its marks: anything but what ends an authority.
   const size_t split = text.find(u'\0');
   if (split == text.npos) {
     CheckService(text, false);
   } else {
     const std::u16string_view scheme = std::u16string_view(text).substr(0, split);
-    const std::u16string url =
-        std::u16string(scheme) + u"://" + kUser + u':' + kPassword + u'@' + text.substr(split + 1);
+    std::u16string rest = text.substr(split + 1);
+    std::u16string password(1, kPassword);
+    if (const size_t end = rest.find(u'\0'); end != rest.npos) {
+      password += rest.substr(0, end);
+      std::erase_if(password, [](char16_t c) { return c == u'/' || c == u'?' || c == u'#'; });
+      password += kPassword;
+      rest.erase(0, end + 1);
+    }
+    const std::u16string url = std::u16string(scheme) + u"://" + kUser + u':' + password + u'@' + rest;
     CheckService(url, !scheme.empty() && scheme.find(u':') == scheme.npos);
   }
   return 0;
@@ -124,7 +132,8 @@ std::vector<Bytes> FuzzSeeds() {
       {kLengthBit, "http://host/radio.dab"},
       {0, "http://[::1]:8080/a.stream:mp4"},
       {0, std::string_view("http\0host:80/x/y.mpg", 20)},
-      {0, std::string_view("http\0h%40st/a%2Fb\\c.cmb", 24)},
+      {0, std::string_view("http\0h%40st/a%2Fb\\c.cmb", 23)},
+      {0, std::string_view("http\0p\\w@d\0host/x.ts", 20)},
       {kMmsBit, "mms://host/show.wmv"},
       {kMmsBit, "MMSH://user:pw@host/a"},
       {0, "http://host/a\r\nX: y"},
