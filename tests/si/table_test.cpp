@@ -27,17 +27,31 @@ TEST(Crc32, IsThatOfMpeg2) {
   }
 }
 
+TEST(Crc32, RunsEveryMethodThatTheProcessorHas) {
+  size_t methods = 1;
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1")) {
+    const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                      __builtin_cpu_supports("vpclmulqdq");
+    methods = wide ? 3 : 2;
+  }
+#endif
+  EXPECT_EQ(RunnableSiCrc32Methods().size(), methods);
+}
+
 TEST(Crc32, EveryMethodGivesTheTablesValue) {
   const std::span<const SiCrc32Method> methods = RunnableSiCrc32Methods();
   const ByteSpan text = AsBytes("a section of more than sixteen bytes");
   EXPECT_EQ(SiCrc32(text), methods.back()(text));
-  Bytes pattern(4096 + 16);
+  Bytes pattern(4096 + 64);
   for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i * i / 7 + i);
   for (const SiCrc32Method method : methods.subspan(1)) {
-    for (const size_t offset : {0, 1, 3, 8, 15}) {
+    for (const size_t offset : {0, 1, 3, 8, 15, 33, 63}) {
       for (size_t size = 0; size <= 4096; ++size) {
-        // In a block of its own size, so that a read beyond its ends shows.
-        const Bytes bytes(pattern.begin() + offset, pattern.begin() + offset + size);
+        // At that offset in a block of its own that it ends, so that a read beyond its end shows (and at offset 0,
+        // one before its start).
+        const Bytes block(pattern.begin(), pattern.begin() + offset + size);
+        const ByteSpan bytes = ByteSpan(block).subspan(offset);
         ASSERT_EQ(method(bytes), methods.front()(bytes)) << size << " from " << offset;
       }
     }

@@ -1,6 +1,7 @@
 // Sections are checked as they arrive, every repeat of them, so the CRC is reckoned by carry-less multiplication
 // where the processor has it (the folding of Intel's "Fast CRC Computation for Generic Polynomials Using PCLMULQDQ
-// Instruction", 2009), and from tables elsewhere.
+// Instruction", 2009, on 128-bit registers, and on 512-bit ones where VPCLMULQDQ multiplies four pairs at once),
+// and from tables elsewhere.
 #if defined(__x86_64__)
 #include <cpuid.h>
 #include <immintrin.h>
@@ -129,6 +130,23 @@ ZVMP_FOLDING uint32_t Reduce(__m128i block) {
       _mm_cvtsi128_si32(_mm_xor_si128(sum, _mm_clmulepi64_si128(quotient, barrett, 0x10))));
 }
 
+/// The CRC of a message whose bytes before `next` are folded into `sum`: the blocks that are left are folded in
+/// one by one, then the tail.
+ZVMP_FOLDING [[gnu::always_inline]] inline uint32_t FoldRest(__m128i sum, const uint8_t* next, const uint8_t* end) {
+  const __m128i block = Load(kNextBlock);
+  for (; end - next >= static_cast<ptrdiff_t>(kBlockSize); next += kBlockSize) {
+    sum = _mm_xor_si128(Move(sum, block), LoadBlock(next));
+  }
+  if (const auto tail = static_cast<size_t>(end - next)) {
+    // The last 16 bytes end in the tail; the sum moves up to make room for it, and what it pushes out moves on.
+    const __m128i down = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kShifts[kBlockSize - tail]));
+    const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kShifts[2 * kBlockSize - tail]));
+    const __m128i rest = _mm_blendv_epi8(_mm_shuffle_epi8(sum, up), LoadBlock(end - kBlockSize), up);
+    sum = _mm_xor_si128(Move(_mm_shuffle_epi8(sum, down), block), rest);
+  }
+  return Reduce(sum);
+}
+
 ZVMP_FOLDING uint32_t FoldingCrc32(ByteSpan bytes) {
   if (bytes.size() < kBlockSize) return TableCrc32(bytes);
   const uint8_t* next = bytes.data();
@@ -157,28 +175,128 @@ ZVMP_FOLDING uint32_t FoldingCrc32(ByteSpan bytes) {
     sum = _mm_xor_si128(LoadBlock(next), initial_value);
     next += kBlockSize;
   }
-  const __m128i block = Load(kNextBlock);
-  for (; end - next >= static_cast<ptrdiff_t>(kBlockSize); next += kBlockSize) {
-    sum = _mm_xor_si128(Move(sum, block), LoadBlock(next));
-  }
-  if (const auto tail = static_cast<size_t>(end - next)) {
-    // The last 16 bytes end in the tail; the sum moves up to make room for it, and what it pushes out moves on.
-    const __m128i down = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kShifts[kBlockSize - tail]));
-    const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kShifts[2 * kBlockSize - tail]));
-    const __m128i rest = _mm_blendv_epi8(_mm_shuffle_epi8(sum, up), LoadBlock(end - kBlockSize), up);
-    sum = _mm_xor_si128(Move(_mm_shuffle_epi8(sum, down), block), rest);
-  }
-  return Reduce(sum);
+  return FoldRest(sum, next, end);
 }
 
+// The same folding on 512-bit registers of four blocks each, where the processor multiplies all four at once and
+// the system keeps those registers.
+#define ZVMP_WIDE_FOLDING [[gnu::target("avx512f,avx512bw,vpclmulqdq,pclmul,sse4.1")]]
+
+constexpr size_t kWideBlocks = 4;
+constexpr size_t kWideSize = kWideBlocks * kBlockSize;
+/// Four registers side by side keep the multiplier busy while each waits for its product.
+constexpr size_t kWideLanes = 4;
+constexpr size_t kWideStripeSize = kWideLanes * kWideSize;
+/// The truth table of a ^ b ^ c, for VPTERNLOG.
+constexpr int kXorOfThree = 0x96;
+
+constexpr Distance kNextWide = 8 * kWideSize;
+constexpr Distance kNextWideStripe = 8 * kWideStripeSize;
+/// From each wide lane to the last.
+constexpr auto kToLastWideLane = [] {
+  std::array<Distance, kWideLanes - 1> distances;
+  for (size_t i = 0; i < distances.size(); ++i)
+    distances[i] = Distance(static_cast<unsigned>(8 * kWideSize * (kWideLanes - 1 - i)));
+  return distances;
+}();
+/// From each block of a wide register to the last, in the register's order; the last stays, reduced to 96 bits.
+constexpr auto kToLastBlock = [] {
+  std::array<uint64_t, 2 * kWideBlocks> multipliers{};
+  for (size_t i = 0; i < kWideBlocks; ++i) {
+    const Distance distance(static_cast<unsigned>(8 * kBlockSize * (kWideBlocks - 1 - i)));
+    multipliers[2 * i] = distance.low;
+    multipliers[2 * i + 1] = distance.high;
+  }
+  return multipliers;
+}();
+
+// The masks of all four blocks, and all of a register's halves; the plain forms of the intrinsics that take them
+// leave GCC 12 warning of an undefined value.
+constexpr __mmask16 kEveryWord = 0xFFFF;
+constexpr __mmask8 kEveryQuadword = 0xFF;
+
+/// The block in each of the four places.
+ZVMP_WIDE_FOLDING __m512i Repeat(__m128i block) { return _mm512_maskz_broadcast_i32x4(kEveryWord, block); }
+
+ZVMP_WIDE_FOLDING __m512i LoadWide(const uint8_t* bytes) {
+  const __m512i reverse = Repeat(_mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  return _mm512_shuffle_epi8(_mm512_loadu_si512(bytes), reverse);
+}
+
+ZVMP_WIDE_FOLDING __m512i LoadWide(Distance distance) { return Repeat(Load(distance)); }
+
+/// Each block of `blocks` moved on by its own distance, plus `next`.
+ZVMP_WIDE_FOLDING __m512i MoveWide(__m512i blocks, __m512i distances, __m512i next) {
+  return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(blocks, distances, 0x11),
+                                   _mm512_clmulepi64_epi128(blocks, distances, 0x00), next, kXorOfThree);
+}
+
+ZVMP_WIDE_FOLDING uint32_t WideFoldingCrc32(ByteSpan bytes) {
+  if (bytes.size() < kWideSize) return FoldingCrc32(bytes);
+  const uint8_t* next = bytes.data();
+  const uint8_t* const end = next + bytes.size();
+  const __m512i initial_value =
+      _mm512_inserti32x4(_mm512_setzero_si512(), _mm_set_epi32(static_cast<int>(kInitialValue), 0, 0, 0), 0);
+
+  __m512i sum;
+  if (bytes.size() >= kWideStripeSize) {
+    // Four registers at a time, each moved on by a stripe; at the end each moves on to the last one's place.
+    __m512i lanes[kWideLanes];
+#pragma GCC unroll 8
+    for (size_t i = 0; i < kWideLanes; ++i) lanes[i] = LoadWide(next + i * kWideSize);
+    lanes[0] = _mm512_xor_si512(lanes[0], initial_value);
+    const __m512i stripe = LoadWide(kNextWideStripe);
+    for (next += kWideStripeSize; end - next >= static_cast<ptrdiff_t>(kWideStripeSize); next += kWideStripeSize) {
+#pragma GCC unroll 8
+      for (size_t i = 0; i < kWideLanes; ++i) lanes[i] = MoveWide(lanes[i], stripe, LoadWide(next + i * kWideSize));
+    }
+    sum = lanes[kWideLanes - 1];
+#pragma GCC unroll 8
+    for (size_t i = 0; i < kWideLanes - 1; ++i) sum = MoveWide(lanes[i], LoadWide(kToLastWideLane[i]), sum);
+  } else {
+    sum = _mm512_xor_si512(LoadWide(next), initial_value);
+    next += kWideSize;
+  }
+  const __m512i wide = LoadWide(kNextWide);
+  for (; end - next >= static_cast<ptrdiff_t>(kWideSize); next += kWideSize)
+    sum = MoveWide(sum, wide, LoadWide(next));
+
+  // The four blocks of what is left in one register move on to the last one's place, and are added.
+  const __m512i moved = MoveWide(sum, _mm512_loadu_si512(kToLastBlock.data()), _mm512_setzero_si512());
+  const __m256i half = _mm256_xor_si256(_mm512_maskz_extracti64x4_epi64(kEveryQuadword, moved, 0),
+                                        _mm512_maskz_extracti64x4_epi64(kEveryQuadword, moved, 1));
+  return FoldRest(_mm_xor_si128(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1)), next, end);
+}
+
+constexpr unsigned kFeatureLeaf = 1;
+constexpr unsigned kExtendedFeatureLeaf = 7;
+
 bool HasCarrylessMultiply() {
-  constexpr unsigned kFeatureLeaf = 1;
   unsigned eax, ebx, ecx, edx;
   return __get_cpuid(kFeatureLeaf, &eax, &ebx, &ecx, &edx) && (ecx & bit_PCLMUL) && (ecx & bit_SSE4_1);
 }
 
-constexpr SiCrc32Method kMethods[] = {TableCrc32, FoldingCrc32};
-size_t CountRunnableMethods() { return HasCarrylessMultiply() ? 2 : 1; }
+[[gnu::target("xsave")]] uint64_t EnabledRegisterState() { return _xgetbv(0); }
+
+/// The parts of the register state that the system saves on a switch, and so lets programs use (XCR0): the low 128
+/// bits of the vector registers, the next 128, the mask registers, the top 256, and vector registers 16 to 31.
+constexpr uint64_t kSseState = 1 << 1, kAvxState = 1 << 2, kMaskState = 1 << 5, kUpperZmmState = 1 << 6,
+                   kHighZmmState = 1 << 7;
+
+bool HasWideCarrylessMultiply() {
+  constexpr uint64_t kWideRegisterState = kSseState | kAvxState | kMaskState | kUpperZmmState | kHighZmmState;
+  unsigned eax, ebx, ecx, edx;
+  if (!__get_cpuid(kFeatureLeaf, &eax, &ebx, &ecx, &edx) || !(ecx & bit_OSXSAVE)) return false;
+  if ((EnabledRegisterState() & kWideRegisterState) != kWideRegisterState) return false;
+  return __get_cpuid_count(kExtendedFeatureLeaf, 0, &eax, &ebx, &ecx, &edx) && (ebx & bit_AVX512F) &&
+         (ebx & bit_AVX512BW) && (ecx & bit_VPCLMULQDQ);
+}
+
+constexpr SiCrc32Method kMethods[] = {TableCrc32, FoldingCrc32, WideFoldingCrc32};
+size_t CountRunnableMethods() {
+  if (!HasCarrylessMultiply()) return 1;
+  return HasWideCarrylessMultiply() ? 3 : 2;
+}
 
 #else
 
