@@ -872,28 +872,42 @@ TEST_F(RecordingTest, StartsIntoOneSlowFolderThatComeTogetherEachTakeTheirOwnTim
 TEST_F(RecordingTest, StartsIntoAFolderThatDoesNotAnswerThatComeTogetherHoldOneThreadInIt) {
   constexpr size_t kPlayers = 8;
   constexpr Milliseconds kStep = 100ms;
+  // Each step is given this long to be heard, so that a start whose thread begins late still sees most of them.
+  constexpr auto kHeard = 10ms;
   const fs::path stalled = out / "stalled";
   ASSERT_EQ(As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, stalled.u16string().c_str()), S_OK);
   std::vector<ComPtr<IMediaPlayerControl>> players = {player};
   while (players.size() < kPlayers) players.push_back(AnotherPlayer(stalled));
   StalledPaths disk("stalled");
-  std::vector<std::future<HRESULT>> starts;
+  struct Start {
+    HRESULT result;
+    Milliseconds waited;
+  };
+  std::vector<std::future<Start>> starts;
   for (const auto& each : players) {
-    starts.push_back(std::async(std::launch::async,
-                                [recording = each.As<IRecording>()] { return recording->StartRecording(); }));
+    // Each start is timed from its own beginning: under load a thread may begin only after the clock has moved.
+    starts.push_back(std::async(std::launch::async, [recording = each.As<IRecording>()] {
+      const Milliseconds began = platform::Now();
+      const HRESULT result = recording->StartRecording();
+      return Start{result, platform::Now() - began};
+    }));
   }
   ASSERT_TRUE(disk.AwaitHeld());
-  Milliseconds moved{};
+  const auto all_ended = [&] {
+    return std::ranges::all_of(starts, [](auto& start) { return start.wait_for(0s) == std::future_status::ready; });
+  };
   ASSERT_TRUE(Eventually([&] {
-    if (std::ranges::all_of(starts, [](auto& start) { return start.wait_for(0s) == std::future_status::ready; }))
-      return true;
+    if (all_ended()) return true;
     Advance(kStep);
-    moved += kStep;
+    (void)starts.back().wait_for(kHeard);
     return false;
   }));
-  for (auto& start : starts) EXPECT_EQ(start.get(), E_FAIL);
-  // The clock may also have been moved on before a call began to wait.
-  EXPECT_LT(moved, 2 * kDiskPatience);
+  for (auto& start : starts) {
+    const auto [result, waited] = start.get();
+    EXPECT_EQ(result, E_FAIL);
+    // The clock may also have been moved on before the call began to wait.
+    EXPECT_LT(waited, 2 * kDiskPatience);
+  }
   EXPECT_EQ(ThreadsNamed("zv-disk"), 1u);
   disk.Release();
   for (size_t n = 1; n < kPlayers; ++n) players[n]->Close();
