@@ -159,8 +159,10 @@ bool EventRouter::ActOnSourceNotice(OpenSource& source, uint32_t code, uintptr_t
 HRESULT EventRouter::OnStreamLost(uintptr_t p1, uintptr_t p2) {
   using enum PlayerCore::StreamLoss;
   if (p1 != PlayerCore::kLossPlayedOut) {
+    const auto source = core_.Source();
     const auto engine_state = core_.engine.State().value_or(EngineState::kClosed);
-    const bool plays = engine_state >= EngineState::kPaused && engine_state <= EngineState::kFastScan;
+    const bool plays = source && source->IsMedia() && SourceDeliveryOf(source->type) == SOURCE_DELIVERY_NETWORK &&
+                       engine_state >= EngineState::kPaused && engine_state <= EngineState::kFastScan;
     auto loss = kNone;
     if (plays && core_.stream_loss.compare_exchange_strong(loss, kPlayingOut)) {
       // The engine's end of play brings the loss back here.
