@@ -173,7 +173,7 @@ struct IRecording : IUnknown {
   virtual HRESULT StopRecording() = 0;
   /// `*format` is always 0; `extension` has room for `kMaxPath` characters.
   virtual HRESULT GetRecordingFormat(uint32_t* format, char16_t* extension) = 0;
-  /// The extension is for `kRecordMp4`, and null means "3gp". E_FAIL while recording.
+  /// The extension, without its dot ("mp4"), is for `kRecordMp4`, and null means "3gp". E_FAIL while recording.
   virtual HRESULT SetRecordingFormat(uint32_t format, const char16_t* extension) = 0;
 };
 

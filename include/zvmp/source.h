@@ -117,7 +117,9 @@ struct ISourceDeviceManager : IEventSource {
 /// or without, becomes the one in which the library looks for its modules and configuration files.
 ZVMP_EXPORT HRESULT CoCreateZVSourceDeviceManager(const GUID& iid, void** out, const char16_t* folder);
 
-/// A context that belongs to no manager and has no tuner, for a local media file.
+/// A context that belongs to no manager and has no tuner, for a local media file: `source_type` is then
+/// `SOURCE_TYPE_NETWORK | SOURCE_DELIVERY_STORED`, and the manager lists one such already. The texts are only what
+/// the context's getters answer, and none of the pointers may be null (E_INVALIDARG).
 ZVMP_EXPORT HRESULT CoCreateZVSourceContext(ISourceContext** out, const char16_t* name,
                                             const char16_t* friendly_name, const char16_t* standard,
                                             uint32_t source_type, uint32_t flags);

@@ -13,6 +13,8 @@ namespace {
 constexpr Milliseconds kWatchInterval = 250ms;
 constexpr uint32_t kWholeScan = 100;
 constexpr size_t kLongestNameInPath = 48;
+// In the engine's own folder, where a selected service's description is written.
+constexpr std::u16string_view kDescriptionFolderName = u"sdp";
 
 std::optional<std::string> ReadGuideFile(const std::u16string& path) {
   const auto content = platform::ReadWholeFile(path, kLargestGuide);
@@ -122,7 +124,7 @@ class Engine final : public ComObject<IServiceGuideEngine> {
     return Locked([&] {
       const Service* service = guide_.Find(first_id, second_id);
       if (service == nullptr) return ZVMP_E_FAIL;
-      const std::u16string folder = own_folder_ + u"sdp\\";
+      const std::u16string folder = SubFolder(own_folder_, kDescriptionFolderName);
       platform::CreateFolder(folder);
       const platform::NativePath path(Format(u"%s%u_%u.sdp", folder, first_id, second_id));
       selection_ = {first_id, second_id, SdpOf(*service)};

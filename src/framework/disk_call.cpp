@@ -1,26 +1,46 @@
 #include "framework/disk_call.h"
 
 #include <algorithm>
-#include <map>
+#include <mutex>
 
 #include "platform/across_forks.h"
 #include "platform/path.h"
 #include "platform/thread.h"
 
-namespace zvmp {
+namespace zvmp::disk_call {
 namespace {
 
 constexpr platform::Thread::Patience kLetGo = {0ms, u"[CallDisk] The disk does not answer\n"};
 
-/// The folders that a call to the disk is under way about, each with the event that its end sets. Process-wide,
-/// since the players of a process share their disks.
+/// One ask of the disk, from the call that began it until it returns.
+struct Under {
+  Under(std::vector<std::u16string> keys, const void* question, std::shared_ptr<void> exchange,
+        std::function<void()> unheard)
+      : keys(std::move(keys)), question(question), exchange(std::move(exchange)), unheard(std::move(unheard)) {}
+
+  bool IsAbout(const std::vector<std::u16string>& others) const {
+    return std::ranges::any_of(others, [this](const auto& key) { return std::ranges::binary_search(keys, key); });
+  }
+
+  const std::vector<std::u16string> keys;  // Sorted.
+  const void* const question;
+  const std::shared_ptr<void> exchange;
+  const std::function<void()> unheard;
+  platform::Event ended;
+  // Under the mutex of `CallsUnderWay`.
+  size_t waiting = 1;
+  bool given_up = false;  // Its folders do not answer.
+  bool over = false;
+};
+
+/// The asks that are under way. Process-wide, since the players of a process share their disks.
 struct CallsUnderWay {
   auto ForkLocks() { return std::tie(mutex); }
-  /// The child of a fork has none of the threads that would end its parent's calls.
-  void AfterForkInChild() { ends.clear(); }
+  /// The child of a fork has none of the threads that would end its parent's asks.
+  void AfterForkInChild() { asks.clear(); }
 
   std::mutex mutex;
-  std::map<std::u16string, std::shared_ptr<platform::Event>> ends;
+  std::vector<std::shared_ptr<Under>> asks;
 };
 
 // One name for a folder, with or without its last separator.
@@ -30,43 +50,70 @@ std::u16string KeyOf(const std::u16string& folder) {
   return key;
 }
 
-/// Waits for the calls under way about the folders of `keys` until none is left, and then enters `ended` for all of
-/// them. False when the wait ran out or was cut first.
-bool Enter(platform::Event* cut, const std::vector<std::u16string>& keys,
-           const std::shared_ptr<platform::Event>& ended, const platform::Deadline& deadline, EarlierCall mode) {
+struct Entry {
+  std::shared_ptr<Under> ask;
+  bool is_new = false;
+};
+
+/// The ask that the call is to wait for: a new one, the one under way of its question about the same folders, or
+/// none when the wait for one that was given up on, about one of the folders, ran out or was cut first.
+Entry Enter(platform::Event* cut, std::vector<std::u16string> keys, const void* question,
+            const std::shared_ptr<void>& exchange, std::function<void()> unheard,
+            const platform::Deadline& deadline, EarlierCall mode) {
   auto& calls = platform::ProcessWideAcrossForks<CallsUnderWay>();
   while (true) {
-    std::shared_ptr<platform::Event> earlier;
+    std::shared_ptr<Under> stuck;
     {
       const std::lock_guard lock(calls.mutex);
-      for (const auto& key : keys) {
-        if (const auto found = calls.ends.find(key); found != calls.ends.end()) earlier = found->second;
+      for (const auto& ask : calls.asks) {
+        if (ask->given_up && ask->IsAbout(keys)) stuck = ask;
       }
-      if (!earlier) {
-        for (const auto& key : keys) calls.ends.emplace(key, ended);
-        return true;
+      if (stuck && mode == EarlierCall::kGiveUp) return {};
+      if (question != nullptr) {
+        for (const auto& ask : calls.asks) {
+          if (ask->question != question || ask->keys != keys) continue;
+          ++ask->waiting;
+          return {ask, false};
+        }
+      }
+      if (!stuck) {
+        auto ask = std::make_shared<Under>(std::move(keys), question, exchange, std::move(unheard));
+        calls.asks.push_back(ask);
+        return {std::move(ask), true};
       }
     }
-    if (mode == EarlierCall::kGiveUp) return false;
-    if (platform::WaitForAny({earlier.get(), cut}, deadline.Left()) != 0u) return false;
+    if (platform::WaitForAny({&stuck->ended, cut}, deadline.Left()) != 0u) return {};
   }
 }
 
-void Leave(const std::vector<std::u16string>& keys, const std::shared_ptr<platform::Event>& ended) {
+void Leave(const std::shared_ptr<Under>& ask) {
   auto& calls = platform::ProcessWideAcrossForks<CallsUnderWay>();
+  bool heard = false;
   {
     const std::lock_guard lock(calls.mutex);
-    for (const auto& key : keys) {
-      if (const auto found = calls.ends.find(key); found != calls.ends.end() && found->second == ended)
-        calls.ends.erase(found);
-    }
+    std::erase(calls.asks, ask);
+    ask->over = true;
+    heard = ask->waiting > 0;
   }
-  ended->Set();
+  ask->ended.Set();
+  if (!heard && ask->unheard) ask->unheard();
+}
+
+/// False when the call gives up on the ask, which then counts as one whose folders do not answer. An answer that
+/// came just as the wait ended counts.
+bool Await(platform::Event* cut, Under& ask, const platform::Deadline& deadline) {
+  platform::WaitForAny({&ask.ended, cut}, deadline.Left());
+  const std::lock_guard lock(platform::ProcessWideAcrossForks<CallsUnderWay>().mutex);
+  if (ask.over) return true;
+  --ask.waiting;
+  ask.given_up = true;
+  return false;
 }
 
 }  // namespace
 
-bool CallDisk(platform::Event* cut, const DiskFolders& about, std::function<void()> call, EarlierCall earlier) {
+bool Ask(platform::Event* cut, const DiskFolders& about, EarlierCall earlier, const void* question,
+         std::shared_ptr<void>& exchange, std::function<void()> call, std::function<void()> unheard) {
   const platform::Deadline deadline(platform::CallDeadline::Within(kDiskPatience));
   if ((cut && cut->IsSet()) || deadline.Passed()) return false;
   std::vector<std::u16string> keys;
@@ -75,25 +122,27 @@ bool CallDisk(platform::Event* cut, const DiskFolders& about, std::function<void
   }
   std::ranges::sort(keys);
   keys.erase(std::ranges::unique(keys).begin(), keys.end());
-  const auto answered = std::make_shared<platform::Event>();
-  if (!Enter(cut, keys, answered, deadline, earlier)) return false;
+  const auto [ask, is_new] = Enter(cut, std::move(keys), question, exchange, std::move(unheard), deadline, earlier);
+  if (!ask) return false;
+  if (!is_new) {
+    exchange = ask->exchange;
+    return Await(cut, *ask, deadline);
+  }
 
   platform::Thread asker;
-  const auto body = [answered, keys, call = std::move(call)](platform::StopToken&) {
+  const auto body = [ask, call = std::move(call)](platform::StopToken&) {
     // Also when the call throws, which ends the thread.
     const struct Leaving {
-      ~Leaving() { Leave(keys, answered); }
-      const std::vector<std::u16string>& keys;
-      const std::shared_ptr<platform::Event>& answered;
-    } leaving{keys, answered};
+      ~Leaving() { Leave(ask); }
+      const std::shared_ptr<Under>& ask;
+    } leaving{ask};
     call();
   };
   if (!asker.Start("zv-disk", body)) {
-    Leave(keys, answered);
+    Leave(ask);
     return false;
   }
-  platform::WaitForAny({answered.get(), cut}, deadline.Left());
-  if (answered->IsSet()) {
+  if (Await(cut, *ask, deadline)) {
     asker.Join();
     return true;
   }
@@ -101,4 +150,4 @@ bool CallDisk(platform::Event* cut, const DiskFolders& about, std::function<void
   return false;
 }
 
-}  // namespace zvmp
+}  // namespace zvmp::disk_call

@@ -3,7 +3,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,54 +15,65 @@ namespace zvmp {
 /// A `platform::CallDeadline` that the call holds bounds all its waits for the disk together.
 inline constexpr Milliseconds kDiskPatience = 2s;
 
-/// The folders that a call to the disk is about. While one of them has a call under way, no other call about it
-/// begins: the next one waits for that call first, within its own patience, so that a disk that does not answer
-/// holds one thread for each folder, however often it is asked.
+/// The folders that a call to the disk is about. Calls about a folder that answers ask it side by side, each in its
+/// own time. Once a call has given up on its ask, the folder is known not to answer, and no other call asks the
+/// disk about it until that ask has ended, so that a disk that does not answer holds one thread for each folder,
+/// however often it is asked.
 using DiskFolders = std::vector<std::u16string>;
 
-/// What a call does about an earlier call under way about one of its folders.
+/// What a call does about an earlier ask about one of its folders that a call has given up on.
 enum class EarlierCall {
   kAwait,   ///< Waits for it to end, and then begins.
   kGiveUp,  ///< Gives up at once, for a call whose answer may go unknown.
 };
 
+/// A question about folders whose answer depends on them alone, and that a second ask would change nothing by: the
+/// calls that ask it about the same folders while an ask of it is under way take that ask's answer, in place of
+/// asking the disk again. Each question is one object, known by its address.
+template <typename Answer>
+struct DiskQuestion {
+  /// For the reader; it also keeps two questions from being one object.
+  const char* what;
+};
+
+namespace disk_call {
+
+/// The untyped part of `CallDisk` and `AskDisk`. `call` leaves its answer in `exchange`; when every call that
+/// waited for it has given up, `unheard` is called on the disk's thread once it has returned. A call that takes the
+/// answer of an ask of `question` under way gets that ask's exchange in `exchange`.
+bool Ask(platform::Event* cut, const DiskFolders& about, EarlierCall earlier, const void* question,
+         std::shared_ptr<void>& exchange, std::function<void()> call, std::function<void()> unheard);
+
+}  // namespace disk_call
+
 /// Makes `call` on a thread of its own and waits until it returns, `kDiskPatience` (or what is left of the calling
 /// thread's `platform::CallDeadline`) has passed or `cut` is set, as a Close sets it before it waits for its turn.
 /// False when it gave up: the call then ends by itself, unheard, as a writer that a stop let go does, and so holds
-/// copies of all that it touches; or it never began, when an earlier call about one of its folders was still under
-/// way.
-bool CallDisk(platform::Event* cut, const DiskFolders& about, std::function<void()> call,
-              EarlierCall earlier = EarlierCall::kAwait);
+/// copies of all that it touches; or it never began, when an earlier call about one of its folders had been given
+/// up on and was still under way.
+inline bool CallDisk(platform::Event* cut, const DiskFolders& about, std::function<void()> call,
+                     EarlierCall earlier = EarlierCall::kAwait) {
+  std::shared_ptr<void> exchange;
+  return disk_call::Ask(cut, about, earlier, nullptr, exchange, std::move(call), nullptr);
+}
 
-/// What `ask` answers, or nothing when `CallDisk` gave up on it. An answer that comes after that is handed to
-/// `undo`, on the disk's thread.
+/// What `ask` answers, or nothing when `CallDisk` gave up on it. An answer that comes after every call that waited
+/// for it gave up is handed to `undo`, on the disk's thread.
 template <typename Answer>
 std::optional<Answer> AskDisk(platform::Event* cut, const DiskFolders& about, std::function<Answer()> ask,
                               std::function<void(Answer&)> undo = nullptr,
-                              EarlierCall earlier = EarlierCall::kAwait) {
-  struct Exchange {
-    std::mutex mutex;
-    std::optional<Answer> answer;
-    bool given_up = false;
-  };
-  const auto exchange = std::make_shared<Exchange>();
-  CallDisk(
-      cut, about,
-      [exchange, ask = std::move(ask), undo = std::move(undo)] {
-        Answer answer = ask();
-        std::unique_lock lock(exchange->mutex);
-        if (!exchange->given_up) {
-          exchange->answer = std::move(answer);
-          return;
-        }
-        lock.unlock();
-        if (undo) undo(answer);
-      },
-      earlier);
-  // An answer that came just as the wait ended counts.
-  const std::lock_guard lock(exchange->mutex);
-  exchange->given_up = !exchange->answer;
-  return std::move(exchange->answer);
+                              EarlierCall earlier = EarlierCall::kAwait,
+                              const DiskQuestion<Answer>* question = nullptr) {
+  using Exchange = std::optional<Answer>;
+  const auto own = std::make_shared<Exchange>();
+  std::shared_ptr<void> exchange = own;
+  const bool answered = disk_call::Ask(
+      cut, about, earlier, question, exchange, [own, ask = std::move(ask)] { *own = ask(); },
+      [own, undo = std::move(undo)] {
+        if (undo && *own) undo(**own);
+      });
+  // Shared with the other calls that took it, and so copied.
+  return answered ? *std::static_pointer_cast<const Exchange>(exchange) : std::nullopt;
 }
 
 }  // namespace zvmp

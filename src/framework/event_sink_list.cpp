@@ -4,12 +4,13 @@
 #include <atomic>
 
 #include "framework/accessors.h"
+#include "platform/thread.h"
 #include "zvmp/com_object.h"
 
 namespace zvmp {
 
 struct CEventSinkList::Entry {
-  Entry(uintptr_t cookie, IEventSink* sink) : cookie(cookie), sink(sink) {}
+  Entry(uintptr_t cookie, IEventSink* sink, SinkOwner owner) : cookie(cookie), sink(sink), owner(owner) {}
 
   bool Is(uintptr_t other_cookie, IEventSink* other_sink) const {
     return cookie == other_cookie && sink == other_sink;
@@ -17,16 +18,17 @@ struct CEventSinkList::Entry {
 
   const uintptr_t cookie;
   const ComPtr<IEventSink> sink;
+  const SinkOwner owner;
   std::atomic<bool> listed = true;
 };
 
-HRESULT CEventSinkList::Advise(uintptr_t cookie, IEventSink* sink) {
+HRESULT CEventSinkList::Advise(uintptr_t cookie, IEventSink* sink, SinkOwner owner) {
   if (sink == nullptr) return E_POINTER;
   return Guarded([&] {
     const std::lock_guard lock(mutex_);
     if (std::ranges::any_of(*entries_, [&](const auto& entry) { return entry->Is(cookie, sink); })) return S_FALSE;
     auto longer = std::make_shared<Entries>(*entries_);
-    longer->push_back(std::make_shared<Entry>(cookie, sink));
+    longer->push_back(std::make_shared<Entry>(cookie, sink, owner));
     entries_ = std::move(longer);
     return S_OK;
   });
@@ -80,6 +82,8 @@ void CEventSinkList::Deliver(std::optional<uintptr_t> only, uint32_t code, uintp
   for (const auto& entry : *entries) {
     const uintptr_t cookie = only.value_or(entry->cookie);
     if (!entry->listed || (cookie != 0 && cookie != entry->cookie)) continue;
+    std::optional<platform::CallDeadline::Outside> own_time;
+    if (entry->owner == SinkOwner::kHost) own_time.emplace();
     Guarded([&] { return entry->sink->OnEvent(cookie, code, p1, p2); });
   }
 }

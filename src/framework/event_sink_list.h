@@ -27,11 +27,16 @@ constexpr uint64_t JoinWords(uintptr_t upper, uintptr_t lower) {
   return uint64_t{static_cast<uint32_t>(upper)} << kParamWordBits | static_cast<uint32_t>(lower);
 }
 
+/// Whose a sink is. The library's own is a part of the call that fires the event, within that call's deadline for
+/// its waits (`platform::CallDeadline`); a call that the host's makes back into the library is a call of its own,
+/// with its own time.
+enum class SinkOwner { kLibrary, kHost };
+
 /// Sinks with their cookies, in the order they were advised. Any thread may call any operation, also from inside a
 /// sink.
 class CEventSinkList {
  public:
-  HRESULT Advise(uintptr_t cookie, IEventSink* sink);
+  HRESULT Advise(uintptr_t cookie, IEventSink* sink, SinkOwner owner = SinkOwner::kLibrary);
   HRESULT Unadvise(uintptr_t cookie, IEventSink* sink);
   HRESULT GetCount(uint32_t* count) const;
   HRESULT GetAt(uint32_t index, IEventSink** sink, uintptr_t* cookie) const;

@@ -14,21 +14,13 @@ struct StoredFolder : Shared<std::u16string> {};
 // The one thing that runs at load. A relative library name is resolved here, before the host can change its folder.
 __attribute__((constructor)) void OnLoad() { InitModuleFolder(platform::LibraryFileName()); }
 
-// A folder named without its separator is that folder, and not the start of its files' names. The separator added
-// is the kind that the folder uses.
-std::u16string WithOwnSeparator(std::u16string_view folder) {
-  std::u16string complete(folder);
-  if (!complete.empty() && !IsPathSeparator(complete.back()))
-    complete += complete.find(u'/') != std::u16string::npos ? u'/' : u'\\';
-  return complete;
-}
-
 }  // namespace
 
 std::u16string ModuleFolder() { return platform::ProcessWideAcrossForks<StoredFolder>().Get(); }
 
 bool SetModuleFolder(std::u16string_view folder) {
-  std::u16string complete = WithOwnSeparator(folder);
+  // A folder named without its separator is that folder, and not the start of its files' names.
+  std::u16string complete = WithSeparator(folder);
   if (complete.empty() || complete.size() >= kMaxPath) return false;
   platform::ProcessWideAcrossForks<StoredFolder>().Set(std::move(complete));
   return true;

@@ -17,8 +17,8 @@ inline constexpr size_t kMostLoggedBytes = 1024;
 
 void DebugText(std::u16string_view text);
 void DebugText(std::string_view utf8);
-/// What `DebugText` writes of the text: all of it, or as much as fits, ending between two characters and with
-/// "...".
+/// What `DebugText` writes of the text: all of it but its line ends at the end, or as much as fits, ending between
+/// two characters and with "...". Empty, it writes nothing.
 std::string LoggedText(std::string_view utf8);
 
 /// Hears each line as `DebugText` logs it, so that a test can tell what was said.

@@ -4,10 +4,12 @@
 #include <link.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "platform/across_forks.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
+#include "platform/long_hold.h"
 #include "platform/replaceable.h"
 
 namespace zvmp::platform {
@@ -24,14 +26,24 @@ std::u16string ExecutableFileName() {
   return ToUtf16(fs::read_symlink("/proc/self/exe", error).native());
 }
 
-// The loader has a lock of its own, but the thread sanitizer cannot see it. A module may load another as it starts.
-struct LoaderLock : std::recursive_mutex {
-  auto ForkLocks() { return std::tie(static_cast<std::recursive_mutex&>(*this)); }
+// The loader has a lock of its own, but the thread sanitizer cannot see it. A module may load another as it starts,
+// and its start may take long: a fork does not wait for it.
+struct LoaderLock {
+  auto ForkLocks() { return std::tie(mutex); }
+  void AfterForkInChild() { turn.AfterForkInChild(); }
+
+  std::mutex mutex;
+  LongHold turn;
 };
 
+// In the child of a fork whose parent was loading or unloading a module at the fork, the loader's records may be
+// half changed: no module is loaded there, and none unloaded.
 void Unload(void* handle) {
-  const std::lock_guard<std::recursive_mutex> lock(ProcessWideAcrossForks<LoaderLock>());
-  dlclose(handle);
+  auto& loader = ProcessWideAcrossForks<LoaderLock>();
+  std::unique_lock lock(loader.mutex);
+  const LongHold::Turn turn(loader.turn, lock);
+  lock.unlock();
+  if (turn) dlclose(handle);
 }
 
 }  // namespace
@@ -40,13 +52,29 @@ Module Module::Load(const NativePath& path) {
   Module module;
   if (!PathExists(path)) return module;
   const std::string file = path.Text().find('/') == std::string::npos ? "./" + path.Text() : path.Text();
-  const std::lock_guard<std::recursive_mutex> lock(ProcessWideAcrossForks<LoaderLock>());
-  if (void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+  auto& loader = ProcessWideAcrossForks<LoaderLock>();
+  std::unique_lock lock(loader.mutex);
+  const LongHold::Turn turn(loader.turn, lock);
+  lock.unlock();
+  if (!turn) {
+    DebugLog("[Module::Load] Not in the child of a fork whose parent was loading a module: %s\n", file);
+  } else if (void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) {
     module.handle_.reset(handle, Unload);
   } else {
     DebugLog("[Module::Load] %s\n", dlerror());
   }
   return module;
+}
+
+void Module::KeepLoaded(Module module) {
+  struct Kept {
+    auto ForkLocks() { return std::tie(mutex); }
+    std::mutex mutex;
+    std::vector<Module> modules;
+  };
+  auto& kept = ProcessWideAcrossForks<Kept>();
+  const std::lock_guard lock(kept.mutex);
+  kept.modules.push_back(std::move(module));
 }
 
 void* Module::FindAddress(const char* name) const { return handle_ ? dlsym(handle_.get(), name) : nullptr; }

@@ -15,6 +15,8 @@ class Module {
   Module() = default;
   /// Empty when the file is missing or is no module. The path is never searched for.
   static Module Load(const NativePath& path);
+  /// Keeps a module loaded until the process ends, for whatever it may have begun as it was loaded.
+  static void KeepLoaded(Module module);
 
   explicit operator bool() const { return handle_ != nullptr; }
   /// The same for every load of one file.

@@ -1,4 +1,6 @@
-// Paths. The library's texts join folders with both '\' and '/', and keep them until a file is opened.
+// Paths. A host may name a folder with '\' or '/', and its text is kept as it gave it until a file is opened, where
+// either is '/'. What the library adds to a path, a separator or a folder of its own, is what the system reads, so
+// that every path that it hands back names the file as it is found.
 #pragma once
 
 #include <algorithm>
@@ -11,6 +13,8 @@
 namespace zvmp {
 
 inline constexpr std::u16string_view kPathSeparators = u"\\/";
+/// The separator that the library puts between a folder and a name.
+inline constexpr char16_t kAddedSeparator = u'/';
 
 constexpr bool IsPathSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
@@ -24,7 +28,14 @@ inline std::u16string_view FileNameOf(std::u16string_view path) { return path.su
 
 /// The folder, ready for a name to be appended. An empty one, the current folder, stays empty.
 inline std::u16string WithSeparator(std::u16string_view folder) {
-  return std::u16string(folder) + (folder.empty() || IsPathSeparator(folder.back()) ? u"" : u"\\");
+  std::u16string complete(folder);
+  if (!folder.empty() && !IsPathSeparator(folder.back())) complete += kAddedSeparator;
+  return complete;
+}
+
+/// The folder `name` inside `folder`, ready for a name to be appended.
+inline std::u16string SubFolder(std::u16string_view folder, std::u16string_view name) {
+  return (WithSeparator(folder) += name) += kAddedSeparator;
 }
 
 namespace platform {

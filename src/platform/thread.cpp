@@ -244,6 +244,10 @@ Milliseconds CallDeadline::Within(Milliseconds patience) {
   return call_deadline != nullptr ? std::min(patience, call_deadline->Left()) : patience;
 }
 
+CallDeadline::Outside::Outside() : held_(std::exchange(call_deadline, nullptr)) {}
+
+CallDeadline::Outside::~Outside() { call_deadline = held_; }
+
 uintptr_t CurrentThreadId() { return static_cast<uintptr_t>(pthread_self()); }
 
 bool IsLibraryThread() { return is_library_thread; }

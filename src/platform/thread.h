@@ -102,6 +102,18 @@ class CallDeadline {
   /// `patience`, or what is left of the calling thread's deadline when that is shorter.
   static Milliseconds Within(Milliseconds patience);
 
+  /// While it lives, the calling thread is outside every deadline that it holds: for a call out to the host, whose
+  /// calls back into the library are calls of their own, each with its own time. The deadlines hold again after it.
+  class Outside {
+   public:
+    Outside();
+    Outside(const Outside&) = delete;
+    ~Outside();
+
+   private:
+    const Deadline* const held_;
+  };
+
  private:
   const Deadline deadline_;
   const Deadline* const outer_;

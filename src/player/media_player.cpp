@@ -5,10 +5,6 @@
 namespace zvmp {
 namespace {
 
-/// The longest a Close waits for writers stuck in the file system, all of them together: the snapshot writer's own
-/// patience, past the recording's and the time shift's.
-constexpr Milliseconds kClosePatience = 3s;
-
 /// The part that is the interface `iid`, or null.
 template <typename... Interfaces>
 void* FindPart(const GUID& iid, PlayerPart<Interfaces>&... parts) {

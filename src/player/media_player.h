@@ -13,7 +13,9 @@ class CMediaPlayer final : public ComObject<IMediaPlayerControl> {
 
   explicit CMediaPlayer(ControlFactory create_control = CreateSourceControl);
 
-  HRESULT Advise(uintptr_t cookie, IEventSink* sink) override { return core_.sinks.Advise(cookie, sink); }
+  HRESULT Advise(uintptr_t cookie, IEventSink* sink) override {
+    return core_.sinks.Advise(cookie, sink, SinkOwner::kHost);
+  }
   HRESULT Unadvise(uintptr_t cookie, IEventSink* sink) override { return core_.sinks.Unadvise(cookie, sink); }
   HRESULT Open(ISourceContext* context, WindowHandle window, const char16_t* path, uintptr_t cookie,
                IEventSink* sink) override;

@@ -25,18 +25,28 @@ constexpr FamilyRule kFamilyRules[] = {
     {SourceFamilyOf(SOURCE_TYPE_GENERIC_TS), kEngineUrlTransportStream, true},
 };
 
+// What the engine takes for one of its own sources before it looks for an extension.
+constexpr std::u16string_view kEngineSourceNames[] = {kEngineUrlTransportStream, kEngineUrlRtp, kEngineUrlCmmb,
+                                                      kEngineUrlDab, kEngineUrlUnknown};
+
 const FamilyRule* RuleFor(uint32_t source_type) {
   return FindRow(kFamilyRules, &FamilyRule::family, SourceFamilyOf(source_type));
 }
 
-std::u16string NetworkUrl(const StreamPath& path) {
+}  // namespace
+
+// An extension that would make a stream one of the engine's own sources ("live.ts", "x.dab"), or a stream of known
+// length when it has none, is left out.
+std::u16string NetworkEngineUrl(const StreamPath& path) {
   const size_t dot = path.text.rfind(u'.');
   std::u16string extension = dot != std::u16string::npos ? path.text.substr(dot + 1) : u"";
   if (extension.size() > kMaxPath) extension.clear();
-  return path.length != 0 ? kEngineUrlStreamPrefix + extension : extension;
+  const std::u16string_view prefix = path.length != 0 ? kEngineUrlStreamPrefix : u"";
+  const std::u16string url = std::u16string(prefix) + extension;
+  const bool misread =
+      ContainsValue(kEngineSourceNames, url) || (prefix.empty() && url.starts_with(kEngineUrlStreamPrefix));
+  return misread ? std::u16string(prefix) : url;
 }
-
-}  // namespace
 
 bool NeedsMediaBuffer(uint32_t source_type) {
   if (SourceKindOf(source_type) == SOURCE_TYPE_DVBH) return false;
@@ -106,7 +116,7 @@ void OpenSource::SetStreamLength(uint64_t length) {
 }
 
 std::u16string OpenSource::EngineUrl() const {
-  if (IsMedia()) return SourceDeliveryOf(type) == SOURCE_DELIVERY_NETWORK ? NetworkUrl(Path()) : Path().text;
+  if (IsMedia()) return SourceDeliveryOf(type) == SOURCE_DELIVERY_NETWORK ? NetworkEngineUrl(Path()) : Path().text;
   if (SourceKindOf(type) == SOURCE_TYPE_ATSC_MH || SourceKindOf(type) == SOURCE_TYPE_DVBH) return kEngineUrlRtp;
   const FamilyRule* rule = RuleFor(type);
   return std::u16string(rule != nullptr ? rule->engine_url : kEngineUrlUnknown);

@@ -67,6 +67,10 @@ class OpenSource {
   ComPtr<ISourceDevice> moving_;
 };
 
+/// What the engine is opened with for a network stream: its extension, after `kEngineUrlStreamPrefix` when its
+/// length is known, and never a name that the engine takes for another kind of source.
+std::u16string NetworkEngineUrl(const StreamPath& path);
+
 /// Whether the data of such a source reaches the engine through the player's buffer.
 bool NeedsMediaBuffer(uint32_t source_type);
 

@@ -1,7 +1,5 @@
 #include "player/player_core.h"
 
-#include <optional>
-
 #include "framework/disk_call.h"
 #include "guide/values.h"
 
@@ -28,13 +26,15 @@ HRESULT PlayerCore::InTurn(const Action& action, IfBusy if_busy, bool outlasts_c
     const Turnstile::Turn turn(turnstile, turnstile.PresentCaller(notifier.IsCurrentThread()), outlasts_close);
     if (turn.Result() == Turnstile::Verdict::kEntered) {
       // All that the operation waits for on the disk, and for writers that it may let go, ends within one patience;
-      // a Close's within its own, longer one.
-      std::optional<platform::CallDeadline> deadline;
-      if (!outlasts_close) deadline.emplace(kDiskPatience);
+      // an Open's or a Close's within their own, longer one, also when it was put off to a thread that holds none
+      // of the caller's.
+      const platform::CallDeadline deadline(outlasts_close ? kClosePatience : kDiskPatience);
       return action();
     }
     const bool put_off = turn.Result() == Turnstile::Verdict::kBusy && if_busy == IfBusy::kPutOff &&
-                         notifier.PostTask([this, alive, action] { InTurn(action); });
+                         notifier.PostTask([this, alive, action, outlasts_close] {
+                           InTurn(action, IfBusy::kRefuse, outlasts_close);
+                         });
     return put_off ? S_OK : E_ACCESSDENIED;
   });
 }

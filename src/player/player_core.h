@@ -18,6 +18,10 @@
 
 namespace zvmp {
 
+/// The longest a Close waits for writers stuck in the file system, all of them together: the snapshot writer's own
+/// patience, past the recording's and the time shift's.
+inline constexpr Milliseconds kClosePatience = 3s;
+
 class PlayerCore {
  public:
   /// What becomes of a call that cannot wait for its turn.
@@ -30,7 +34,9 @@ class PlayerCore {
   ~PlayerCore();
 
   /// Runs `action` in its turn. Every call that opens, starts, stops or closes the engine is made in a turn. An
-  /// action that is put off runs later on the notifier thread, and the caller is told S_OK.
+  /// action that is put off runs later on the notifier thread, and the caller is told S_OK. One that
+  /// `outlasts_close`, an Open's or a Close's, waits for what is stuck within `kClosePatience`, and any other
+  /// within `kDiskPatience`, where it runs as well as put off.
   HRESULT InTurn(const Action& action, IfBusy if_busy = IfBusy::kRefuse, bool outlasts_close = false);
   /// The gate of every user operation: runs `action` in its turn if the state allows the operation.
   HRESULT UserOperation(uint32_t operation, const SourceAction& action, IfBusy if_busy = IfBusy::kRefuse);

@@ -3,6 +3,7 @@
 #include "framework/disk_call.h"
 #include "framework/module_folder.h"
 #include "platform/file_system.h"
+#include "platform/path.h"
 #include "platform/thread.h"
 #include "zvmp/com_object.h"
 
@@ -11,6 +12,8 @@ namespace {
 
 constexpr int32_t kMostMegabytes = 0x3FFFFF;
 constexpr uint32_t kNotAFolder = 2;
+// In the program's folder, unless the host names another.
+constexpr std::u16string_view kFontFolderName = u"fonts";
 // Those that name a folder, which is checked on the disk.
 constexpr uint32_t kFolderSettings[] = {ZVMP_PROP_RECORD_FOLDER, ZVMP_PROP_SNAPSHOT_FOLDER,
                                         ZVMP_PROP_METADATA_PICTURE_FOLDER, ZVMP_PROP_TIMESHIFT_FOLDER};
@@ -28,6 +31,8 @@ HRESULT ReadWhenNeeded() { return S_OK; }
 bool IsInTheWay(const std::u16string& folder) {
   return platform::PathExists(folder) && !platform::IsFolder(folder);
 }
+// The looks at the folders that come together, which only inform, share their answers.
+constexpr DiskQuestion<bool> kIsInTheWay{"whether something that is no folder is in the way"};
 
 }  // namespace
 
@@ -55,7 +60,7 @@ void Settings::CreateSettings() {
     if (Failed(send())) return E_FAIL;
     return core_.sinks.Fire(ZVMP_EV_PLAYER_VolumeChanged, static_cast<uintptr_t>(Number(ZVMP_PROP_VOLUME)));
   });
-  AddText(ZVMP_PROP_SUBTITLE_FONT_FOLDER, platform::ExecutableFolder() + u"fonts\\",
+  AddText(ZVMP_PROP_SUBTITLE_FONT_FOLDER, SubFolder(platform::ExecutableFolder(), kFontFolderName),
           [this] { return ApplyFontFolder(); });
   AddList(ZVMP_PROP_RAW_FRAME_MODE, {kRawFramesOff, kRawFramesPlanar, kRawFramesBgra}, kRawFramesOff,
           ReadWhenNeeded);
@@ -160,12 +165,13 @@ void Settings::ApplyAll() const {
   std::ranges::transform(kFolderSettings, folders.begin(), [this](uint32_t id) { return Text(id); });
   const auto source = core_.Source();
   // One by one, so that a folder that does not answer holds up the calls about no other. One that an earlier call
-  // is still waiting for is left unknown at once, so that it holds up neither this operation's own work on the
-  // disk, a recording's folder, nor each operation after it.
+  // gave up on is left unknown at once, so that it holds up neither this operation's own work on the disk, a
+  // recording's folder, nor each operation after it.
   std::array<bool, std::size(kFolderSettings)> in_the_way = {};
   std::ranges::transform(folders, in_the_way.begin(), [&](const std::u16string& folder) {
     const auto ask = [folder] { return IsInTheWay(folder); };
-    return AskDisk<bool>(source ? source->closing.get() : nullptr, {folder}, ask, nullptr, EarlierCall::kGiveUp)
+    return AskDisk<bool>(source ? source->closing.get() : nullptr, {folder}, ask, nullptr, EarlierCall::kGiveUp,
+                         &kIsInTheWay)
         .value_or(false);
   });
   for (uint32_t id = 0; id < kIdLimit; ++id) {

@@ -8,6 +8,7 @@
 #include "framework/property_table.h"
 #include "platform/file_system.h"
 #include "platform/format.h"
+#include "platform/thread.h"
 #include "tvcontrol/channel_list.h"
 #include "zvmp/modules/player_plugins.h"
 
@@ -23,6 +24,13 @@ constexpr uint32_t kLargestRead = 1 << 20;
 constexpr uint32_t kDeviceReady = 1;
 constexpr uintptr_t kStatusOfStoredSource = 2;
 constexpr uintptr_t kFolderNotFound = 2;
+// In the work folder, with a folder for each kind of context.
+constexpr std::u16string_view kEpgFolderName = u"EPG";
+// The time-shift starts that come together share the answer.
+constexpr DiskQuestion<bool> kTakesFiles{"whether the folder can be made and takes a file"};
+// Of the call's patience for the disk, what its own folder may take: the rest is the module folder's, where time
+// shift falls back to.
+constexpr int kShareOfOwnFolder = 2;
 
 uint32_t TypeOf(ISourceContext& context) {
   uint32_t type = 0;
@@ -231,7 +239,7 @@ HRESULT DigitalTVControl::CheckWorkFolder() {
 
 std::u16string DigitalTVControl::MakeEpgFolder() {
   const std::u16string work_folder = WorkFolder();
-  const std::u16string folder = Format(u"%ls%ls\\%u\\", WithSeparator(work_folder), u"EPG", context_type_);
+  const std::u16string folder = SubFolder(SubFolder(work_folder, kEpgFolderName), Format(u"%u", context_type_));
   return !work_folder.empty() && folder.size() < kMaxPath && CreateDirectoryPath(folder) ? folder : u"";
 }
 
@@ -531,14 +539,26 @@ HRESULT DigitalTVControl::StartTimeShift(uint32_t flags) {
     TimeShiftParams params = {.folder = time_shift_folder_.Get(), .length = time_shift_length_.Get()};
     // On the disk's thread, since the caller holds the player's turn, which a Close waits for. A folder that takes
     // no file, on a read-only medium, or that does not answer counts as one that cannot be made.
-    const bool usable = AskDisk<bool>(&disk_cut_, {params.folder}, [folder = params.folder] {
-                          platform::CreateFolder(folder);
-                          return platform::IsFolder(folder) && platform::CanCreateFileIn(folder);
-                        }).value_or(false);
+    const auto takes_files = [this](const std::u16string& folder) {
+      const auto ask = [folder] {
+        platform::CreateFolder(folder);
+        return platform::IsFolder(folder) && platform::CanCreateFileIn(folder);
+      };
+      return AskDisk<bool>(&disk_cut_, {folder}, ask, nullptr, EarlierCall::kAwait, &kTakesFiles).value_or(false);
+    };
+    bool usable = false;
+    {
+      const platform::CallDeadline share(platform::CallDeadline::Within(kDiskPatience) / kShareOfOwnFolder);
+      usable = takes_files(params.folder);
+    }
     if (disk_cut_.IsSet()) return E_FAIL;
     if (!usable) {
       params.folder = ModuleFolder();
+      usable = takes_files(params.folder);
+      if (disk_cut_.IsSet()) return E_FAIL;
       sinks_.Fire(ZVMP_EV_DTV_TimeShiftFolderFallback, ToParam(params.folder.c_str()));
+      // Nowhere to store: the host has heard where the buffer would have gone.
+      if (!usable) return E_FAIL;
     }
     if (const HRESULT prepared = PrepareTimeShiftParams(params); Failed(prepared)) return prepared;
     // The sink may have closed the source.

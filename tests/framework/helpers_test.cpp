@@ -1,3 +1,4 @@
+#include <future>
 #include <map>
 #include <memory>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "framework/url.h"
 #include "framework/xml_file.h"
 #include "platform/text.h"
+#include "platform/thread.h"
 #include "support/child.h"
 #include "support/event_log.h"
 #include "support/files.h"
@@ -77,6 +79,100 @@ TEST(CallDisk, AForkedChildFindsNoCallOfItsParentUnderWay) {
             kCalled);
   left->Set();
   parents_call.join();
+}
+
+// A folder that answers serves each call in its own time: none waits behind another's ask.
+TEST(CallDisk, CallsAboutAFolderThatAnswersAskItSideBySide) {
+  constexpr int kCalls = 4;
+  const test::TempFolder folder;
+  const auto entered = std::make_shared<std::atomic<int>>(0);
+  const auto all_in = std::make_shared<platform::Event>();
+  std::vector<std::future<bool>> calls;
+  for (int n = 0; n < kCalls; ++n) {
+    calls.push_back(std::async(std::launch::async, [&] {
+      return CallDisk(nullptr, {folder.Wide()}, [entered, all_in] {
+        if (++*entered == kCalls) all_in->Set();
+        all_in->Wait(test::kPatience);
+      });
+    }));
+  }
+  for (auto& call : calls) EXPECT_TRUE(call.get());
+}
+
+// Calls that ask a question while an ask of it about the same folder is under way take that ask's answer and ask
+// nothing themselves. An answer that comes once all of them have given up is undone, once.
+TEST(AskDisk, CallsThatAskOneQuestionTogetherShareOneAskAndItsUndo) {
+  static constexpr DiskQuestion<int> kQuestion{"what the test asks"};
+  constexpr int kAnswer = 7;
+  const test::TempFolder folder;
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "all give up" : "all wait");
+    const auto asked = std::make_shared<std::atomic<int>>(0);
+    const auto undone = std::make_shared<std::atomic<int>>(0);
+    const auto answer = std::make_shared<platform::Event>();
+    const auto ask = [asked, answer] {
+      ++*asked;
+      answer->Wait(test::kPatience);
+      return kAnswer;
+    };
+    const auto undo = [undone](int&) { ++*undone; };
+    platform::Event cuts[3];
+    std::atomic<pid_t> callers[3] = {};
+    std::future<std::optional<int>> calls[3];
+    for (size_t n = 0; n < std::size(calls); ++n) {
+      calls[n] = std::async(std::launch::async, [&, n] {
+        callers[n] = gettid();
+        return AskDisk<int>(&cuts[n], {folder.Wide()}, ask, undo, EarlierCall::kAwait, &kQuestion);
+      });
+      // The first asks, and the others come while it is under way.
+      if (n == 0) {
+        ASSERT_TRUE(test::Eventually([&] { return *asked == 1; }));
+      }
+    }
+    ASSERT_TRUE(test::AreAsleep({&callers[1], &callers[2]}));
+    if (cut) {
+      for (auto& each : cuts) each.Set();
+      for (auto& call : calls) EXPECT_EQ(call.get(), std::nullopt);
+      answer->Set();
+      EXPECT_TRUE(test::Eventually([&] { return *undone == 1; }));
+    } else {
+      answer->Set();
+      for (auto& call : calls) EXPECT_EQ(call.get(), kAnswer);
+    }
+    EXPECT_EQ(*asked, 1);
+    EXPECT_EQ(*undone, cut ? 1 : 0);
+  }
+}
+
+// Once a call has given up on its ask, the folder is known not to answer: it is asked no more until that ask has
+// ended, however often a call comes, and other folders are asked as before.
+TEST(CallDisk, AFolderWhoseAskWasGivenUpOnIsAskedNoMoreUntilThatAskEnds) {
+  constexpr Milliseconds kBrief = 10ms;
+  const test::TempFolder folder;
+  const DiskFolders about = {folder.Wide()};
+  const auto asks = std::make_shared<std::atomic<int>>(0);
+  const auto answered = std::make_shared<platform::Event>();
+  const auto count = [asks] { ++*asks; };
+  {
+    const platform::CallDeadline brief(kBrief);
+    EXPECT_FALSE(CallDisk(nullptr, about, [asks, answered] {
+      ++*asks;
+      answered->Wait(test::kPatience);
+    }));
+  }
+  EXPECT_FALSE(CallDisk(nullptr, about, count, EarlierCall::kGiveUp));
+  {
+    const platform::CallDeadline brief(kBrief);
+    EXPECT_FALSE(CallDisk(nullptr, about, count)) << "it waits for the earlier ask, within its patience";
+  }
+  EXPECT_TRUE(CallDisk(nullptr, {(folder / "other").u16string()}, count));
+  // The first ask may begin after its call gave up.
+  EXPECT_TRUE(test::Eventually([&] { return *asks == 2; }));
+
+  auto next = std::async(std::launch::async, [&] { return CallDisk(nullptr, about, count); });
+  answered->Set();
+  EXPECT_TRUE(next.get());
+  EXPECT_EQ(*asks, 3);
 }
 
 TEST(Locator, ParsesEachFormOfPath) {
@@ -149,10 +245,10 @@ TEST(ModuleFolder, IsCutFromTheFileNameOrGivenWithOrWithoutItsSeparator) {
   // With its separator, this one would be as long.
   EXPECT_FALSE(SetModuleFolder(std::u16string(259, u'x')));
   EXPECT_EQ(ModuleFolder(), u"\\Windows\\");
-  // A folder named without its separator gets one of the kind that it uses.
+  // A folder named without its separator gets the one that the system reads; the rest is kept as it was given.
   const struct {
     std::u16string_view given, stored;
-  } cases[] = {{u"/opt/tv", u"/opt/tv/"}, {u"/opt/tv/", u"/opt/tv/"}, {u"C:\\TV", u"C:\\TV\\"}, {u"tv", u"tv\\"}};
+  } cases[] = {{u"/opt/tv", u"/opt/tv/"}, {u"/opt/tv/", u"/opt/tv/"}, {u"C:\\TV", u"C:\\TV/"}, {u"tv\\", u"tv\\"}};
   for (const auto& [given, stored] : cases) {
     EXPECT_TRUE(SetModuleFolder(given));
     EXPECT_EQ(ModuleFolder(), stored);

@@ -3,6 +3,7 @@
 #include "platform/calendar.h"
 #include "platform/format.h"
 #include "platform/log.h"
+#include "support/heard_lines.h"
 #include "support/test_clock.h"
 
 namespace zvmp::platform {
@@ -18,10 +19,27 @@ TEST(Text, ConvertsBetweenUtf8AndUtf16AndReplacesWhatIsIllFormed) {
   EXPECT_EQ(ToUtf8(std::u16string{0xD83D, u'x'}), "\xEF\xBF\xBDx");
 }
 
+TEST(Log, SendsEachMessageWithoutItsLineEndAndNoEmptyOne) {
+  const struct {
+    std::string_view given, sent;
+  } cases[] = {{"[Sdp] Invalid SDP line: m=video\n", "[Sdp] Invalid SDP line: m=video"},
+               {"two\nlines\r\n\n", "two\nlines"},
+               {"as it is", "as it is"}};
+  for (const auto& [given, sent] : cases) EXPECT_EQ(LoggedText(given), sent);
+
+  const auto heard = std::make_shared<test::HeardLines>();
+  SetLogListener(heard);
+  for (const std::string_view nothing : {"", "\n", "\r\n"}) DebugText(nothing);
+  DebugText(u"");
+  DebugText(u"[Thread] Still writing\n");
+  SetLogListener(nullptr);
+  EXPECT_EQ(heard->Lines(), std::vector<std::string>{"[Thread] Still writing"});
+}
+
 TEST(Log, CutsALongLineBetweenTwoCharacters) {
-  EXPECT_EQ(LoggedText("[Sdp] Invalid SDP line: m=video\n"), "[Sdp] Invalid SDP line: m=video\n");
   const std::string exact(kMostLoggedBytes, 'x');
   EXPECT_EQ(LoggedText(exact), exact);
+  EXPECT_EQ(LoggedText(exact + "\n"), exact) << "its line end is not counted";
   std::string flood = "x";
   for (int i = 0; i < 1 << 20; ++i) flood += "\xE4\xB8\xAD";
   const std::string logged = LoggedText(flood);

@@ -104,7 +104,7 @@ TEST_F(Mp4RecordingTest, AWriterThatWasLetGoReportsTheFileClosedOnceItIsWhole) {
   close(reader);
   ASSERT_TRUE(host->Await(ZVMP_EV_RECORD_FileClosed));
   host->SetHandler(nullptr);
-  EXPECT_EQ(platform::NativePath(closed).Text(), fifo.string());
+  EXPECT_EQ(ToUtf8(closed), fifo.string());
   EXPECT_EQ(host->Count(ZVMP_EV_RECORD_WriteFailed), 0u);
   ASSERT_GE(drained.size(), 8u);
   EXPECT_EQ(std::string(drained.begin() + 4, drained.begin() + 8), "ftyp") << "a whole MP4 file went through";
@@ -155,7 +155,7 @@ TEST_F(Mp4RecordingTest, AWriterThatWasLetGoKeepsItsFileAndAFailedWriteEndsNoPro
 
   HearRefusals();
   EXPECT_EQ(recording->StartRecording(), E_FAIL);
-  EXPECT_EQ(platform::NativePath(refused).Text(), fifo.string());
+  EXPECT_EQ(ToUtf8(refused), fifo.string());
   EXPECT_EQ(host->Count(ZVMP_EV_RECORD_OpenFailed), 1u);
   host->SetHandler(nullptr);
 
@@ -188,7 +188,7 @@ TEST_F(Mp4RecordingTest, ATransportStreamRecordingLeavesAloneAFileThatTheModules
     recording->StopRecording();
     ASSERT_TRUE(host->Await(ZVMP_EV_RECORD_OpenFailed));
     host->SetHandler(nullptr);
-    EXPECT_EQ(platform::NativePath(refused).Text(), (out / folder / "clip000.mp4").string());
+    EXPECT_EQ(ToUtf8(refused), (out / folder / "clip000.mp4").string());
     EXPECT_EQ(host->Count(ZVMP_EV_RECORD_FileOpened), 0u);
   }
 

@@ -80,7 +80,7 @@ TEST_F(Options, AFolderMayBeMissingButNotAFile) {
   const auto settings = As<IPlayerSettings>();
   Start(kLiveTv);
   EXPECT_EQ(TextSetting(*settings, 14), folder.Wide());
-  EXPECT_EQ(TextSetting(*settings, 27), folder.Wide() + u"fonts\\");
+  EXPECT_EQ(TextSetting(*settings, 27), folder.Wide() + u"fonts/");
   for (const uint32_t id : {14, 18, 21, 24}) {
     EXPECT_EQ(settings->SetSettingString(id, u""), S_OK);
     EXPECT_EQ(settings->SetSettingString(id, u"not yet"), S_OK);
@@ -239,7 +239,7 @@ TEST_F(Options, TagsAndTheCoverPictureAreHandedOut) {
   const TempFolder pictures;
   As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_METADATA_PICTURE_FOLDER, pictures.Path().u16string().c_str());
   tags();
-  EXPECT_EQ(AsText(ReadFile(platform::NativePath(tags().second.picture->path).Text())), "pixels");
+  EXPECT_EQ(AsText(ReadFile(ToUtf8(tags().second.picture->path))), "pixels");
   EXPECT_EQ(pictures.Files().size(), 1u);
   EXPECT_EQ(AsText({picture.data, picture.size}), "pixels");
 

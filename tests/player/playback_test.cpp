@@ -32,6 +32,7 @@ TEST_F(Lifecycle, TheFactoryMakesOnlyThePlayer) {
   EXPECT_THAT(modules.Engine(1).TakeCalls(), ElementsAre("Destroy"));
 }
 
+// A network stream is a stream even where its extension is the name of one of the engine's own sources.
 TEST_F(Lifecycle, EachSourceGetsItsUrlBufferAndInterfaces) {
   const struct {
     uint32_t type;
@@ -46,7 +47,7 @@ TEST_F(Lifecycle, EachSourceGetsItsUrlBufferAndInterfaces) {
       {0x40100001, u"", "Open cmb", false, 3},       {0x40200001, u"", "Open ts", true, 3},
       {0x11000001, u"", "Open ts", true, 1},         {0x21000002, u"http://a.b/clip.mp4", "Open mp4", true, 2},
       {0x21000002, u"http://ab/c", "Open", true, 2}, {0x11000002, u"gone.avi", "Open gone.avi", false, 1},
-      {0x2000001, u"", "Open unknown", false, 0},
+      {0x2000001, u"", "Open unknown", false, 0},    {0x21000002, u"http://a/live.ts", "Open", true, 2},
   };
   for (const auto& [type, path, open, buffer, delivery] : cases) {
     SCOPED_TRACE(type);

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <future>
+#include <latch>
 
 #include <openssl/evp.h>
 
@@ -199,6 +200,8 @@ class RecordingTest : private TestClock, public PlayerTest {
   void Set(uint32_t id, int32_t value) { ASSERT_EQ(As<IPlayerSettings>()->SetSettingValue(id, value), S_OK); }
   /// So that those waits last until what they wait for comes.
   void StopClock() { SetSpeed(kStopped); }
+  /// So that the waits take as long as the disk's calls, which take real time.
+  void RunClock() { SetSpeed(1); }
   HRESULT SetFileName(const char16_t* name) {
     return As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FILE_NAME, name);
   }
@@ -264,6 +267,20 @@ class RecordingTest : private TestClock, public PlayerTest {
     return refused;
   }
 
+  /// One more player that plays a live service, as the test's own does, and records into `folder`.
+  ComPtr<IMediaPlayerControl> AnotherPlayer(const fs::path& folder) {
+    const ComPtr<FakeControl> own_control = control;
+    auto other = MakePlayer();
+    EXPECT_EQ(other->Open(MakeObject<FakeContext>(kLiveTv).Get(), nullptr, nullptr, 1, host.Get()), S_OK);
+    control->AddService()->SetName(u"Multiplex", 9);
+    EXPECT_EQ(other->Play(), S_OK);
+    other.As<IEventSink>()->OnEvent(1, ZVMP_EV_DTV_Connected, ToParam(u"ts"), 0);
+    EXPECT_EQ(other.As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, folder.u16string().c_str()),
+              S_OK);
+    control = own_control;
+    return other;
+  }
+
   fs::path Part(const std::string& end) { return out / ("rec/News_24_2026_01_31_12_00_00_" + end); }
   std::vector<uint32_t> Reports() { return host->Codes(ZVMP_EV_RECORD_FileOpened, ZVMP_EV_RECORD_WriteFailed); }
   void AwaitEnd() {
@@ -273,15 +290,17 @@ class RecordingTest : private TestClock, public PlayerTest {
   TempFolder out;
 };
 
+// The folder is named without a separator at its end, as a host names any folder.
 TEST_F(RecordingTest, KeepsEveryPacketOfShortRecordingsAndOverwritesOnlyAFullFileName) {
   const Bytes stream = Packets(50);
-  std::u16string opened;
+  std::vector<std::string> named;
   host->SetHandler([&](const LoggedEvent& event) {
-    if (event.code == ZVMP_EV_RECORD_FileOpened) opened = FromParam<char16_t>(event.p1);
+    if (event.code == ZVMP_EV_RECORD_FileOpened || event.code == ZVMP_EV_RECORD_FileClosed)
+      named.push_back(ToUtf8(FromParam<char16_t>(event.p1)));
   });
   Record(Slice(stream, 20, 49 * 188));
   EXPECT_THAT(Reports(), ElementsAre(ZVMP_EV_RECORD_FileOpened, ZVMP_EV_RECORD_FileClosed));
-  EXPECT_EQ(platform::NativePath(opened).Text(), Part("000.ts").string());
+  EXPECT_THAT(named, ElementsAre(Part("000.ts").string(), Part("000.ts").string())) << "as the system names it";
   EXPECT_EQ(As<IRecording>()->StopRecording(), E_ACCESSDENIED);
 
   EXPECT_EQ(SetFileName(u"clip"), E_FAIL);
@@ -324,8 +343,15 @@ TEST_F(RecordingTest, WritesCmmbFramesAsTheyComeIntoTheDefaultFolder) {
   Begin(SOURCE_TYPE_CMMB | SOURCE_DELIVERY_LIVE);
   Notify(ZVMP_EV_DTV_Connected, ToParam(u"mfs"));
   As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, u"");
+  std::string opened;
+  host->SetHandler([&](const LoggedEvent& event) {
+    if (event.code == ZVMP_EV_RECORD_FileOpened) opened = ToUtf8(FromParam<char16_t>(event.p1));
+  });
   Record(Bytes{1, 2, 3});
-  EXPECT_THAT(ReadFile(folder / "Record/Multiplex_2026_01_31_12_00_00_000.mfs"), ElementsAre(1, 2, 3));
+  host->SetHandler(nullptr);
+  const fs::path written = folder / "Record/Multiplex_2026_01_31_12_00_00_000.mfs";
+  EXPECT_THAT(ReadFile(written), ElementsAre(1, 2, 3));
+  EXPECT_EQ(opened, written.string());
 }
 
 // The writer is held while the ring is overfilled. A gap counts against the part that holds the bytes before it,
@@ -568,7 +594,7 @@ TEST_F(RecordingTest, AWriterThatWasLetGoHoldsUpOnlyARecordingOfItsOwnFile) {
   Begin(kLiveTv);
   As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, (out / "rec").u16string().c_str());
   ASSERT_EQ(SetFileName(u"clip.ts"), S_OK);
-  EXPECT_EQ(platform::NativePath(RefusedRecording()).Text(), held.string());
+  EXPECT_EQ(ToUtf8(RefusedRecording()), held.string());
 
   // The first writer's file has its bytes only, and then the name is free: with the clock stopped, the next writer
   // waits for it however long it takes.
@@ -594,7 +620,7 @@ TEST_F(RecordingTest, AWriterThatWasLetGoHoldsItsFileUnderEveryName) {
     StopClock();
     host->Clear();
     As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, (out / folder).u16string().c_str());
-    EXPECT_EQ(platform::NativePath(RefusedRecording()).Text(), (out / folder / "clip000.ts").string());
+    EXPECT_EQ(ToUtf8(RefusedRecording()), (out / folder / "clip000.ts").string());
   }
 
   disk.Release();
@@ -803,6 +829,102 @@ TEST_F(RecordingTest, AnotherFolderThatDoesNotAnswerHoldsUpNoStart) {
   EXPECT_EQ(next.get(), S_OK);
   EXPECT_EQ(State(), kPlayerRecording);
   EXPECT_EQ(threads, 1u);
+}
+
+// A recorder whose timers fire together on several tuners: each start asks the disk in its own time, and none
+// waits in a queue behind the others' calls about the folder.
+TEST_F(RecordingTest, StartsIntoOneSlowFolderThatComeTogetherEachTakeTheirOwnTime) {
+  const struct {
+    size_t players;
+    Milliseconds per_call;
+  } cases[] = {{8, 150ms}, {16, 50ms}, {16, 150ms}};
+  RunClock();
+  for (const auto& [count, per_call] : cases) {
+    SCOPED_TRACE(Format("%zu players, %lld ms a call", count, static_cast<long long>(per_call.count())));
+    const fs::path slow = out / Format("slow-%zu-%lld", count, static_cast<long long>(per_call.count()));
+    ASSERT_EQ(As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, slow.u16string().c_str()), S_OK);
+    std::vector<ComPtr<IMediaPlayerControl>> players = {player};
+    while (players.size() < count) players.push_back(AnotherPlayer(slow));
+
+    const SlowPaths disk("/slow-", per_call);
+    std::latch together(static_cast<ptrdiff_t>(count));
+    std::vector<std::future<std::pair<HRESULT, Milliseconds>>> starts;
+    for (const auto& each : players) {
+      starts.push_back(std::async(std::launch::async, [&together, recording = each.As<IRecording>()] {
+        together.arrive_and_wait();
+        const auto begun = std::chrono::steady_clock::now();
+        const HRESULT started = recording->StartRecording();
+        return std::pair(started,
+                         std::chrono::duration_cast<Milliseconds>(std::chrono::steady_clock::now() - begun));
+      }));
+    }
+    for (size_t n = 0; n < count; ++n) {
+      const auto [started, took] = starts[n].get();
+      EXPECT_EQ(started, S_OK) << "player " << n;
+      EXPECT_LT(took, kDiskPatience) << "player " << n;
+    }
+    for (const auto& each : players) each.As<IRecording>()->StopRecording();
+    for (size_t n = 1; n < count; ++n) players[n]->Close();
+  }
+}
+
+// They share the look at the folder, and so hold one thread in it, and each fails within its own patience.
+TEST_F(RecordingTest, StartsIntoAFolderThatDoesNotAnswerThatComeTogetherHoldOneThreadInIt) {
+  constexpr size_t kPlayers = 8;
+  constexpr Milliseconds kStep = 100ms;
+  const fs::path stalled = out / "stalled";
+  ASSERT_EQ(As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, stalled.u16string().c_str()), S_OK);
+  std::vector<ComPtr<IMediaPlayerControl>> players = {player};
+  while (players.size() < kPlayers) players.push_back(AnotherPlayer(stalled));
+  StalledPaths disk("stalled");
+  std::vector<std::future<HRESULT>> starts;
+  for (const auto& each : players) {
+    starts.push_back(std::async(std::launch::async,
+                                [recording = each.As<IRecording>()] { return recording->StartRecording(); }));
+  }
+  ASSERT_TRUE(disk.AwaitHeld());
+  Milliseconds moved{};
+  ASSERT_TRUE(Eventually([&] {
+    if (std::ranges::all_of(starts, [](auto& start) { return start.wait_for(0s) == std::future_status::ready; }))
+      return true;
+    Advance(kStep);
+    moved += kStep;
+    return false;
+  }));
+  for (auto& start : starts) EXPECT_EQ(start.get(), E_FAIL);
+  // The clock may also have been moved on before a call began to wait.
+  EXPECT_LT(moved, 2 * kDiskPatience);
+  EXPECT_EQ(ThreadsNamed("zv-disk"), 1u);
+  disk.Release();
+  for (size_t n = 1; n < kPlayers; ++n) players[n]->Close();
+}
+
+// A handler that hears of a folder that does not answer starts a recording on another player: that call has time of
+// its own, and not what is left of the call that fired the event.
+TEST_F(RecordingTest, AStartThatAHandlerMakesHasItsOwnTime) {
+  const fs::path stalled = out / "stalled";
+  ASSERT_EQ(As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, stalled.u16string().c_str()), S_OK);
+  const auto other = AnotherPlayer(out / "rec");
+  std::atomic<bool> heard = false;
+  std::optional<HRESULT> other_started;
+  host->SetHandler([&](const LoggedEvent& event) {
+    if (event.code != ZVMP_EV_RECORD_OpenFailed || heard.exchange(true)) return;
+    other_started = other.As<IRecording>()->StartRecording();
+  });
+  StalledPaths disk("stalled");
+  auto started = std::async(std::launch::async, [&] { return As<IRecording>()->StartRecording(); });
+  ASSERT_TRUE(disk.AwaitHeld());
+  // Until the first start has run out of time, and then no further, so that the second has all of its own.
+  ASSERT_TRUE(Eventually([&] {
+    if (heard) return true;
+    Advance(kDiskPatience / 8);
+    return false;
+  }));
+  EXPECT_EQ(started.get(), E_FAIL);
+  host->SetHandler(nullptr);
+  EXPECT_EQ(other_started, S_OK);
+  EXPECT_EQ(ValueOf(*other, &IMediaPlayerControl::GetState), kPlayerRecording);
+  other->Close();
 }
 
 TEST_F(RecordingTest, AStartThatFailsLeavesNothingRunning) {

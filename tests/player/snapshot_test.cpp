@@ -106,23 +106,29 @@ class SnapshotTest : private TestClock, public PlayerTest {
     return finished.p2;
   }
   std::vector<uint32_t> Reports() { return host->Codes(ZVMP_EV_SNAPSHOT_Started, ZVMP_EV_SNAPSHOT_NoVideo); }
-  Bytes Written() { return ReadFile(out / "MediaRecord_2026_01_31_12_00_00_0.bmp"); }
+  std::filesystem::path WrittenPath() { return out / "MediaRecord_2026_01_31_12_00_00_0.bmp"; }
+  Bytes Written() { return ReadFile(WrittenPath()); }
 
   TempFolder out;
   const Bars bars{320, 240};
 };
 
+// The folder is named without a separator at its end, as a host names any folder.
 TEST_F(SnapshotTest, WritesTheNextFrameAndIsReadyAgainByItsLastEvent) {
   Begin(kLiveTv);
+  std::vector<std::string> named;
   host->SetHandler([&](const LoggedEvent& event) {
     if (event.code == ZVMP_EV_SNAPSHOT_Started) {
       EXPECT_EQ(As<ISnapshot>()->TakeSnapshot(), S_FALSE);
     } else if (event.code == ZVMP_EV_SNAPSHOT_Finished) {
       EXPECT_TRUE(Mask() & ZVMP_UOP_SNAPSHOT);
     }
+    if (event.code == ZVMP_EV_SNAPSHOT_Started || event.code == ZVMP_EV_SNAPSHOT_Finished)
+      named.push_back(ToUtf8(FromParam<char16_t>(event.p1)));
   });
   EXPECT_TRUE(Take(bars.frame));
   EXPECT_THAT(Reports(), ElementsAre(ZVMP_EV_SNAPSHOT_Started, ZVMP_EV_SNAPSHOT_Finished));
+  EXPECT_THAT(named, ElementsAre(WrittenPath().string(), WrittenPath().string())) << "as the system names it";
   EXPECT_EQ(Written().size(), 153'666u);
   ExpectBars(Written(), 320, 240, 640);
   EXPECT_TRUE(Take(bars.frame));
@@ -256,6 +262,37 @@ TEST_P(StuckWritersTest, ACloseOrAnOpenGivesUpOnAStuckRecordingAndAStuckSnapshot
 
 INSTANTIATE_TEST_SUITE_P(CloseAndOpen, StuckWritersTest, testing::Bool(),
                          [](const auto& info) { return info.param ? "Open" : "Close"; });
+
+// A Close from a sink on the engine's thread, which the Close waits for, is put off to the notifier thread: there
+// it waits for a stuck writer as long as any Close does, and not as long as another operation.
+TEST_F(SnapshotTest, ACloseThatIsPutOffWaitsForAStuckWriterAsLongAsAnyClose) {
+  // What a Close waits for its stuck writers in all; another operation waits 2 s.
+  constexpr Milliseconds kCloseWaits = 3s;
+  Begin(kLiveTv);
+  StuckDisk disk(".bmp");
+  ASSERT_EQ(As<ISnapshot>()->TakeSnapshot(), S_OK);
+  Show(bars.frame);
+  ASSERT_TRUE(disk.AwaitHeld());
+  Milliseconds asked{};
+  host->SetHandler([&](const LoggedEvent& event) {
+    if (event.code != ZVMP_EV_PLAYER_EngineEvent18) return;
+    asked = platform::Now();
+    EXPECT_EQ(player->Close(), S_OK);
+  });
+  const EngineCallbackTable callbacks = engine->Callbacks();
+  const EngineEvent notice = EngineEvent::kNotice;
+  callbacks.event(&notice, nullptr, nullptr, callbacks.context);
+  host->SetHandler(nullptr);
+  EXPECT_NE(State(), kPlayerClosed) << "the Close was put off";
+  // Slowly enough that the wait keeps up with the clock. The put-off Close began at `asked` or later.
+  constexpr Milliseconds kStep = 10ms;
+  ASSERT_TRUE(Eventually([&] {
+    if (State() == kPlayerClosed) return true;
+    Advance(kStep);
+    return false;
+  }));
+  EXPECT_GE(platform::Now() - asked, kCloseWaits);
+}
 
 TEST_F(SnapshotTest, TakesThePixelsFromThePluginsFrameHandler) {
   struct Handler final : ComObject<IFrameHandler> {

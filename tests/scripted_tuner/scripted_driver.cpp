@@ -32,7 +32,12 @@ std::string WithStream(const std::string& call, const IpStreamRequest& request) 
 class ScriptedDriver::Core final : public DriverHooks {
  public:
   int32_t Detect(TunerDeviceRecord* records, int32_t capacity) override {
-    const std::lock_guard lock(mutex);
+    std::unique_lock lock(mutex);
+    if (const auto on_call = script.on_call) {
+      lock.unlock();
+      on_call("DetectTunerDevice");
+      lock.lock();
+    }
     const int32_t count = zvmp::ReportDevices(devices, records, capacity, sizeof *records);
     return script.claimed_devices.value_or(count);
   }

@@ -37,7 +37,8 @@ struct TunerScript {
   /// The bytes that a get answers. A set of one that is listed replaces them.
   std::map<TunerPropertyId, Bytes> properties;
   std::vector<TunerPlatform> platforms;
-  /// Runs at the start of each logged call, without a lock: a place to hold a thread up.
+  /// Runs at the start of each logged call, and as the driver detects its devices ("DetectTunerDevice", which is
+  /// not logged), without a lock: a place to hold a thread up.
   std::function<void(const std::string& call)> on_call;
 
   std::optional<int32_t> claimed_devices;

@@ -1,6 +1,10 @@
+#include <dlfcn.h>
+
+#include <future>
 #include <random>
 #include <thread>
 
+#include "platform/module.h"
 #include "platform/sync.h"
 #include "platform/udp_socket.h"
 #include "scripted_tuner/scripted_driver.h"
@@ -11,6 +15,9 @@
 #include "source/tuner/tuner_manager.h"
 #include "source_fixture.h"
 #include "support/child.h"
+#include "support/files.h"
+#include "support/heard_lines.h"
+#include "support/test_clock.h"
 
 namespace zvmp::test {
 namespace {
@@ -123,6 +130,120 @@ TEST(CallBook, AForkedChildAwaitsNoCallOfItsParentsOtherThreads) {
   outlet.Close();
 }
 
+// A fork waits for no driver, however long its work takes; the child of a parent that was at such work refuses it
+// there at once, since the thread that would have finished it is not in the child.
+TEST(TunerTable, AForkWaitsForNoDriverAndItsChildRefusesWhatItsParentWasDoingWithOne) {
+  constexpr unsigned kChildSeconds = 10;
+  constexpr int kRefused = 0;
+  constexpr int kNotRefused = 1;
+  const TunerStandard standard = TunerStandard::kDvbt;
+  TunerSessionId open = {};
+  const auto opened = [&] { return TunerMgr_OpenSession(&open, nullptr, standard); };
+  const struct {
+    const char* held;  ///< The driver's call that the parent's thread is in at the fork.
+    std::function<void()> before, parents_work;
+    std::function<bool()> child_refuses;
+  } cases[] = {
+      {"DetectTunerDevice", [] {}, [] { EXPECT_EQ(TunerMgr_Init(), kOk); },
+       [] {
+         TunerDeviceInfo device;
+         return TunerMgr_Init() == kFailed && TunerMgr_EnumDevices(&device, 1) == -1;
+       }},
+      {"Open", [] { TunerMgr_Init(); }, [&] { EXPECT_EQ(opened(), kOk); }, [&] { return opened() == kOpenFailed; }},
+      // Letting go of the device.
+      {"Stop",
+       [&] {
+         TunerMgr_Init();
+         ASSERT_EQ(opened(), kOk);
+       },
+       [&] { EXPECT_EQ(TunerMgr_CloseSession(open), kOk); }, [&] { return opened() == kOpenFailed; }},
+  };
+  for (const auto& [held, before, parents_work, child_refuses] : cases) {
+    ScriptedDriver driver({Device("usb0", 0x40000001)});
+    // The tuner has no thread of its own, so that no other thread is in the allocator at the fork.
+    driver.Edit([&](auto& script) { script.features.flags = TunerFeatures::PushFlag(standard); });
+    before();
+    struct {
+      platform::Event entered, left;
+      std::atomic<pid_t> thread = 0;
+    } hold;
+    driver.Edit([&](auto& script) {
+      script.on_call = [&, held = std::string(held)](const std::string& call) {
+        if (!call.starts_with(held) || hold.entered.IsSet()) return;
+        hold.thread = gettid();
+        hold.entered.Set();
+        hold.left.Wait();
+      };
+    });
+    std::thread parents_thread(parents_work);
+    ASSERT_TRUE(hold.entered.Wait(kPatience)) << held;
+    ASSERT_TRUE(AreAsleep({&hold.thread})) << held;
+
+    const auto code = ExitCodeOfChildInTime([&] { return child_refuses() ? kRefused : kNotRefused; }, kChildSeconds,
+                                            [&] { hold.left.Set(); });
+    EXPECT_TRUE(code.has_value()) << held << ": the fork waited for the driver";
+    EXPECT_EQ(code.value_or(kRefused), kRefused) << held << (code == -1 ? ": the child hung" : "");
+    hold.left.Set();
+    parents_thread.join();
+    driver.Edit([](auto& script) { script.on_call = nullptr; });
+    TunerMgr_Uninit();
+  }
+}
+
+// The sessions of the parent are not the child's, which finds its devices as a process of its own would and opens
+// them through the driver, with tuners of its own.
+TEST(TunerTable, AForkedChildFindsNoneOfItsParentsSessions) {
+  constexpr unsigned kChildSeconds = 10;
+  constexpr int kOwnTuner = 0;
+  constexpr int kParentsTuner = 1;
+  constexpr SourceCaps kDriversCaps = 0x40000015;
+  ScriptedDriver driver({Device("usb0", kDriversCaps)});
+  driver.Edit([](auto& script) {
+    script.features.flags =
+        TunerFeatures::PushFlag(TunerStandard::kDvbt) | TunerFeatures::PushFlag(TunerStandard::kIsdbt);
+  });
+  ASSERT_EQ(TunerMgr_Init(), kOk);
+  TunerSessionId parents = {};
+  ASSERT_EQ(TunerMgr_OpenSession(&parents, nullptr, TunerStandard::kIsdbt), kOk);
+
+  EXPECT_EQ(ExitCodeOfChild(
+                [&] {
+                  TunerDeviceInfo device;
+                  TunerSessionId own = {};
+                  const bool as_detected =
+                      TunerMgr_EnumDevices(&device, 1) == 1 && device.capabilities == kDriversCaps;
+                  const bool opened = TunerMgr_OpenSession(&own, nullptr, TunerStandard::kDvbt) == kOk;
+                  return as_detected && opened && TunerMgr_CloseSession(own) == kOk ? kOwnTuner : kParentsTuner;
+                },
+                kChildSeconds),
+            kOwnTuner);
+  TunerDeviceInfo device;
+  ASSERT_EQ(TunerMgr_EnumDevices(&device, 1), 1);
+  EXPECT_EQ(device.capabilities, 5u) << "the parent's copy is left as it is";
+  EXPECT_EQ(TunerMgr_CloseSession(parents), kOk);
+  TunerMgr_Uninit();
+}
+
+// A module in the drivers' folder that is no driver is passed over at once, and stays loaded for whatever it may
+// have begun as it was loaded.
+TEST(TunerTable, PassesOverAModuleThatIsNoDriverWithoutWaiting) {
+  ScriptedDriver driver({Device("usb0", 0x40000001)});
+  const std::filesystem::path other = driver.Folder() / "tuners/b.dll";
+  std::filesystem::create_symlink(BinFolder() / "test_modules/CmmbStandIn.dll", other);
+  // Stopped: no wait on the library's clock ends by itself.
+  TestClock clock;
+  std::promise<TunerResult> loaded;
+  std::thread loader([&] { loaded.set_value(TunerMgr_Init()); });
+  const bool in_time = loaded.get_future().wait_for(kPatience) == std::future_status::ready;
+  if (!in_time) clock.Advance(kPatience);
+  loader.join();
+  EXPECT_TRUE(in_time) << "the load waited on the clock";
+  void* const kept = dlopen(other.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_NE(kept, nullptr);
+  if (kept != nullptr) dlclose(kept);
+  TunerMgr_Uninit();
+}
+
 TEST(ScanPlan, ExpandsEveryRangeUntilAZeroStep) {
   EXPECT_THAT(Frequencies({.ranges = {2, {{30, 10, 10, 8}, {5, 6, 7, 6}}}}), ElementsAre(10, 20, 30, 5));
   EXPECT_THAT(Frequencies({.ranges = {3, {{10, 10, 1, 8}, {20, 30, 0, 8}, {40, 40, 1, 8}}}}), ElementsAre(10));
@@ -154,6 +275,21 @@ TEST(ScanPlan, KnowsTheAtscChannels) {
   EXPECT_THAT(Frequencies({.kind = TuneParameters::kChannelRange, .channel_range = {70, 80}}), ElementsAre());
   EXPECT_THAT(Frequencies({.kind = TuneParameters::kChannelList, .channel_list = {3, {14, 70, 2}}}),
               ElementsAre(473'000'000, 57'000'000));
+}
+
+TEST(TunerDrivers, ThatNoneLoadsIsLoggedWithTheFolderLookedIn) {
+  const TempFolder folder;
+  const auto log = std::make_shared<HeardLines>();
+  SetLogListener(log);
+  platform::SetExecutableFolder(folder.Wide());
+  EXPECT_EQ(TunerMgr_Init(), kOk);
+  TunerDeviceInfo device;
+  EXPECT_EQ(TunerMgr_EnumDevices(&device, 1), 0);
+  EXPECT_EQ(TunerMgr_Uninit(), kOk);
+  platform::SetExecutableFolder({});
+  SetLogListener(nullptr);
+  EXPECT_THAT(log->Lines("tuner driver"),
+              ElementsAre("No tuner driver loads from " + folder.Narrow() + "tuners/: there are no tuners"));
 }
 
 class TunerManager : public testing::Test {

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "support/event_log.h"
 
@@ -23,6 +26,40 @@ int ExitCodeOfChild(const std::function<int()>& body, unsigned seconds) {
   int status = 0;
   if (waitpid(child, &status, 0) != child) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::optional<int> ExitCodeOfChildInTime(const std::function<int()>& body, unsigned seconds,
+                                         const std::function<void()>& let_go) {
+  // In real time, whatever clock the test gives the library.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool exited = false, late = false;
+  std::atomic<pid_t> watching = 0;
+  std::thread watcher([&] {
+    watching = gettid();
+    std::unique_lock lock(mutex);
+    late = !changed.wait_for(lock, kPatience, [&] { return exited; });
+    lock.unlock();
+    if (late) let_go();
+  });
+  const auto end_watch = [&] {
+    {
+      const std::lock_guard lock(mutex);
+      exited = true;
+    }
+    changed.notify_all();
+    watcher.join();
+  };
+  // The fork comes once the watcher sleeps in its wait, outside the allocator.
+  if (!AreAsleep({&watching})) {
+    end_watch();
+    let_go();
+    return std::nullopt;
+  }
+  const int code = ExitCodeOfChild(body, seconds);
+  end_watch();
+  if (late) return std::nullopt;
+  return code;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 
 namespace zvmp::test {
 
@@ -14,6 +15,12 @@ namespace zvmp::test {
 /// child, which the thread sanitizer lets start none of its own. Answers the child's exit code, or -1 when it did
 /// not exit.
 int ExitCodeOfChild(const std::function<int()>& body, unsigned seconds);
+
+/// As `ExitCodeOfChild`, while a thread of the parent is at work that the fork must not wait for: nothing when the
+/// child had not exited within the tests' patience, which a fork that waits for the work takes. `let_go` then ends
+/// the work, so that such a fork can end too.
+std::optional<int> ExitCodeOfChildInTime(const std::function<int()>& body, unsigned seconds,
+                                         const std::function<void()>& let_go);
 
 /// This address sanitizer's allocator holds its locks across no fork, so that a child whose parent had another
 /// thread inside it hangs in its first allocation or in its leak check at exit. A thread that has just ended may

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/file.h"
@@ -119,6 +120,30 @@ class StuckDisk : public HeldDisk<HeldWrites> {
 class StalledPaths : public HeldDisk<HeldPaths> {
  public:
   explicit StalledPaths(std::string part) : HeldDisk({std::move(part)}) {}
+};
+
+/// While it lives, asking the file system about a path that contains `part`, making it, opening it or closing it
+/// takes `delay` each time, as on a share that answers slowly. The delay is the disk's, in real time.
+class SlowPaths {
+ public:
+  SlowPaths(std::string part, Milliseconds delay) {
+    faults_->part = std::move(part);
+    faults_->delay = delay;
+    platform::SetDiskFaults(faults_);
+  }
+  ~SlowPaths() { platform::SetDiskFaults(nullptr); }
+
+ private:
+  struct Faults final : platform::DiskFaults {
+    void Reach(const std::string& path) override {
+      if (path.find(part) != path.npos) std::this_thread::sleep_for(delay);
+    }
+
+    std::string part;
+    Milliseconds delay{};
+  };
+
+  const std::shared_ptr<Faults> faults_ = std::make_shared<Faults>();
 };
 
 }  // namespace zvmp::test

@@ -19,9 +19,10 @@
 namespace zvmp::test {
 
 /// Serves one body on the loopback interface. The first word of the path says how: "file" with ranges, "live"
-/// without a size, "broken" cut short, "stalled" never, "trickled" never but one byte of its header at a time, and
-/// "empty" and "empty-live" with no body, with a size of 0 and without a size; "once" as "file" the first time and
-/// then not at all, and "then-stalled" and "then-trickled" as "file" the first time and then never answering.
+/// without a size and ended by closing, "broken" cut short, "stalled" never, "trickled" never but one byte of its
+/// header at a time, "empty" and "empty-live" with no body, of size 0 and without a size; "once" as "file" the
+/// first time and then not at all, "then-stalled" and "then-trickled" as "file" the first time and then never
+/// answering.
 class HttpServer {
  public:
   explicit HttpServer(Bytes body) : body_(std::move(body)) {
@@ -87,7 +88,7 @@ class HttpServer {
       body = ByteSpan(body_).subspan(from);
       head = Format("206 Partial\r\nContent-Range: bytes %u-%u/%u\r\nContent-Length: %u", from, size - 1, size,
                     body.size());
-    } else if (path == "live") {
+    } else if (path.starts_with("live")) {
       body = body_;
       head = "200 OK";
     } else if (path.starts_with("empty")) {

@@ -393,6 +393,27 @@ TEST(Capture, ASnapshotAndARecordingOpenInAnotherProgram) {
   EXPECT_THAT(Decode(files[".ts"]), ElementsAre(Pair("aac", Gt(0)), Pair("h264", Gt(0))));
 }
 
+TEST(Capture, AFolderThatTakesNoFileIsNamedWithWhatTheLibrarySaidOfIt) {
+  const TempFolder out;
+  chmod(out.Path().c_str(), 0555);
+  const std::string made = "the file or its folder cannot be made, or another recording holds the file\n";
+  const struct {
+    const char* option;
+    std::string says;
+  } cases[] = {
+      {"--record", "zvtv: cannot record " + (out / "Zelvan_One_").string() + "[0-9_]+\\.ts: " + made},
+      {"--mp4", "zvtv: cannot record " + (out / "Zelvan_One_").string() + "[0-9_]+\\.mp4: " + made},
+      {"--snapshot",
+       "zvtv: cannot write the snapshot into " + out.Path().string() + ": the file cannot be made or written\n"},
+  };
+  for (const auto& [option, says] : cases) {
+    const Outcome play = RunZvtvUnprivileged({"play", "dvb-t", option, "--seconds", "1", "--out", out.Path()});
+    EXPECT_EQ(play.status, 1) << option;
+    EXPECT_THAT(play.err, MatchesRegex("(.*\n)?" + says)) << option;
+  }
+  chmod(out.Path().c_str(), 0755);
+}
+
 TEST(Capture, ASnapshotOfAFileOfOnePictureTakesThatPicture) {
   const TempFolder out;
   const Outcome open = RunZvtv({"open", CapturePath("ps-mpeg1.mpg"), "--snapshot", "--out", out.Path()});

@@ -56,6 +56,26 @@ TEST(DvbDemo, TheGuideHasEveryServiceWithItsComponentsAndPrograms) {
   EXPECT_THAT(services[0].programs, testing::Contains(Field(&ListedService::Program::title, "Quiz Night")));
 }
 
+// CTTB's guide holds the present and following programs alone, and T-DMB's none: guide waits for no more.
+TEST(DvbDemo, TheGuideSaysWhatItWaitsForAndWaitsOnlyForWhatTheStandardSends) {
+  const Outcome cttb = RunZvtv({"guide", "cttb"});
+  EXPECT_EQ(cttb.status, 0) << cttb.err;
+  std::string expected = "Scanning.*";
+  for (const auto& [megahertz, programs] : {std::pair("474", 4), std::pair("490", 6)}) {
+    const std::string line = std::string("Programs at ") + megahertz + "\\.000 MHz: ";
+    expected += "\n" + line + "waiting for the present and following ones, until 2\\.5 s pass without another\n(" +
+                line + "[0-9]+ so far, after [0-9]+ s\n)*" + line + std::to_string(programs) +
+                " programs, and no more";
+  }
+  EXPECT_THAT(cttb.err, MatchesRegex(expected + "\n"));
+
+  const Outcome tdmb = RunZvtv({"guide", "t-dmb"});
+  EXPECT_EQ(tdmb.status, 0) << tdmb.err;
+  EXPECT_THAT(tdmb.err,
+              MatchesRegex("(Scanning[^\n]*\n)+The library reads no programs of t-dmb, only its services\n"));
+  EXPECT_THAT(tdmb.out, HasSubstr("(no programs)"));
+}
+
 TEST(DvbDemo, PlayDecodesTelevisionAndRadio) {
   const Outcome television = RunZvtv({"play", "dvb-t", "--service", "4", "--seconds", "2"});
   EXPECT_EQ(television.status, 0) << television.err;
@@ -85,19 +105,32 @@ TEST(DvbDemo, CtrlCClosesCleanly) {
 
 TEST(Zvtv, FailsWithOneLineAndAStatus) {
   const TempFolder nothing;
+  WriteFile(nothing / "file", "");
   const struct {
     std::vector<std::string> arguments;
     int status;
-    const char* reason;
-  } cases[] = {{{}, 2, "name a command"},
-               {{"scan", "pal"}, 2, "no standard 'pal'"},
-               {{"play", "dvb-t", "--json"}, 2, "play takes no --json"},
-               {{"play", "dvb-t", "--seconds"}, 2, "--seconds needs a value"},
-               {{"play", "dvb-t", "--service", "-1"}, 2, "no whole number"},
-               {{"play", "isdb-t", "--pause", "1"}, 2, "no time-shift buffer for isdb-t, only for dvb-t, cttb"},
-               {{"air", "dvb-t"}, 2, "name a folder"},
-               {{"scan", "dvb-t", nothing / "x.ts"}, 1, "no capture or folder"},
-               {{"guide", "dvb-t", nothing.Path()}, 1, "no services"}};
+    std::string reason;
+  } cases[] = {
+      {{}, 2, "name a command"},
+      {{"scan", "pal"}, 2, "no standard 'pal'"},
+      {{"play", "dvb-t", "--json"}, 2, "play takes no --json"},
+      {{"play", "dvb-t", "--seconds"}, 2, "--seconds needs a value"},
+      {{"play", "dvb-t", "--service", "-1"}, 2, "--service takes a whole number from 0 to 4294967295, not '-1'"},
+      {{"scan", "dvb-t", "--country", "44"}, 2, "dvb-t takes no --country: only isdb-t and 1seg do"},
+      {{"play", "isdb-t", "--pause", "1"}, 2, "no time-shift buffer for isdb-t, only for dvb-t, cttb"},
+      {{"air", "dvb-t"}, 2, "name a folder"},
+      {{"scan", "dvb-t", nothing / "x.ts"}, 1, "no capture or folder"},
+      {{"guide", "dvb-t", nothing.Path()}, 1, "no services"},
+      // Before the scan.
+      {{"play", "dvb-t", "--record", "--out", nothing / "file"},
+       1,
+       "cannot make the folder " + (nothing / "file").string() + ": Not a directory"},
+      {{"play", "dvb-t", "--snapshot", "--out", nothing / "file/under"},
+       1,
+       "cannot make the folder " + (nothing / "file/under").string() + ": Not a directory"},
+      {{"air", "dvb-t", nothing / "file"},
+       1,
+       "cannot make the folder " + (nothing / "file").string() + ": Not a directory"}};
   for (const auto& [arguments, status, reason] : cases) {
     const Outcome outcome = RunZvtv(arguments);
     EXPECT_EQ(outcome.status, status) << reason;
@@ -111,6 +144,7 @@ TEST(Zvtv, ExplainsItselfAndListsTheSources) {
               MatchesRegex(".*guide STANDARD.*--seconds S.*dvb-t.*--pause needs, for dvb-t, cttb, cmmb, atsc and "
                            "1seg\\..*"));
   EXPECT_THAT(RunZvtv({"sources"}).out, MatchesRegex(".*0x40020001 +DVB-T .* captures\n.*"));
+  EXPECT_THAT(RunZvtv({"scan", "--version"}).out, MatchesRegex("zvtv [0-9]+\\.[0-9]+\\.[0-9]+, .*ZVMPSDK.*\n"));
 }
 
 }  // namespace

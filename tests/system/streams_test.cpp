@@ -87,8 +87,44 @@ TEST(Open, PlaysAnMp4FromAFileAndFromAServer) {
   ExpectPictures({"open", folder / "clip.mp4", "--seconds", "1"});
   const HttpServer server(ReadFile(folder / "clip.mp4"));
   ExpectPictures({"open", ToUtf8(server.Url("file.mp4")), "--seconds", "1"});
-  EXPECT_EQ(RunZvtv({"open", ToUtf8(server.Url("missing.mp4"))}).status, 1);
-  EXPECT_EQ(RunZvtv({"open", folder / "missing.mp4"}).status, 1);
+}
+
+TEST(Open, SaysWhySomethingDoesNotOpen) {
+  unsetenv("http_proxy");
+  const TempFolder folder;
+  WriteFile(folder / "text.mp4", std::string(5000, 'x'));
+  WriteFile(folder / "text.ts", std::string(5000, 'x'));
+  const HttpServer server(Bytes{});
+  const std::string missing = ToUtf8(server.Url("missing.mp4"));
+  const struct {
+    std::string media;
+    std::string why;
+  } cases[] = {
+      {missing, "the server refuses it, answers an error, or sends no stream"},
+      {folder / "text.mp4", "the engine cannot play it"},
+      {folder / "text.ts", "it holds no services"},
+      {folder / "missing.mp4", "No such file or directory"},
+  };
+  for (const auto& [media, why] : cases) {
+    const Outcome open = RunZvtv({"open", media});
+    EXPECT_EQ(open.status, 1) << media;
+    EXPECT_THAT(open.err, testing::MatchesRegex("zvtv: cannot (open|read) " + media + ": " + why + "\n"));
+  }
+}
+
+TEST(Open, PlaysAllOfAStreamWhateverItsName) {
+  unsetenv("http_proxy");
+  const TempFolder folder;
+  constexpr auto kLength = std::chrono::seconds(2);
+  broadcast::WriteClip({.length = kLength}, folder / "clip.ts", {.format = "mpegts"});
+  const HttpServer server(ReadFile(folder / "clip.ts"));
+  const std::string all = Format("Decoded %u video frames", kLength.count() * broadcast::kFramesPerSecond);
+  // Without a length, and with one ("file"); some end in the names of the engine's own sources.
+  for (const char* name : {"live.ts", "live.rtp", "live.cmb", "live.unknown", "live.mpg", "live", "file.dab"}) {
+    const Outcome played = RunZvtv({"open", ToUtf8(server.Url(name)), "--seconds", "20"});
+    EXPECT_EQ(played.status, 0) << name << ": " << played.err;
+    EXPECT_THAT(played.out, testing::HasSubstr(all)) << name;
+  }
 }
 
 /// Puts a box of `size` bytes that a reader skips before the index at the end of an MP4 file.

@@ -117,6 +117,25 @@ TEST_F(LiveCapture, TimeShiftFallsBackToTheModuleFolderAndNeedsALength) {
   EXPECT_FALSE(exists(segment));
 }
 
+// As for a user who may write neither the time-shift folder nor the module folder, where the library is installed:
+// there is nowhere to store, and the host hears where the buffer would have gone.
+TEST_F(LiveCapture, TimeShiftFailsWhenNeitherItsFolderNorTheModuleFolderTakesAFile) {
+  const auto time_shift = tv_.player.As<ITimeShift>();
+  ASSERT_EQ(tv_.settings->SetSettingString(ZVMP_PROP_TIMESHIFT_FOLDER, u"/proc/self"), S_OK);
+  std::vector<std::u16string> fallbacks;
+  tv_.events->SetHandler([&](const LoggedEvent& event) {
+    if (event.code == ZVMP_EV_DTV_TimeShiftFolderFallback) fallbacks.emplace_back(FromParam<char16_t>(event.p1));
+  });
+  ASSERT_TRUE(SetModuleFolder(u"/proc/self"));
+  const HRESULT started = time_shift->StartTimeShift(0);
+  SetModuleFolder(bench_.folder.Wide());
+  tv_.events->SetHandler(nullptr);
+  EXPECT_EQ(started, E_FAIL);
+  EXPECT_EQ(State(), kPlayerPlaying);
+  EXPECT_THAT(fallbacks, ElementsAre(u"/proc/self/"));
+  EXPECT_TRUE(EngineGetsMore(100)) << "live, as before";
+}
+
 // The folder was made on the caller's thread, in the player's turn, which the Close waited for as long as the disk.
 TEST_F(LiveCapture, ACloseEndsATimeShiftStartThatWaitsForAFolderThatDoesNotAnswer) {
   const auto stalled = out_ / "stalled";

@@ -14,10 +14,11 @@ using std::chrono::seconds;
 
 constexpr EventWatch::Duration kPatience = 15s;
 
+// The events that end a recording, with what each means.
 constexpr std::pair<uint32_t, const char*> kRecordingFailures[] = {
     {ZVMP_EV_RECORD_DiskFull, "the disk is full"},
-    {ZVMP_EV_RECORD_OpenFailed, "cannot create the recording"},
-    {ZVMP_EV_RECORD_WriteFailed, "cannot write the recording"},
+    {ZVMP_EV_RECORD_OpenFailed, "the file or its folder cannot be made, or another recording holds the file"},
+    {ZVMP_EV_RECORD_WriteFailed, "a write to it failed"},
 };
 
 constexpr std::pair<uintptr_t, const char*> kSnapshotFailures[] = {
@@ -25,15 +26,21 @@ constexpr std::pair<uintptr_t, const char*> kSnapshotFailures[] = {
     {ZVMP_SNAPSHOT_Busy, "the picture before is still being written"},
     {ZVMP_SNAPSHOT_NoName, "there is no service to name the snapshot by"},
     {ZVMP_SNAPSHOT_BadPicture, "the picture cannot be converted"},
-    {ZVMP_SNAPSHOT_WriteFailed, "cannot write the snapshot"},
+    {ZVMP_SNAPSHOT_WriteFailed, "the file cannot be made or written"},
     {ZVMP_SNAPSHOT_Stopped, "the player stopped while the snapshot was written"},
 };
 
-const char* RecordingFailure(const EventWatch& events) {
-  for (const auto& [code, text] : kRecordingFailures) {
-    if (events.Count(code) > 0) return text;
+/// "cannot record <what the event names>: <why>"; empty while no recording has failed.
+std::string RecordingFailure(const EventWatch& events, const fs::path& folder) {
+  for (const auto& [code, why] : kRecordingFailures) {
+    if (events.Count(code) == 0) continue;
+    // A failed write names no file, and the disk may be full before the first.
+    std::string name = events.Name(code);
+    if (name.empty()) name = events.Name(ZVMP_EV_RECORD_FileOpened);
+    if (name.empty()) name = "into " + folder.string();
+    return "cannot record " + name + ": " + why;
   }
-  return nullptr;
+  return {};
 }
 
 constexpr char kStillWriting[] = "the recording is still being written";
@@ -71,7 +78,7 @@ std::optional<std::map<fs::path, uintmax_t>> Mp4FilesIn(const fs::path& folder) 
 
 }  // namespace
 
-void TakeSnapshot(Player& player) {
+void TakeSnapshot(Player& player, const fs::path& folder) {
   EventWatch& events = player.Events();
   const auto allowed = [&] {
     uint32_t operations = 0;
@@ -80,6 +87,7 @@ void TakeSnapshot(Player& player) {
   };
   if (!events.WaitUntil(kPatience, allowed)) throw Failure("there is no picture to take a snapshot of");
   events.Handle(ZVMP_EV_SNAPSHOT_Finished, FilePrinter("Snapshot"));
+  events.KeepName(ZVMP_EV_SNAPSHOT_Started);
   const uint64_t started = events.Count(ZVMP_EV_SNAPSHOT_Started);
   Check(Require<ISnapshot>(player.Get())->TakeSnapshot(), "take a snapshot");
   if (!events.WaitFor(ZVMP_EV_SNAPSHOT_Finished, kPatience)) {
@@ -90,7 +98,12 @@ void TakeSnapshot(Player& player) {
   if (events.P1(ZVMP_EV_SNAPSHOT_Finished) != 0) return;
   const uintptr_t why = events.P2(ZVMP_EV_SNAPSHOT_Finished);
   const auto known = std::ranges::find(kSnapshotFailures, why, &std::pair<uintptr_t, const char*>::first);
-  throw Failure(known != std::end(kSnapshotFailures) ? known->second : "the snapshot failed");
+  if (known == std::end(kSnapshotFailures)) throw Failure("the snapshot failed");
+  if (why != ZVMP_SNAPSHOT_WriteFailed) throw Failure(known->second);
+  // The writer names its file once it has made it.
+  const std::string file = events.Count(ZVMP_EV_SNAPSHOT_Started) > started ? events.Name(ZVMP_EV_SNAPSHOT_Started)
+                                                                            : "into " + folder.string();
+  throw Failure("cannot write the snapshot " + file + ": " + known->second);
 }
 
 void Record(Player& player, const Options& options) {
@@ -101,14 +114,20 @@ void Record(Player& player, const Options& options) {
   Check(recording->SetRecordingFormat(options.mp4 ? kRecordMp4 : kRecordTransportStream, u"mp4"),
         "choose the format");
   events.Handle(ZVMP_EV_RECORD_FileClosed, FilePrinter("Recording"));
+  for (const uint32_t code : {ZVMP_EV_RECORD_FileOpened, ZVMP_EV_RECORD_DiskFull, ZVMP_EV_RECORD_OpenFailed})
+    events.KeepName(code);
+  const auto failure = [&] { return RecordingFailure(events, options.out); };
   // No event names an MP4 file.
   const auto earlier = options.mp4 ? Mp4FilesIn(options.out) : std::map<fs::path, uintmax_t>();
   if (!earlier) throw Failure("the disk of " + options.out.string() + " does not answer");
 
-  Check(recording->StartRecording(), "record");
-  events.WaitUntil(seconds(options.seconds), [&] { return RecordingFailure(events) != nullptr; });
+  const HRESULT started = recording->StartRecording();
+  // A start that fails has reported why.
+  if (Failed(started) && !failure().empty()) throw Failure(failure());
+  Check(started, "record into " + options.out.string());
+  events.WaitUntil(seconds(options.seconds), [&] { return !failure().empty(); });
   const HRESULT stopped = recording->StopRecording();
-  if (const char* failure = RecordingFailure(events)) throw Failure(failure);
+  if (!failure().empty()) throw Failure(failure());
   Check(stopped, "complete the recording");
   // S_FALSE: the stop gave up on a writer that waits for the disk, and finishes the file if the disk comes back.
   uint64_t files = events.Count(ZVMP_EV_RECORD_FileClosed);
@@ -129,7 +148,7 @@ void PauseAndResume(Player& player, const Options& options) {
   const auto time_shift = Require<ITimeShift>(player.Get());
   const TempFolder store;
   player.SetFolder(ZVMP_PROP_TIMESHIFT_FOLDER, store.Path());
-  Check(time_shift->StartTimeShift(0), "start time shift");
+  Check(time_shift->StartTimeShift(0), "start time shift in " + store.Path().string());
   Check(player.Get()->Pause(), "pause");
   events.Sleep(seconds(*options.pause));
 

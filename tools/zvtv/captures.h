@@ -6,7 +6,8 @@
 namespace zvtv {
 
 /// Each prints what it has written.
-void TakeSnapshot(Player& player);
+/// `folder` is where the snapshot goes.
+void TakeSnapshot(Player& player, const std::filesystem::path& folder);
 void Record(Player& player, const Options& options);
 
 /// Holds the broadcast, plays on behind it, and returns to it.

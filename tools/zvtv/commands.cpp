@@ -33,6 +33,32 @@ ComPtr<ITVService> ChooseService(const Receiver& receiver, std::optional<uint32_
   throw Failure("there is no service " + std::to_string(wanted.value_or(1)));
 }
 
+bool UsesOut(const Options& options) { return options.record || options.snapshot; }
+
+// What the source's `ZVMP_EV_DTV_ConnectResult` means when it is not S_OK, by the kind of what zvtv opens.
+enum class Media { kUrl, kStreamFile, kMediaFile };
+
+constexpr struct {
+  Media media;
+  HRESULT result;
+  const char* why;
+} kOpenFailures[] = {
+    {Media::kUrl, S_FALSE, "the server refuses it, answers an error, or sends no stream"},
+    {Media::kUrl, E_FAIL, "there is no driver for it"},
+    {Media::kStreamFile, S_FALSE, "it holds no services"},
+    {Media::kStreamFile, E_ACCESSDENIED, "it cannot be opened"},
+    {Media::kMediaFile, E_FAIL, "the engine cannot play it"},
+};
+
+std::string OpenFailure(Media media, HRESULT result) {
+  for (const auto& failure : kOpenFailures) {
+    if (failure.media == media && failure.result == result) return failure.why;
+  }
+  char code[48];
+  std::snprintf(code, sizeof code, "the source failed (0x%08X)", static_cast<unsigned>(result));
+  return code;
+}
+
 // The library draws nothing. A host that does so itself asks for raw frames; this one only counts them.
 void PlayAndCount(Player& player, const Options& options, bool decoded) {
   EventWatch& events = player.Events();
@@ -41,8 +67,9 @@ void PlayAndCount(Player& player, const Options& options, bool decoded) {
         "ask for the pictures");
   Check(Require<IPlayerConfig>(player.Get())->SetConfig(ZVMP_CFG_Outputs, kOutputAudioFormatReports, &on),
         "ask for the sound");
-  for (const uint32_t setting : {ZVMP_PROP_RECORD_FOLDER, ZVMP_PROP_SNAPSHOT_FOLDER}) {
-    player.SetFolder(setting, options.out);
+  if (UsesOut(options)) {
+    for (const uint32_t setting : {ZVMP_PROP_RECORD_FOLDER, ZVMP_PROP_SNAPSHOT_FOLDER})
+      player.SetFolder(setting, options.out);
   }
 
   Check(player.Get()->Play(), "play");
@@ -55,7 +82,7 @@ void PlayAndCount(Player& player, const Options& options, bool decoded) {
     throw Failure(events.Count(ZVMP_EV_PLAYER_FirstData) > 0 ? "neither picture nor sound was decoded"
                                                              : "no data reached the engine");
   }
-  if (options.snapshot) TakeSnapshot(player);
+  if (options.snapshot) TakeSnapshot(player, options.out);
   if (options.record) Record(player, options);
   if (options.pause) PauseAndResume(player, options);
   if (!options.record && !options.pause)
@@ -83,9 +110,15 @@ ComPtr<ISourceContext> NetworkContext(const Sources& sources, const std::string&
 }
 
 // A transport stream goes through a tuner, for its services and its guide. The engine reads any other file itself.
-ComPtr<ISourceContext> FileContext(const Sources& sources, const std::filesystem::path& file) {
+Media MediaOf(const std::string& media) {
+  if (media.find("://") != std::string::npos) return Media::kUrl;
+  const std::filesystem::path extension = std::filesystem::path(media).extension();
+  return extension == ".ts" || extension == ".trp" ? Media::kStreamFile : Media::kMediaFile;
+}
+
+ComPtr<ISourceContext> FileContext(const Sources& sources, const std::filesystem::path& file, Media media) {
   CheckReadable(file);
-  if (file.extension() == ".ts" || file.extension() == ".trp") {
+  if (media == Media::kStreamFile) {
     const auto contexts = sources.Matching(SOURCE_TYPE_GENERIC_TS | SOURCE_DELIVERY_STORED);
     if (contexts.empty()) throw Failure("there is no driver for stream files");
     return contexts.front();
@@ -127,6 +160,8 @@ void Guide(const Options& options) {
 }
 
 void Play(const Options& options) {
+  // Before the scan, which takes a while.
+  if (UsesOut(options)) MakeFolder(options.out);
   Receiver receiver(options);
   receiver.Scan();
   const ComPtr<ITVService> service = ChooseService(receiver, options.service);
@@ -136,24 +171,27 @@ void Play(const Options& options) {
 }
 
 void Open(const Options& options) {
+  if (UsesOut(options)) MakeFolder(options.out);
   const Sources sources;
-  const bool is_url = options.media.find("://") != std::string::npos;
-  const auto context = is_url ? NetworkContext(sources, options.media) : FileContext(sources, options.media);
+  const Media media = MediaOf(options.media);
+  const auto context =
+      media == Media::kUrl ? NetworkContext(sources, options.media) : FileContext(sources, options.media, media);
   Player player;
-  player.Open(context.Get(), std::filesystem::path(options.media).u16string().c_str());
+  const HRESULT connected = player.Open(context.Get(), std::filesystem::path(options.media).u16string().c_str());
+  if (connected != S_OK) throw Failure("cannot open " + options.media + ": " + OpenFailure(media, connected));
   EventWatch& events = player.Events();
-  if (ResultFromParam(events.P1(ZVMP_EV_DTV_ConnectResult)) != S_OK) throw Failure("there is nothing to play");
 
   ComPtr<ISourceDevice> tuner;
   if (Succeeded(player.Control()->GetSourceDevice(tuner.Put())) &&
       (!events.WaitFor(ZVMP_EV_DTV_TuneDone, kStartTime) || events.P1(ZVMP_EV_DTV_TuneDone) != 0)) {
-    throw Failure("cannot start the stream");
+    throw Failure("cannot start " + options.media);
   }
   PlayAndCount(player, options, true);
 }
 
 void Air(const Options& options) {
   const std::filesystem::path folder = std::filesystem::absolute(options.air).lexically_normal();
+  MakeFolder(folder);
   for (const std::string& name : WriteDemo(*options.standard, folder))
     std::printf("Wrote %s\n", (folder / name).c_str());
   std::printf("zvtv play %s %s plays it, and so does a host of your own with ZVMP_AIR=%s\n",

@@ -20,6 +20,8 @@ void CatchInterrupts() {
 HRESULT EventWatch::OnEvent(uintptr_t, uint32_t code, uintptr_t p1, uintptr_t p2) {
   const std::lock_guard lock(mutex_);
   if (const Handler& handler = handlers_[code]) handler(p1, p2);
+  if (const auto kept = names_.find(code); kept != names_.end())
+    kept->second = p1 != 0 ? ToUtf8(FromParam<const char16_t>(p1)) : std::string();
   notes_[code] = {notes_[code].count + 1, p1, p2};
   arrived_.notify_all();
   return S_OK;
@@ -28,6 +30,17 @@ HRESULT EventWatch::OnEvent(uintptr_t, uint32_t code, uintptr_t p1, uintptr_t p2
 void EventWatch::Handle(uint32_t code, Handler handler) {
   const std::lock_guard lock(mutex_);
   handlers_[code] = std::move(handler);
+}
+
+void EventWatch::KeepName(uint32_t code) {
+  const std::lock_guard lock(mutex_);
+  names_.try_emplace(code);
+}
+
+std::string EventWatch::Name(uint32_t code) const {
+  const std::lock_guard lock(mutex_);
+  const auto found = names_.find(code);
+  return found != names_.end() ? found->second : std::string();
 }
 
 EventWatch::Noted EventWatch::Note(uint32_t code) const {

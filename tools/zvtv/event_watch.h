@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
 
 #include "support.h"
 #include "zvmp/com_object.h"
@@ -34,6 +35,11 @@ class EventWatch final : public ComObject<IEventSink> {
   /// time, before the event is counted, and must not call the player. Null removes it.
   void Handle(uint32_t code, Handler handler);
 
+  /// Keeps the name that the first parameter of each such event points at, which lives only during the event.
+  void KeepName(uint32_t code);
+  /// The name that the last such event gave; empty before one came, or when it gave none.
+  std::string Name(uint32_t code) const;
+
   uint64_t Count(uint32_t code) const { return Note(code).count; }
   /// The parameters of the last such event.
   uintptr_t P1(uint32_t code) const { return Note(code).p1; }
@@ -62,6 +68,7 @@ class EventWatch final : public ComObject<IEventSink> {
   std::condition_variable arrived_;
   std::map<uint32_t, Noted> notes_;
   std::map<uint32_t, Handler> handlers_;
+  std::map<uint32_t, std::string> names_;  ///< Of the codes whose names are kept.
 };
 
 }  // namespace zvtv

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <limits>
 
 #include "commands.h"
 #include "receiver.h"
@@ -12,11 +13,13 @@ namespace {
 
 using Words = std::vector<std::string>;
 
+// Thrown by `NumberOf`, and turned into a `UsageError` that names the option.
+struct NoNumber {};
+
 uint32_t NumberOf(const std::string& text) {
   uint32_t number = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc() || end != text.data() + text.size())
-    throw UsageError("'" + text + "' is no whole number");
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) throw NoNumber();
   return number;
 }
 
@@ -102,15 +105,18 @@ void PrintRow(std::string_view name, std::string_view operands, std::string_view
   std::printf("  %-22s %s\n", left.c_str(), std::string(help).c_str());
 }
 
+void PrintVersion(const Options&) { std::puts("zvtv " ZVTV_VERSION ", the sample host of ZVMPSDK " ZVTV_VERSION); }
+
 void PrintHelp(const Options&) {
-  std::puts("zvtv, the sample host of ZVMPSDK\n\nUsage: zvtv COMMAND [OPTIONS]\n\nCommands:");
+  std::puts(
+      "zvtv, the sample host of ZVMPSDK\n\nUsage: zvtv COMMAND [OPTIONS]\n       zvtv --version\n\nCommands:");
   for (const Command& command : kCommands) PrintRow(command.name, command.operands, command.help);
   std::puts("\nOptions:");
   for (const Flag& flag : kFlags) PrintRow(flag.name, flag.value, std::string(flag.commands) + ": " + flag.help);
   std::puts("\nStandards:");
   for (const Standard& standard : Standards()) PrintRow(standard.name, "", standard.description);
   std::printf("\nThe library keeps a time-shift buffer, which --pause needs, for %s.\n",
-              TimeShiftStandards().c_str());
+              StandardsWith(&Standard::time_shift).c_str());
   std::puts(
       "\nAIR is one capture, or a folder of captures named after their frequencies in kHz (474000.ts).\n"
       "Without it, zvtv generates a demo broadcast, and removes it at the end. zvtv air STANDARD DIR\n"
@@ -120,7 +126,9 @@ void PrintHelp(const Options&) {
       "\nguide waits on each multiplex until the library reports its programs complete, or until its capture\n"
       "has played through once and no more programs have come for %.1f s; at most %d minutes. A tuner that\n"
       "plays no capture, of another standard than dvb-t, whose programs the library does not report complete\n"
-      "as a rule, is left once no more have come for that long.\n",
+      "as a rule, is left once no more have come for that long. Of cttb and 1seg the library keeps only the\n"
+      "present and following programs, which come round every few seconds, so guide waits for those alone;\n"
+      "of t-dmb it keeps none. What it waits for, and how many programs it has, go to standard error.\n",
       std::chrono::duration<double>(kGuideQuietTime).count(),
       static_cast<int>(std::chrono::duration_cast<std::chrono::minutes>(kLongestGuideWait).count()));
 }
@@ -130,6 +138,7 @@ void PrintHelp(const Options&) {
 Options ParseOptions(const Words& arguments) {
   const auto asks_for_help = [](const std::string& word) { return word == "--help" || word == "-h"; };
   if (std::ranges::any_of(arguments, asks_for_help)) return {.run = PrintHelp};
+  if (std::ranges::find(arguments, "--version") != arguments.end()) return {.run = PrintVersion};
   if (arguments.empty()) throw UsageError("name a command");
 
   const Command& command = Find(kCommands, arguments[0], "command");
@@ -144,15 +153,23 @@ Options ParseOptions(const Words& arguments) {
     if (flag.commands.find(command.name) == std::string_view::npos)
       throw UsageError(arguments[0] + " takes no " + *word);
     if (!flag.value.empty() && ++word == arguments.end()) throw UsageError(arguments.back() + " needs a value");
-    flag.set(options, *word);
+    try {
+      flag.set(options, *word);
+    } catch (const NoNumber&) {
+      throw UsageError(std::string(flag.name) + " takes a whole number from 0 to " +
+                       std::to_string(std::numeric_limits<uint32_t>::max()) + ", not '" + *word + "'");
+    }
   }
   if (const size_t room = command.take_operands(options, operands); operands.size() > room) {
     throw UsageError("'" + operands[room] + "' is one argument too many");
   }
   if (options.encrypt && options.mp4) throw UsageError("an MP4 recording cannot be encrypted");
+  if (options.country && !options.standard->by_country)
+    throw UsageError(std::string(options.standard->name) + " takes no --country: only " +
+                     StandardsWith(&Standard::by_country) + " do");
   if (options.pause && !options.standard->time_shift) {
     throw UsageError("the library keeps no time-shift buffer for " + std::string(options.standard->name) +
-                     ", only for " + TimeShiftStandards());
+                     ", only for " + StandardsWith(&Standard::time_shift));
   }
   return options;
 }

@@ -16,7 +16,7 @@ struct Options {
   std::filesystem::path air;  ///< Empty for the demo broadcast.
   std::string media;          ///< The file or URL to open.
   bool json = false;
-  uint32_t country = kJapan;  ///< ISDB-T only.
+  std::optional<uint32_t> country;  ///< ISDB-T only; Japan unless given.
   std::optional<uint32_t> service;
   uint32_t seconds = 3;
   std::filesystem::path out = ".";
@@ -25,6 +25,8 @@ struct Options {
   bool mp4 = false;
   bool snapshot = false;
   std::optional<uint32_t> pause;
+
+  uint32_t Country() const { return country.value_or(kJapan); }
 };
 
 struct UsageError : Failure {

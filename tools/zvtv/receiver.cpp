@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <set>
 
@@ -65,6 +66,61 @@ class CaptureRound {
   std::optional<uint64_t> start_;
 };
 
+// On standard error, while `zvtv guide` waits for the programs of one multiplex: what it waits for, how many
+// programs the guide holds every few seconds (on a terminal in one running line), and why it stopped.
+class GuideProgress {
+ public:
+  GuideProgress(bool shown, std::string multiplex) : shown_(shown), multiplex_(std::move(multiplex)) {}
+
+  void Begin(const std::string& waits_for) { Line("waiting " + waits_for, true); }
+  /// Called as often as it likes.
+  void Tick(int32_t programs) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < kInterval) return;
+    last_ = now;
+    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(now - start_).count();
+    Line(std::to_string(programs) + " so far, after " + std::to_string(waited) + " s", false);
+  }
+  void End(int32_t programs, const std::string& why) { Line(std::to_string(programs) + " programs, " + why, true); }
+
+ private:
+  static constexpr std::chrono::seconds kInterval{2};
+
+  void Line(const std::string& text, bool lasting) {
+    if (!shown_) return;
+    const bool terminal = isatty(STDERR_FILENO);
+    // On a terminal the running line is written over, and the others end it.
+    std::fprintf(stderr, "%sPrograms %s: %s%s", terminal ? "\r\033[K" : "", multiplex_.c_str(), text.c_str(),
+                 terminal && !lasting ? "" : "\n");
+  }
+
+  const bool shown_;
+  const std::string multiplex_;
+  const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point last_ = start_;
+};
+
+// "at 474.000 MHz" for "DVB-T://474000KHz/8000KHz/", "on channel 14" for "ATSC://CH14/", else "of" the locator.
+std::string MultiplexName(const std::string& locator) {
+  const auto number_between = [&](std::string_view before, std::string_view after) -> std::optional<uint32_t> {
+    const size_t from = locator.find(before), to = locator.find(after, from + before.size());
+    uint32_t number = 0;
+    if (from == std::string::npos || to == std::string::npos) return std::nullopt;
+    const char* const end = locator.data() + to;
+    if (std::from_chars(locator.data() + from + before.size(), end, number).ptr != end) return std::nullopt;
+    return number;
+  };
+  char text[32];
+  if (const auto khz = number_between("://", "KHz/")) {
+    std::snprintf(text, sizeof text, "at %.3f MHz", *khz / 1000.0);
+  } else if (const auto channel = number_between("://CH", "/")) {
+    std::snprintf(text, sizeof text, "on channel %u", *channel);
+  } else {
+    return "of " + locator;
+  }
+  return text;
+}
+
 int32_t Discard(void*, uint32_t, const uint8_t*, int32_t size, uint32_t* taken) {
   *taken = static_cast<uint32_t>(std::max(size, 0));
   return 1;
@@ -89,21 +145,29 @@ std::vector<ComPtr<ISourceContext>> Sources::Matching(uint32_t type_mask) const 
 
 Player::Player() { Check(CoCreateZVMediaPlayer(IID_IMediaPlayerControl, player_.PutVoid()), "make the player"); }
 
-void Player::Open(ISourceContext* context, const char16_t* path) {
-  Check(player_->Open(context, nullptr, path, 0, events_.Get()), "open the source");
+HRESULT Player::Open(ISourceContext* context, const char16_t* path) {
+  const HRESULT opened = player_->Open(context, nullptr, path, 0, events_.Get());
+  // One that failed to connect has said so, with its reason.
+  const HRESULT connected = ResultFromParam(events_->P1(ZVMP_EV_DTV_ConnectResult));
+  if (Failed(opened) && events_->Count(ZVMP_EV_DTV_ConnectResult) > 0 && Failed(connected)) return connected;
+  Check(opened, "open the source");
   if (!events_->WaitFor(ZVMP_EV_DTV_ConnectResult, kPatience)) throw Failure("the source does not answer");
-  const HRESULT result = ResultFromParam(events_->P1(ZVMP_EV_DTV_ConnectResult));
-  // DVB-H and ATSC-M/H say this when there is no path to scan for, and are connected all the same.
-  if (path != nullptr || result != E_ACCESSDENIED) Check(result, "connect to the source");
+  return ResultFromParam(events_->P1(ZVMP_EV_DTV_ConnectResult));
+}
+
+void MakeFolder(const std::filesystem::path& folder) {
+  const auto failure = AskDisk<std::string>([folder] {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return error.message();
+    return std::filesystem::is_directory(folder, error) ? std::string() : std::string("it is no folder");
+  });
+  if (!failure) throw Failure("the disk of " + folder.string() + " does not answer");
+  if (!failure->empty()) throw Failure("cannot make the folder " + folder.string() + ": " + *failure);
 }
 
 void Player::SetFolder(uint32_t setting, const std::filesystem::path& folder) {
-  // Throws the system's reason when the folder cannot be made.
-  const auto made = AskDisk<bool>([folder] {
-    std::filesystem::create_directories(folder);
-    return true;
-  });
-  if (!made) throw Failure("the disk of " + folder.string() + " does not answer");
+  MakeFolder(folder);
   const std::u16string text = (std::filesystem::absolute(folder) / "").u16string();
   Check(Require<IPlayerSettings>(player_)->SetSettingString(setting, text.c_str()), "use " + folder.string());
 }
@@ -116,13 +180,15 @@ ComPtr<IDigitalTVControl> Player::Control() const {
 
 Receiver::Receiver(const Options& options) : options_(options) {
   GoOnAir(options, scratch_.Path() / "air");
-  sources_.emplace(ModuleFolderFor(options.country, scratch_.Path() / "modules"));
+  sources_.emplace(ModuleFolderFor(options.Country(), scratch_.Path() / "modules"));
   auto contexts = sources_->Matching(options.standard->source_type | SOURCE_DELIVERY_LIVE);
   if (const std::string_view device = options.standard->device; !device.empty())
     std::erase_if(contexts,
                   [&](const auto& context) { return TextOf(context, &ISourceContext::GetName) != device; });
   if (contexts.empty()) throw Failure("there is no tuner for " + std::string(options.standard->name));
-  player_.Open(contexts.front().Get());
+  // DVB-H and ATSC-M/H say E_ACCESSDENIED when there is no path to scan for, and are connected all the same.
+  if (const HRESULT connected = player_.Open(contexts.front().Get()); connected != E_ACCESSDENIED)
+    Check(connected, "connect to " + TextOf(contexts.front(), &ISourceContext::GetFriendlyName));
   // A host that keeps its channel list gives a lasting folder here, before the scan.
   player_.SetFolder(kSettingWorkFolder, scratch_.Path() / "work");
   scan_ = Require<IChannelScan>(player_.Control());
@@ -160,44 +226,88 @@ void Receiver::Select(ITVService* service) {
 // A scan stops at the service tables. Programs arrive while a service of their multiplex is selected and its
 // stream is taken, for which a callback will do in place of playing.
 void Receiver::CollectPrograms() {
+  if (options_.standard->programs == Programs::kNone) {
+    if (!options_.json) {
+      std::fprintf(stderr, "The library reads no programs of %s, only its services\n",
+                   std::string(options_.standard->name).c_str());
+    }
+    return;
+  }
   const ComPtr<IDigitalTVControl> control = player_.Control();
   const DataSourceCallback discard = {Discard};
   Check(control->SetProperty(DTVPROP_DataSourceCallback, &discard, sizeof discard), "take the stream");
   std::set<std::string> multiplexes;
   for (const ComPtr<ITVService>& service : Services()) {
     const std::string locator = TextOf(service, &ITVService::GetText3);
-    if (!multiplexes.insert(locator.substr(0, locator.find('?'))).second) continue;
+    const std::string multiplex = locator.substr(0, locator.find('?'));
+    if (!multiplexes.insert(multiplex).second) continue;
     const uint64_t reports = player_.Events().Count(ZVMP_EV_PGD_ProgramsComplete);
     Select(service.Get());
-    AwaitPrograms(reports);
+    AwaitPrograms(reports, multiplex);
   }
 }
 
-void Receiver::AwaitPrograms(uint64_t reports) {
+void Receiver::AwaitPrograms(uint64_t reports, const std::string& multiplex) {
   EventWatch& events = player_.Events();
   CaptureRound round(player_.Control());
+  const Programs programs = options_.standard->programs;
   const auto complete = [&] { return events.Count(ZVMP_EV_PGD_ProgramsComplete) > reports; };
+  // Those of the multiplex's services.
+  const auto count = [&] {
+    int32_t held = 0;
+    for (const ComPtr<ITVService>& service : Services()) {
+      if (TextOf(service, &ITVService::GetText3).starts_with(multiplex)) held += service->GetProgramCount();
+    }
+    return held;
+  };
+  GuideProgress progress(!options_.json, MultiplexName(multiplex));
+  const auto counted = [&] {
+    const int32_t now = count();
+    progress.Tick(now);
+    return now;
+  };
   const auto end = std::chrono::steady_clock::now() + kLongestGuideWait;
   const auto left = [&] {
     return std::chrono::duration_cast<EventWatch::Duration>(end - std::chrono::steady_clock::now());
   };
-  // The report comes once the guide holds the programs.
-  if ((options_.standard->reports_programs_complete || round.IsCapture()) &&
-      events.WaitUntil(kLongestGuideWait, [&] { return complete() || round.IsDone(); }) && complete()) {
-    return;
+  char quiet[48];
+  std::snprintf(quiet, sizeof quiet, "%.1f s pass without another",
+                std::chrono::duration<double>(kGuideQuietTime).count());
+
+  // The report comes once the guide holds the programs. A capture has sent all that it holds once it has played
+  // through, and present and following programs come round every few seconds once the first has come.
+  const bool awaits_report = programs == Programs::kReportedComplete;
+  const bool awaits_first = programs == Programs::kPresentFollowing;
+  if (awaits_report || round.IsCapture()) {
+    const std::string until = awaits_report ? std::string("until the library reports them complete") +
+                                                  (round.IsCapture() ? ", or the capture has played through" : "")
+                              : awaits_first ? std::string("for the present and following ones, until ") + quiet
+                                             : std::string("until the capture has played through, and ") + quiet;
+    progress.Begin(until);
+    const bool ended = events.WaitUntil(left(), [&] {
+      const int32_t now = counted();
+      return complete() || round.IsDone() || (awaits_first && now > 0);
+    });
+    if (ended && complete()) {
+      progress.End(count(), "complete");
+      return;
+    }
+  } else {
+    progress.Begin(std::string("until ") + quiet);
   }
   // What came last may have yet to reach the guide, which is refreshed at its own pace: each wait ends at the
   // `ZVMP_EV_PGD_ProgramUpdate` that brings more.
-  const auto count = [this] {
-    int32_t programs = 0;
-    for (const ComPtr<ITVService>& service : Services()) programs += service->GetProgramCount();
-    return programs;
-  };
   for (int32_t known = count(); left() > EventWatch::Duration::zero(); known = count()) {
-    if (!events.WaitUntil(std::min(kGuideQuietTime, left()), [&] { return complete() || count() > known; }) ||
-        complete())
+    if (!events.WaitUntil(std::min(kGuideQuietTime, left()), [&] { return complete() || counted() > known; })) {
+      progress.End(count(), "and no more");
       return;
+    }
+    if (complete()) {
+      progress.End(count(), "complete");
+      return;
+    }
   }
+  progress.End(count(), "after the longest wait");
 }
 
 }  // namespace zvtv

@@ -23,14 +23,17 @@ class Sources {
   ComPtr<ISourceDeviceManager> manager_;
 };
 
+/// Makes the folder unless it is there, and throws a plain reason when it cannot, or when its disk does not answer.
+void MakeFolder(const std::filesystem::path& folder);
+
 /// A media player that is closed before it is released, as the library requires.
 class Player {
  public:
   Player();
   ~Player() { player_->Close(); }
 
-  /// Returns once the source is connected.
-  void Open(ISourceContext* context, const char16_t* path = nullptr);
+  /// Returns once the source has answered, with what `ZVMP_EV_DTV_ConnectResult` said.
+  HRESULT Open(ISourceContext* context, const char16_t* path = nullptr);
   void SetFolder(uint32_t setting, const std::filesystem::path& folder);
 
   const ComPtr<IMediaPlayerControl>& Get() const { return player_; }
@@ -58,14 +61,16 @@ class Receiver {
   void Scan();
   /// Visits every multiplex until the library reports its programs complete, or its capture has played through
   /// once and its programs have stopped growing, or `kLongestGuideWait` has passed. A tuner that plays no capture,
-  /// of a standard that the library does not report complete as a rule, is left once its programs stop growing.
+  /// of a standard that the library does not report complete as a rule, is left once its programs stop growing, and
+  /// so is a multiplex of a standard of which the library reads only the present and following programs, once the
+  /// first has come. Of a standard of which it reads none, no multiplex is visited.
   void CollectPrograms();
   void Select(ITVService* service);
   std::vector<ComPtr<ITVService>> Services() const;
 
  private:
-  /// `reports` is the number of completion reports before the multiplex was tuned.
-  void AwaitPrograms(uint64_t reports);
+  /// `reports` is the number of completion reports before the multiplex was tuned; `multiplex` names it.
+  void AwaitPrograms(uint64_t reports, const std::string& multiplex);
 
   const Options& options_;
   TempFolder scratch_;

@@ -14,8 +14,8 @@ HRESULT ScanBand(IChannelScan& scan, const Options&) {
 
 // A range scan takes the broadcast to be Japanese. Only a scan by table can name another country.
 HRESULT ScanIsdbt(IChannelScan& scan, const Options& options) {
-  if (options.country == kJapan) return scan.ScanRange(kIsdbtFirstKhz, kIsdbtLastKhz, kIsdbtStepKhz, 0, nullptr);
-  return scan.ScanFromConfigTable(static_cast<int32_t>(options.country), kWholeCountry, 0, nullptr);
+  if (options.Country() == kJapan) return scan.ScanRange(kIsdbtFirstKhz, kIsdbtLastKhz, kIsdbtStepKhz, 0, nullptr);
+  return scan.ScanFromConfigTable(static_cast<int32_t>(options.Country()), kWholeCountry, 0, nullptr);
 }
 
 constexpr Standard kStandards[] = {
@@ -24,13 +24,14 @@ constexpr Standard kStandards[] = {
      .source_type = SOURCE_TYPE_DVBT,
      .capture_name = "474000.ts",
      .start_scan = ScanBand<474000, 858000, 8000>,
-     .reports_programs_complete = true,
+     .programs = Programs::kReportedComplete,
      .time_shift = true},
     {.name = "cttb",
      .description = "CTTB, 474 to 858 MHz in steps of 8",
      .source_type = SOURCE_TYPE_CTTB,
      .capture_name = "474000.ts",
      .start_scan = ScanBand<474000, 858000, 8000>,
+     .programs = Programs::kPresentFollowing,
      .time_shift = true},
     {.name = "cmmb",
      .description = "CMMB, 474 to 794 MHz in steps of 8",
@@ -49,17 +50,21 @@ constexpr Standard kStandards[] = {
      .description = "T-DMB, the three blocks from 175.280 MHz",
      .source_type = SOURCE_TYPE_TDMB,
      .capture_name = "175280.ts",
-     .start_scan = ScanBand<175280, 178736, 1728>},
+     .start_scan = ScanBand<175280, 178736, 1728>,
+     .programs = Programs::kNone},
     {.name = "isdb-t",
      .description = "ISDB-T, 473 to 767 MHz in steps of 6",
      .source_type = SOURCE_TYPE_ISDBT,
      .capture_name = "473143.ts",
-     .start_scan = ScanIsdbt},
+     .start_scan = ScanIsdbt,
+     .by_country = true},
     {.name = "1seg",
      .description = "the same with a one-segment tuner",
      .source_type = SOURCE_TYPE_ISDBT_1SEG,
      .capture_name = "473143.ts",
      .start_scan = ScanIsdbt,
+     .programs = Programs::kPresentFollowing,
+     .by_country = true,
      .time_shift = true},
     {.name = "dvb-h",
      .description = "DVB-H, 474 to 858 MHz in steps of 8",
@@ -81,10 +86,10 @@ constexpr Standard kStandards[] = {
 
 std::span<const Standard> Standards() { return kStandards; }
 
-std::string TimeShiftStandards() {
+std::string StandardsWith(bool Standard::* property) {
   std::vector<std::string_view> names;
   for (const Standard& standard : kStandards) {
-    if (standard.time_shift) names.push_back(standard.name);
+    if (standard.*property) names.push_back(standard.name);
   }
   std::string text;
   for (size_t i = 0; i < names.size(); ++i) {

@@ -12,7 +12,7 @@ inline constexpr GUID IID_ICmmbTuner = MakeGuid("0B20D6E7-D129-4B64-88AB-2D22FFB
 inline constexpr GUID IID_ICmmbTuneSource = MakeGuid("66135FE9-00B8-486C-B49E-9A36CAC99D1E");
 inline constexpr GUID IID_ICmmbCAController = MakeGuid("85287816-3AE8-4A28-B40C-E64390B3660E");
 
-inline constexpr char16_t kCmmbTunerModule[] = u"tuners\\ZeRozuDavev_ezid4.uzu";
+inline constexpr char16_t kCmmbTunerModule[] = u"tuners/ZeRozuDavev_ezid4.uzu";
 inline constexpr char16_t kCmmbCaModule[] = u"ZvCmmbCa_armv4i.dll";
 inline constexpr char16_t kCmmbDemuxModule[] = u"ZvCmmbDemux_ce.dll";
 inline constexpr char16_t kCmmbEsgModule[] = u"ZvCmmbEsgDecoder_armv4i.dll";

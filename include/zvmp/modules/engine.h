@@ -23,7 +23,8 @@ inline constexpr ModuleResult ZVMP_E_NO_DECODER = 0x8000000B;
 // What `ZV_Player_Open` is given. For anything but a broadcast it is a file's path (`EngineDelivery::kStored`), or
 // the extension of a network stream, which may be empty and follows `kEngineUrlStreamPrefix` when the stream's
 // length is known and its data comes by `ZV_Player_PushData`. A stored broadcast is `kStored` too, so an engine
-// tests for these names first.
+// tests for these names first. The player leaves out an extension that would make a network stream one of these
+// names, or that begins with the prefix when the length is not known: whatever else it is given is a stream.
 inline constexpr char16_t kEngineUrlTransportStream[] = u"ts";
 inline constexpr char16_t kEngineUrlRtp[] = u"rtp";
 inline constexpr char16_t kEngineUrlCmmb[] = u"cmb";

@@ -9,18 +9,25 @@ namespace zvmp {
 namespace {
 
 constexpr platform::Thread::Patience kStopPatience = {kWriterPatience, u"[CMediaRecorder::Stop] Still writing\n"};
+// In the module folder, when no record folder is set.
+constexpr std::u16string_view kDefaultFolderName = u"Record";
+// The starts that come together share the folder's making.
+constexpr DiskQuestion<bool> kMakesDefaultFolder{"whether the default folder is made"};
+constexpr DiskQuestion<bool> kMakesFolderPath{"whether the folder and those above it are made"};
 
 // A folder that does not answer within the disk's patience counts as one that cannot be made, unless the player is
 // closing, which hears of nothing.
 bool MakeFolder(RecordingPlan& plan) {
   const bool is_default = plan.folder.empty();
-  if (is_default) plan.folder = WithSeparator(ModuleFolder()) + u"Record\\";
+  if (is_default) plan.folder = SubFolder(ModuleFolder(), kDefaultFolderName);
   const auto make = [is_default, folder = plan.folder] {
     if (!is_default) return CreateDirectoryPath(WithSeparator(folder));
     platform::CreateFolder(folder);
     return platform::IsFolder(folder);
   };
-  const bool made = AskDisk<bool>(plan.closing.get(), {plan.folder}, make).value_or(false);
+  const auto* question = is_default ? &kMakesDefaultFolder : &kMakesFolderPath;
+  const bool made = AskDisk<bool>(plan.closing.get(), {plan.folder}, make, nullptr, EarlierCall::kAwait, question)
+                        .value_or(false);
   if (made || (plan.closing && plan.closing->IsSet())) return made;
   plan.report(is_default ? RecorderCode::kFolderFailed : RecorderCode::kOpenFailed,
               is_default ? nullptr : plan.folder.c_str());

@@ -159,7 +159,8 @@ EpgSectionCache::EpgSectionCache(std::u16string_view folder, const EpgReporter& 
     : reporter_(reporter), base_folder_(folder.empty() ? platform::ExecutableFolder() : WithSeparator(folder)) {}
 
 std::u16string EpgSectionCache::MultiplexFolder() const {
-  return Format(u"%s0x%.4x%.4x\\", base_folder_, multiplex_.original_network_id, multiplex_.transport_stream_id);
+  return SubFolder(base_folder_,
+                   Format(u"0x%.4x%.4x", multiplex_.original_network_id, multiplex_.transport_stream_id));
 }
 
 void EpgSectionCache::SelectMultiplex(MultiplexId multiplex) {

@@ -1,6 +1,7 @@
 #include "source/tuner/slot_table.h"
 
 #include "platform/across_forks.h"
+#include "platform/log.h"
 #include "platform/text.h"
 #include "zvmp/com_object.h"
 
@@ -52,21 +53,44 @@ SlotTable& SlotTable::Instance() { return platform::ProcessWideAcrossForks<SlotT
 
 TunerResult SlotTable::Load() {
   AwaitDeferredWork();
-  const CAutoLock loading(load_lock_);
-  if (Devices()) return TunerResult::kAlreadyInitialized;
-  const std::vector<DetectedDriver> detected = LoadTunerDrivers();
-  {
-    const std::lock_guard lock(mutex_);
-    for (const auto& [driver, devices] : detected) {
-      drivers_.push_back(driver);
-      for (const TunerDeviceRecord& record : devices) AddSlot(driver, record);
-    }
-    loaded_ = true;
+  std::unique_lock lock(mutex_);
+  const platform::LongHold::Turn loading(loading_, lock);
+  if (!loading) {
+    DebugText(u"[SlotTable::Load] The parent of this process was loading the tuner drivers when it forked\n");
+    return loaded_ ? TunerResult::kAlreadyInitialized : TunerResult::kFailed;
   }
+  if (loaded_) return TunerResult::kAlreadyInitialized;
+  lock.unlock();
+  const std::vector<DetectedDriver> detected = LoadTunerDrivers();
+  lock.lock();
+  for (const auto& [driver, devices] : detected) {
+    drivers_.push_back(driver);
+    for (const TunerDeviceRecord& record : devices) AddSlot(driver, record);
+  }
+  loaded_ = true;
+  lock.unlock();
   for (const auto& [driver, devices] : detected) {
     if (driver.register_change) driver.register_change(1, driver.module.Handle(), TunerMgr_OnTunerChange, nullptr);
   }
   return TunerResult::kOk;
+}
+
+void SlotTable::AfterForkInChild() {
+  loading_.AfterForkInChild();
+  for (const SlotPtr& slot : slots_) {
+    slot->opening.AfterForkInChild();
+    parents_.insert(parents_.end(), slot->sessions.begin(), slot->sessions.end());
+    slot->sessions.clear();
+  }
+  for (const auto& tuner : ending_) {
+    if (tuner->HasEnded()) continue;
+    for (const SlotPtr& slot : slots_) {
+      if (IsSameDevice(tuner->Driver().Device(), slot->record)) slot->opening.Refuse();
+    }
+  }
+  parents_.insert(parents_.end(), ending_.begin(), ending_.end());
+  ending_.clear();
+  slot_of_.clear();
 }
 
 TunerResult SlotTable::Unload() {
@@ -172,16 +196,18 @@ std::shared_ptr<RunningTuner> SlotTable::EndingTunerOf(const TunerSlot& slot) co
 }
 
 TunerResult SlotTable::OpenOnSlot(const SlotPtr& slot, TunerStandard standard, TunerSessionId& id) {
-  std::unique_lock opening(slot->open_lock);
   std::unique_lock lock(mutex_);
   // The device is opened again only after it was let go, unless the tuner that has it may be waiting for us.
-  while (const auto ending = InsideCall() ? nullptr : EndingTunerOf(*slot)) {
+  bool taken = slot->opening.Take(lock);
+  while (const auto ending = taken && !InsideCall() ? EndingTunerOf(*slot) : nullptr) {
+    slot->opening.Give();
     lock.unlock();
-    opening.unlock();
     ending->AwaitEnd();
-    opening.lock();
     lock.lock();
+    taken = slot->opening.Take(lock);
   }
+  const platform::LongHold::Turn opening(slot->opening, lock, taken);
+  if (!opening) return TunerResult::kOpenFailed;
   if (!ContainsValue(slots_, slot)) return TunerResult::kNoDevice;
   if (!slot->Accepts(standard)) return TunerResult::kUnsupported;
   if (slot->sessions.size() == kMaxSessionsPerDevice) return TunerResult::kOpenFailed;

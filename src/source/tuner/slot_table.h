@@ -1,6 +1,7 @@
 // The process's tuner devices, each with its sessions.
 #pragma once
 
+#include "platform/long_hold.h"
 #include "source/tuner/tuner_session.h"
 
 namespace zvmp::source {
@@ -19,8 +20,12 @@ class SlotTable {
   TunerResult OpenSession(const TunerDeviceInfo* device, TunerStandard standard, TunerSessionId& id);
   TunerResult CloseSession(const std::shared_ptr<TunerSession>& session);
 
-  /// A child of a fork keeps the devices and sessions, which its copies of the parent's objects close.
-  auto ForkLocks() { return std::tie(load_lock_, mutex_); }
+  /// What is held across a driver's work is a turn, which a fork does not wait for.
+  auto ForkLocks() { return std::tie(mutex_); }
+  /// A child of a fork keeps the devices, as a process of its own finds them, but none of its parent's sessions:
+  /// those are left to its copies of the parent's objects. What its parent's other threads were doing with the
+  /// drivers at the fork is refused there: their loading, and the opening of a device or the letting go of it.
+  void AfterForkInChild();
 
  private:
   struct TunerSlot {
@@ -33,7 +38,8 @@ class SlotTable {
 
     const TunerDriver driver;
     const TunerDeviceRecord record;
-    CriticalSection open_lock;
+    // Across the driver's opening of the device.
+    platform::LongHold opening;
     std::vector<std::shared_ptr<TunerSession>> sessions;
   };
   using SlotPtr = std::shared_ptr<TunerSlot>;
@@ -47,15 +53,18 @@ class SlotTable {
   std::shared_ptr<RunningTuner> EndingTunerOf(const TunerSlot& slot) const;
   void CloseSessions(const TunerSlot& slot);
 
-  CriticalSection load_lock_;
-  // Guards what follows and the slots' sessions. Neither a driver nor a client is called under it.
+  // Guards what follows and the slots' turns and sessions. Neither a driver nor a client is called under it.
   std::mutex mutex_;
+  // Across the drivers' loading and detection.
+  platform::LongHold loading_;
   bool loaded_ = false;
   std::vector<TunerDriver> drivers_;
   std::vector<SlotPtr> slots_;
   std::map<const TunerSession*, SlotPtr> slot_of_;
   // Tuners whose last session has left, and which may still hold their device.
   std::vector<std::shared_ptr<RunningTuner>> ending_;
+  // In the child of a fork, its parent's sessions and tuners, for its copies of the parent's objects. Never ended.
+  std::vector<std::shared_ptr<const void>> parents_;
   Outlet<DeviceChangeCallback> on_change_;
 };
 

@@ -1,15 +1,14 @@
 #include "source/tuner/tuner_driver.h"
 
 #include "platform/file_system.h"
-#include "platform/sync.h"
+#include "platform/log.h"
+#include "platform/path.h"
 
 namespace zvmp::source {
 namespace {
 
-constexpr std::u16string_view kDriverFolder = u"tuners\\";
+constexpr std::u16string_view kDriverFolderName = u"tuners";
 constexpr std::u16string_view kDriverExtension = u".dll";
-// Lets a module finish what it began when it was loaded.
-constexpr Milliseconds kUnloadDelay = 100ms;
 
 bool IsDriverFile(const platform::FolderEntry& entry) {
   const std::u16string_view name = entry.name;
@@ -25,7 +24,8 @@ std::optional<DetectedDriver> LoadDriver(const std::u16string& path) {
                               module.Find<decltype(RegisterTunerChange)>("RegisterTunerChange")};
   const auto detect = module.Find<decltype(DetectTunerDevice)>("DetectTunerDevice");
   if (driver.create == nullptr || driver.destroy == nullptr || detect == nullptr) {
-    platform::Event().Wait(kUnloadDelay);
+    // Some other library, which may have started work of its own as it was loaded: its code stays.
+    platform::Module::KeepLoaded(module);
     return std::nullopt;
   }
   std::vector<TunerDeviceRecord> records(kMaxTunerDevices);
@@ -38,12 +38,15 @@ std::optional<DetectedDriver> LoadDriver(const std::u16string& path) {
 }  // namespace
 
 std::vector<DetectedDriver> LoadTunerDrivers() {
-  const std::u16string folder = platform::ExecutableFolder().append(kDriverFolder);
+  const std::u16string folder = SubFolder(platform::ExecutableFolder(), kDriverFolderName);
   std::vector<DetectedDriver> drivers;
   for (const auto& entry : platform::ListFolder(folder)) {
     if (!IsDriverFile(entry)) continue;
     if (auto driver = LoadDriver(folder + entry.name)) drivers.push_back(std::move(*driver));
   }
+  // Without a driver there is no tuner, and a host that looks for one finds only the contexts without a tuner.
+  if (drivers.empty())
+    DebugLog(u"No tuner driver loads from %s: there are no tuners", platform::NativePath(folder).Text());
   return drivers;
 }
 

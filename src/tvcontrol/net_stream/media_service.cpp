@@ -1,5 +1,8 @@
 #include "tvcontrol/net_stream/media_service.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "framework/names.h"
 #include "framework/url.h"
 #include "platform/format.h"
@@ -12,16 +15,37 @@ constexpr uint32_t kVideoTagBit = 0x02;
 constexpr uint32_t kAudioTagBit = 0x04;
 constexpr uint32_t kSubtitleTagBit = 0x10;
 
-std::u16string_view HostOf(std::u16string_view url) {
+struct UrlParts {
+  std::u16string_view authority;  ///< The user and password, if any, and the host and port.
+  std::u16string_view rest;       ///< The path, the query and the fragment.
+};
+
+// RFC 3986, 3.2: the authority follows "://" and ends at the next "/", "?" or "#", and at a backslash, which ends a
+// path's levels here too. Split before the escapes are undone, since a user or a password may hold an escaped "/".
+std::optional<UrlParts> SplitUrl(std::u16string_view url) {
   const size_t colon = url.find(u':');
-  if (colon == 0 || colon == url.npos) return {};
+  if (colon == 0 || colon == url.npos) return std::nullopt;
   url.remove_prefix(colon);
-  return TakePrefix(url, u"://") ? url.substr(0, url.find(u'/')) : u"";
+  if (!TakePrefix(url, u"://")) return std::nullopt;
+  const size_t end = std::min(url.find_first_of(u"/\\?#"), url.size());
+  return UrlParts{url.substr(0, end), url.substr(end)};
 }
 
-std::u16string_view FileNameOf(std::u16string_view url) {
-  const size_t separator = url.find_last_of(u"\\/");
-  return separator != url.npos && url.size() - separator <= kMaxPath ? url.substr(separator + 1) : u"";
+// A service's name is shown, so it never carries the user or the password that end at the authority's last "@".
+std::u16string HostOf(std::u16string_view url) {
+  const std::optional<UrlParts> parts = SplitUrl(url);
+  if (!parts) return {};
+  std::u16string_view host = parts->authority;
+  if (const size_t at = host.rfind(u'@'); at != host.npos) host.remove_prefix(at + 1);
+  return UrlUnescape(host);
+}
+
+// From the path alone: a URL without one names no file, and not its authority.
+std::u16string FileNameOf(std::u16string_view url) {
+  const std::optional<UrlParts> parts = SplitUrl(url);
+  const std::u16string path = UrlUnescape(parts ? parts->rest : url);
+  const size_t separator = path.find_last_of(u"\\/");
+  return separator != path.npos && path.size() - separator <= kMaxPath ? path.substr(separator + 1) : u"";
 }
 
 /// `detail` gives what a stream's name has in parentheses.
@@ -54,8 +78,8 @@ ComPtr<CTVService> MakeUrlService(std::u16string_view url) {
   const auto service = MakeObject<CTVService>();
   const TuneLocator locator = TuneLocator::FromName(UrlUnescape(url));
   service->SetPrimaryLocator(&locator);
-  if (const auto file = FileNameOf(locator.Text()); !file.empty()) service->SetText2(file.data(), LengthOf(file));
-  if (const auto host = HostOf(locator.Text()); !host.empty()) service->SetName(host.data(), LengthOf(host));
+  if (const auto file = FileNameOf(url); !file.empty()) service->SetText2(file.data(), LengthOf(file));
+  if (const auto host = HostOf(url); !host.empty()) service->SetName(host.data(), LengthOf(host));
   service->SetText3(url.data(), LengthOf(url));
   return service;
 }

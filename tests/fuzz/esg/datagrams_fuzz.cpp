@@ -1,22 +1,57 @@
 // The input is a series of datagrams, each after its length in 16 bits and the port that it is sent to.
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "esg/samples.h"
 #include "fuzz/fuzz_target.h"
+#include "platform/file.h"
 #include "support/files.h"
 
 using namespace zvmp;
 
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsWithin(const fs::path& path, const fs::path& folder) {
+  return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first == folder.end();
+}
+
+/// Hears of every path that the library asks the system about, to look at it, make it, open it or close it, before
+/// it asks: a name that climbs out of the store is caught wherever it leads, also far above the temporary folder,
+/// and before it writes there.
+class StoreWatch final : public platform::DiskFaults {
+ public:
+  explicit StoreWatch(const fs::path& store) : store_(store.lexically_normal()) {}
+
+  void Reach(const std::string& path) override {
+    fs::path normal = fs::path(path).lexically_normal();
+    if (!normal.has_filename()) normal = normal.parent_path();
+    // The folders on the way to the store are made and looked at.
+    if (!IsWithin(normal, store_) && !IsWithin(store_, normal)) std::abort();
+  }
+
+ private:
+  const fs::path store_;
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const test::TempFolder folder;
-  esg::EsgAcquisition acquisition({});
-  acquisition.SetStorageFolder(folder.Wide() + u"a/b/c");
-  for (BitReader in({data, size}); !in.AtEnd();) {
-    const size_t length = in.U16();
-    const esg::EsgAddress sender = test::AddressOf({broadcast::kEsgBootstrapAddress.host, in.U16()});
-    acquisition.ProcessPacket(in.Bytes(length), sender);
+  platform::SetDiskFaults(std::make_shared<StoreWatch>(folder / "a/b/c/esg"));
+  {
+    esg::EsgAcquisition acquisition({});
+    acquisition.SetStorageFolder(folder.Wide() + u"a/b/c");
+    for (BitReader in({data, size}); !in.AtEnd();) {
+      const size_t length = in.U16();
+      const esg::EsgAddress sender = test::AddressOf({broadcast::kEsgBootstrapAddress.host, in.U16()});
+      acquisition.ProcessPacket(in.Bytes(length), sender);
+    }
+    acquisition.GetServiceTree();
   }
-  acquisition.GetServiceTree();
+  platform::SetDiskFaults(nullptr);
   for (const std::string& file : folder.Files()) {
     if (!file.starts_with("a/b/c/esg/")) std::abort();
   }
