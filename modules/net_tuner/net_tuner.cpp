@@ -128,10 +128,11 @@ class NetTuner final : public BasicTuner {
   };
 
   Connection Connect(const std::string& url, uint64_t offset, const platform::StopToken& stop) {
-    const auto transfer = std::make_shared<Transfer>(RequestFor(Standard(), url, offset));
     std::unique_lock lock(mutex_);
     if (stop.Requested() || State() != TunerState::kRunning) return {.cut = true};
     if (connecting_) connecting_->Cancel();
+    // Known before its request goes out, so that a `StopTune` from then on cuts it.
+    const auto transfer = std::make_shared<Transfer>(RequestFor(Standard(), url, offset));
     connecting_ = transfer;
     lock.unlock();
     const bool connected = transfer->AwaitConnection();
