@@ -47,6 +47,7 @@ class NetTuner final : public BasicTuner {
     {
       const std::lock_guard lock(mutex_);
       if (connecting_) connecting_->Cancel();
+      cut_ = connecting_;
     }
     search_.JoinStopped();
     return kOk;
@@ -64,9 +65,10 @@ class NetTuner final : public BasicTuner {
     std::unique_lock lock(mutex_);
     *length = 0;
     if (!stream_ || stream_->end_reported || !IsDataOn()) return kOk;
-    const auto& transfer = stream_->transfer;
-    if (transfer) *length = static_cast<uint32_t>(transfer->Read({buffer->data, buffer->capacity}));
-    const Transfer::State progress = transfer ? transfer->Progress() : Transfer::State::kComplete;
+    if (const auto& transfer = stream_->transfer) {
+      *length = static_cast<uint32_t>(transfer->Read({buffer->data, buffer->capacity}));
+    }
+    const Transfer::State progress = stream_->Progress();
     if (*length > 0 || progress == Transfer::State::kReceiving || IsInScanMode()) return kOk;
     stream_->end_reported = true;
     lock.unlock();
@@ -93,12 +95,17 @@ class NetTuner final : public BasicTuner {
 
  private:
   struct Stream {
-    uint64_t Offset() const { return transfer ? transfer->Offset() : size; }
+    uint64_t Offset() const { return transfer ? transfer->Offset() : stands_at; }
+    Transfer::State Progress() const { return transfer ? transfer->Progress() : ended; }
 
     std::string url;
     uint64_t size = 0;
     bool seekable = false;
-    std::shared_ptr<Transfer> transfer;  ///< Null after a seek to the end.
+    /// Null after a seek to the end, and after one that the server did not follow.
+    std::shared_ptr<Transfer> transfer;
+    /// Where a stream without a transfer stands, and how it has ended there.
+    uint64_t stands_at = 0;
+    Transfer::State ended = Transfer::State::kComplete;
     bool end_reported = false;
   };
 
@@ -115,18 +122,25 @@ class NetTuner final : public BasicTuner {
     stream_.swap(stream);
   }
 
-  /// Null on failure, and when a stop or a later connection has cut this one short.
-  std::shared_ptr<Transfer> Connect(const std::string& url, uint64_t offset, const platform::StopToken& stop) {
-    const auto transfer = std::make_shared<Transfer>(RequestFor(Standard(), url, offset));
+  struct Connection {
+    std::shared_ptr<Transfer> transfer;  ///< Null unless the server delivered.
+    bool cut = false;  ///< Short, by a stop, a `StopTune` or a later connection, rather than by the server.
+  };
+
+  Connection Connect(const std::string& url, uint64_t offset, const platform::StopToken& stop) {
     std::unique_lock lock(mutex_);
-    if (stop.Requested() || State() != TunerState::kRunning) return nullptr;
+    if (stop.Requested() || State() != TunerState::kRunning) return {.cut = true};
     if (connecting_) connecting_->Cancel();
+    // Known before its request goes out, so that a `StopTune` from then on cuts it.
+    const auto transfer = std::make_shared<Transfer>(RequestFor(Standard(), url, offset));
     connecting_ = transfer;
     lock.unlock();
     const bool connected = transfer->AwaitConnection();
     lock.lock();
+    const bool cut = stop.Requested() || connecting_ != transfer || cut_ == transfer;
     if (connecting_ == transfer) connecting_ = nullptr;
-    return connected && !stop.Requested() ? transfer : nullptr;
+    if (cut_ == transfer) cut_ = nullptr;
+    return {connected && !cut ? transfer : nullptr, cut};
   }
 
   TunerResult TuneTo(const TuneRequest& request, const platform::StopToken& stop) {
@@ -136,7 +150,7 @@ class NetTuner final : public BasicTuner {
     if (IsAtStartOf(url)) return kOk;
     SetUntuned();
     Replace(std::nullopt);
-    const auto transfer = Connect(url, 0, stop);
+    const auto transfer = Connect(url, 0, stop).transfer;
     if (!transfer) return kFailed;
     Replace(Stream{url, transfer->Size(), transfer->IsSeekable(), transfer});
     SetTuned(request);
@@ -146,10 +160,12 @@ class NetTuner final : public BasicTuner {
   bool IsAtStartOf(const std::string& url) const {
     const auto stream = Current();
     return stream && stream->url == url && stream->Offset() == 0 &&
-           stream->transfer->Progress() == Transfer::State::kReceiving;
+           stream->Progress() == Transfer::State::kReceiving;
   }
 
-  // A seek that fails leaves the stream as it was.
+  // A seek that is refused leaves the stream as it was, and so does one that the server does not follow on a stream
+  // that cannot be moved. One that can is then lost where it was sent, since its reader waits for that place; and
+  // a seek that is cut short leaves any stream there, silent, until it is moved again.
   TunerResult Seek(uint64_t offset) {
     std::optional<Stream> stream = Current();
     if (!stream) return kFailed;
@@ -157,12 +173,21 @@ class NetTuner final : public BasicTuner {
     stream->end_reported = false;
     if (stream->size > 0 && offset == stream->size) {
       stream->transfer = nullptr;
-    } else if (offset != stream->Offset()) {
-      stream->transfer = Connect(stream->url, offset, platform::StopToken());
-      if (!stream->transfer) return kFailed;
+      stream->stands_at = offset;
+      stream->ended = Transfer::State::kComplete;
+    } else if (offset != stream->Offset() || stream->Progress() == Transfer::State::kBroken) {
+      const auto [transfer, cut] = Connect(stream->url, offset, platform::StopToken());
+      if (!transfer && !cut && !stream->seekable) return kFailed;
+      stream->transfer = transfer;
+      if (!transfer) {
+        stream->stands_at = offset;
+        stream->ended = Transfer::State::kBroken;
+        stream->end_reported = cut;
+      }
     }
+    const bool moved = stream->transfer || stream->ended == Transfer::State::kComplete;
     Replace(std::move(stream));
-    return kOk;
+    return moved ? kOk : kFailed;
   }
 
   void Search(TuneParameters& parameters, const platform::StopToken& stop) {
@@ -184,6 +209,8 @@ class NetTuner final : public BasicTuner {
   mutable std::mutex mutex_;
   std::optional<Stream> stream_;
   std::shared_ptr<Transfer> connecting_;
+  /// The connection that `StopTune` cut short, until its connecting has seen that.
+  std::shared_ptr<Transfer> cut_;
   platform::Thread search_;
 };
 

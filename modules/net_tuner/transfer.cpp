@@ -15,13 +15,15 @@ namespace {
 constexpr size_t kReadAhead = 1 << 20;
 constexpr size_t kChunkSize = 32 << 10;
 constexpr std::chrono::microseconds kSilenceLimit = 30s;
+// The most that a server may take to begin to answer in all, however it trickles its header.
+constexpr Milliseconds kAnswerLimit = 30s;
 
 struct CloseStream {
   void operator()(AVIOContext* stream) const { avio_close(stream); }
 };
 using Stream = std::unique_ptr<AVIOContext, CloseStream>;
 
-Stream OpenStream(const std::string& url, const Transfer::Request& request, platform::StopToken& stop) {
+Stream OpenStream(const std::string& url, const Transfer::Request& request, const AVIOInterruptCB& interrupt) {
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", request.protocols, 0);
   av_dict_set_int(&options, "tls_verify", 1, 0);
@@ -29,8 +31,6 @@ Stream OpenStream(const std::string& url, const Transfer::Request& request, plat
   av_dict_set_int(&options, "offset", static_cast<int64_t>(request.offset), 0);
   // Otherwise a radio server mixes song titles into the stream's bytes.
   av_dict_set_int(&options, "icy", 0, 0);
-  const AVIOInterruptCB interrupt = {
-      [](void* token) -> int { return static_cast<platform::StopToken*>(token)->Requested(); }, &stop};
   AVIOContext* stream = nullptr;
   avio_open2(&stream, url.c_str(), AVIO_FLAG_READ, &interrupt, &options);
   av_dict_free(&options);
@@ -39,7 +39,7 @@ Stream OpenStream(const std::string& url, const Transfer::Request& request, plat
 
 }  // namespace
 
-Transfer::Transfer(Request request) : offset_(request.offset) {
+Transfer::Transfer(Request request) : answer_due_(kAnswerLimit), offset_(request.offset) {
   // The host's standard streams are the host's, and a URL may hold a password.
   av_log_set_level(AV_LOG_QUIET);
   const auto body = [this, request = std::move(request)](platform::StopToken& stop) { Run(request, stop); };
@@ -47,38 +47,48 @@ Transfer::Transfer(Request request) : offset_(request.offset) {
 }
 
 void Transfer::Run(const Request& request, platform::StopToken& stop) {
+  // libavformat asks this in each of its waits.
+  struct Watch {
+    const Transfer& transfer;
+    const platform::StopToken& stop;
+  } watch = {*this, stop};
+  const AVIOInterruptCB interrupt = {[](void* context) -> int {
+                                       const auto& [transfer, stop] = *static_cast<Watch*>(context);
+                                       return stop.Requested() ||
+                                              (!transfer.answered_ && transfer.answer_due_.Passed());
+                                     },
+                                     &watch};
   Stream stream;
   for (const std::string& url : request.urls) {
-    if (!stream) stream = OpenStream(url, request, stop);
+    if (!stream) stream = OpenStream(url, request, interrupt);
   }
   if (!stream) return Finish(State::kBroken);
   const int64_t size = avio_size(stream.get());
-  // An answer without a body gives no stream, and one without a length is known to have a body only once it
-  // begins.
-  Bytes chunk(kChunkSize);
-  int length = 0;
-  if (size <= 0) {
-    length = avio_read_partial(stream.get(), chunk.data(), kChunkSize);
-    if (length <= 0) return Finish(State::kBroken);
-  }
   {
     const std::lock_guard lock(mutex_);
-    if (state_ != State::kConnecting) return;
-    state_ = State::kReceiving;
-    connected_ = true;
     size_ = static_cast<uint64_t>(std::max<int64_t>(size, 0));
     seekable_ = size_ > 0 && (stream->seekable & AVIO_SEEKABLE_NORMAL) != 0;
-    changed_.NotifyAll();
   }
-  while (length >= 0 && Keep({chunk.data(), static_cast<size_t>(length)}, stop)) {
+  Bytes chunk(kChunkSize);
+  int length = 0;
+  do {
     length = avio_read_partial(stream.get(), chunk.data(), kChunkSize);
-  }
+  } while (length >= 0 && Keep({chunk.data(), static_cast<size_t>(length)}, stop));
   // Without a length a response ends when the server closes it, which libavformat reports as an error.
   Finish(length == AVERROR_EOF || (length == AVERROR(EIO) && size < 0) ? State::kComplete : State::kBroken);
 }
 
 bool Transfer::Keep(ByteSpan bytes, const platform::StopToken& stop) {
   std::unique_lock lock(mutex_);
+  if (bytes.empty()) return !stop.Requested();
+  // The stream has begun: its first byte is the answer.
+  if (state_ == State::kConnecting) {
+    state_ = State::kReceiving;
+    connected_ = true;
+    answered_ = true;
+    changed_.NotifyAll();
+  }
+  if (state_ != State::kReceiving) return false;
   received_.insert(received_.end(), bytes.begin(), bytes.end());
   changed_.Wait(lock, kForever, [&] { return received_.size() < kReadAhead || stop.Requested(); });
   return !stop.Requested();
@@ -86,7 +96,8 @@ bool Transfer::Keep(ByteSpan bytes, const platform::StopToken& stop) {
 
 void Transfer::Finish(State state) {
   const std::lock_guard lock(mutex_);
-  state_ = state;
+  // A cancelled transfer stays broken, whatever its thread found after.
+  if (state_ == State::kConnecting || state_ == State::kReceiving) state_ = state;
   changed_.NotifyAll();
 }
 
@@ -97,8 +108,11 @@ void Transfer::Cancel() {
 
 bool Transfer::AwaitConnection() {
   std::unique_lock lock(mutex_);
-  changed_.Wait(lock, kForever, [&] { return state_ != State::kConnecting; });
-  return connected_;
+  // Also where the thread cannot hear of the time, as in a lookup of the host's name.
+  if (changed_.Wait(lock, answer_due_.Left(), [&] { return state_ != State::kConnecting; })) return connected_;
+  lock.unlock();
+  Cancel();
+  return false;
 }
 
 size_t Transfer::Read(MutableByteSpan buffer) {

@@ -1,10 +1,12 @@
 // One fetch of a URL.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <string>
 
 #include "platform/bytes.h"
+#include "platform/clock.h"
 #include "platform/thread.h"
 
 namespace zvmp::net_tuner {
@@ -23,7 +25,8 @@ class Transfer {
   explicit Transfer(Request request);
   ~Transfer() { Cancel(); }
 
-  /// False when the server did not deliver, or the transfer was cancelled first.
+  /// True once the first byte has arrived. False when the server did not deliver one in time, or ended or broke off
+  /// before it, or the transfer was cancelled first.
   bool AwaitConnection();
   void Cancel();
 
@@ -43,6 +46,8 @@ class Transfer {
   bool Keep(ByteSpan bytes, const platform::StopToken& stop);
   void Finish(State state);
 
+  const platform::Deadline answer_due_;
+  std::atomic<bool> answered_ = false;
   mutable std::mutex mutex_;
   platform::Condition changed_;
   State state_ = State::kConnecting;

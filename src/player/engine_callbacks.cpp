@@ -184,6 +184,13 @@ ModuleResult EngineCallbacks::OnEngineEvent(const EngineEvent* code, const void*
 }
 
 void EngineCallbacks::OnEndOfPlay(const EngineEndOfPlay* end) {
+  // A stream that broke off has not ended: its loss is reported now that what arrived has been played.
+  auto loss = PlayerCore::StreamLoss::kPlayingOut;
+  if (core_.stream_loss.compare_exchange_strong(loss, PlayerCore::StreamLoss::kPlayedOut)) {
+    core_.notifier.Post(ZVMP_EV_DTV_StreamLost, PlayerCore::kLossPlayedOut);
+    return;
+  }
+  if (loss == PlayerCore::StreamLoss::kPlayedOut) return;
   const auto [which_end, speed] = end != nullptr ? *end : EngineEndOfPlay{kEndOfMedia, kNormalSpeed};
   if (core_.customization.AllowsStopAtEnd()) core_.notifier.Post(ZVMP_EV_CMD_MediaPlayerStop);
   core_.notifier.Post(ZVMP_EV_PLAYER_RunStateChanged, static_cast<uintptr_t>(speed),

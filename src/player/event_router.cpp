@@ -81,6 +81,7 @@ std::optional<HRESULT> EventRouter::Serve(uint32_t code, uintptr_t p1, uintptr_t
     case ZVMP_EV_DTV_ScanStatus: core_.monitor.Report(FromParam<uint32_t>(p1)); return S_OK;
     case ZVMP_EV_DTV_ByteRange: PostTimeRange(FromParam<uint32_t>(p1), FromParam<void>(p2)); return S_OK;
     case ZVMP_EV_DTV_QueryPlayerState: return StoreOut(FromParam<int32_t>(p1), core_.state.State(), S_OK);
+    case ZVMP_EV_DTV_StreamLost: return OnStreamLost(p1, p2);
     default: return std::nullopt;
   }
 }
@@ -101,7 +102,6 @@ bool EventRouter::ActOnNotice(uint32_t code, uintptr_t p1, uintptr_t p2) {
       break;
     case ZVMP_EV_DTV_ProgramBlocked: BlockOutputs(true); break;
     case ZVMP_EV_DTV_ProgramAllowed: BlockOutputs(false); break;
-    case ZVMP_EV_DTV_StreamLost: core_.notifier.Post(ZVMP_EV_CMD_MediaPlayerStop); break;
     case ZVMP_EV_PGD_ServiceAdd:
     case ZVMP_EV_PGD_ServiceRemove: core_.notifier.Post(ZVMP_EV_CMD_RefreshState); break;
     case ZVMP_EV_DTV_ScanProgress: core_.monitor.Update(); break;
@@ -154,6 +154,27 @@ bool EventRouter::ActOnSourceNotice(OpenSource& source, uint32_t code, uintptr_t
     default: return false;
   }
   return true;
+}
+
+HRESULT EventRouter::OnStreamLost(uintptr_t p1, uintptr_t p2) {
+  using enum PlayerCore::StreamLoss;
+  if (p1 != PlayerCore::kLossPlayedOut) {
+    const auto source = core_.Source();
+    const auto engine_state = core_.engine.State().value_or(EngineState::kClosed);
+    const bool plays = source && source->IsMedia() && SourceDeliveryOf(source->type) == SOURCE_DELIVERY_NETWORK &&
+                       engine_state >= EngineState::kPaused && engine_state <= EngineState::kFastScan;
+    auto loss = kNone;
+    if (plays && core_.stream_loss.compare_exchange_strong(loss, kPlayingOut)) {
+      // The engine's end of play brings the loss back here.
+      core_.EndStreamForEngine();
+      return S_OK;
+    }
+    // Heard again, of the same loss.
+    if (loss != kNone) return S_OK;
+  }
+  core_.notifier.Post(ZVMP_EV_CMD_MediaPlayerStop);
+  return p1 != PlayerCore::kLossPlayedOut ? core_.sinks.Fire(ZVMP_EV_DTV_StreamLost, p1, p2)
+                                          : core_.sinks.Fire(ZVMP_EV_DTV_StreamLost);
 }
 
 void EventRouter::PostEnvelope(uint32_t code, const EnvelopeParams& params) {

@@ -35,6 +35,8 @@ class EventRouter final : public PlayerPart<IEventSink> {
   bool ActOnNotice(uint32_t code, uintptr_t p1, uintptr_t p2);
   bool ActOnSourceNotice(OpenSource& source, uint32_t code, uintptr_t p1, uintptr_t p2);
 
+  /// What arrived is played before the loss is reported and the player stops.
+  HRESULT OnStreamLost(uintptr_t p1, uintptr_t p2);
   void PostEnvelope(uint32_t code, const EnvelopeParams& params);
   void PostTimeRange(const uint32_t* mode, const void* byte_range);
   void FireStreams();

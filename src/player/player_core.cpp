@@ -76,6 +76,12 @@ uint32_t PlayerCore::GetUOPsForState(int32_t for_state) const {
   return source->HasServices() ? mask : mask & ~ZVMP_UOP_PLAY;
 }
 
+void PlayerCore::EndStreamForEngine() const {
+  if (const auto source = Source()) {
+    source->control->TunerEventSink().OnEvent(source->ControlCookie(), ZVMP_EV_TUNER_EndOfStream, 0, 0);
+  }
+}
+
 void PlayerCore::UpdateMonitorService(const OpenSource& source) const {
   const auto service = monitor.Get() != nullptr && source.IsLive() ? source.CurrentService() : nullptr;
   if (!service) return;

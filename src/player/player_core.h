@@ -51,6 +51,8 @@ class PlayerCore {
   void SetState(const OpenSource& source, PlayerState next);
   uint32_t GetUOPsForState(int32_t for_state) const;
 
+  /// Has the control tell the engine that the stream ends where it has come to.
+  void EndStreamForEngine() const;
   /// Tells the status monitor what kind of service is playing.
   void UpdateMonitorService(const OpenSource& source) const;
 
@@ -76,6 +78,12 @@ class PlayerCore {
   SnapshotRequests snapshot_requests;
   /// Of a medium that ends, since the engine was opened.
   KeptPicture kept_picture;
+  /// A network stream that breaks off while the engine plays it ends for the engine there, which plays what
+  /// arrived; the loss is reported once the engine has come to that end.
+  enum class StreamLoss { kNone, kPlayingOut, kPlayedOut };
+  std::atomic<StreamLoss> stream_loss = StreamLoss::kNone;
+  /// The first word of the `ZVMP_EV_DTV_StreamLost` that the engine's end posts, which the host is then told.
+  static constexpr uintptr_t kLossPlayedOut = 1;
 
  private:
   static HRESULT StatusMonitorCallback(void* context, uint32_t code, const uint32_t* data);

@@ -171,12 +171,44 @@ HRESULT Position::SeekSourceToOffset(uint64_t offset) {
   const auto source = core_.Source();
   const auto device = source ? source->Device() : nullptr;
   if (!device) return E_POINTER;
+  // A loss of the old place no longer holds.
+  core_.stream_loss = PlayerCore::StreamLoss::kNone;
   // In the other order, a block from the old place could follow the flush and be taken for the new one.
-  const HRESULT result = source->MoveDevice(*device, offset);
+  const HRESULT result = MoveDevice(*source, *device, offset);
   uint32_t taken = 0;
   core_.engine.PushData(nullptr, kPushFlush, &taken);
   ForgetEndOfStream(*source);
+  // A loss that the move brought may have reached the engine before the flush, which took that end away.
+  if (core_.stream_loss == PlayerCore::StreamLoss::kPlayingOut) core_.EndStreamForEngine();
   return result;
+}
+
+HRESULT Position::MoveDevice(OpenSource& source, ISourceDevice& device, uint64_t offset) {
+  {
+    const std::lock_guard lock(move_mutex_);
+    if (stops_waiting_ > 0) return E_FAIL;
+    moving_ = &device;
+  }
+  const HRESULT result = source.MoveDevice(device, offset);
+  const std::lock_guard lock(move_mutex_);
+  moving_ = nullptr;
+  return result;
+}
+
+Position::StopScope::StopScope(Position& position) : position_(position) {
+  ComPtr<ISourceDevice> moving;
+  {
+    const std::lock_guard lock(position_.move_mutex_);
+    ++position_.stops_waiting_;
+    moving = position_.moving_;
+  }
+  // The network device gives up its connection under way, and its stream then waits where it was sent.
+  if (const auto network = moving ? moving.As<IHTTPSourceDevice>() : nullptr) network->Stop();
+}
+
+Position::StopScope::~StopScope() {
+  const std::lock_guard lock(position_.move_mutex_);
+  --position_.stops_waiting_;
 }
 
 }  // namespace zvmp

@@ -7,6 +7,19 @@ namespace zvmp {
 
 class Position final : public PlayerPart<IPlaybackPosition> {
  public:
+  /// Held by a Stop from before it waits for its turn until it has had it. A server that has stopped answering, or
+  /// that trickles, would hold a move of the source for as long as the tuner waits, and the Stop behind it: so the
+  /// move under way is cut short, as a Close does, and those that would begin meanwhile are refused.
+  class StopScope {
+   public:
+    explicit StopScope(Position& position);
+    StopScope(const StopScope&) = delete;
+    ~StopScope();
+
+   private:
+    Position& position_;
+  };
+
   Position(PlayerCore& core, EngineBridge& bridge) : PlayerPart(core), bridge_(bridge) {}
 
   HRESULT Seek(SYSTEMTIME target) override;
@@ -27,6 +40,7 @@ class Position final : public PlayerPart<IPlaybackPosition> {
   HRESULT ShowThumbnail(const OpenSource& source, const SYSTEMTIME& target, bool snapshot);
   HRESULT Move(const OpenSource& source, const SYSTEMTIME& target);
   HRESULT MoveHttpStream(ISourceDevice& device, uint64_t target_ms);
+  HRESULT MoveDevice(OpenSource& source, ISourceDevice& device, uint64_t offset);
   /// Whether the engine itself can tell the duration and be moved.
   bool EngineOwnsPosition() const { return core_.state.State() <= kPlayerPlaying; }
 
@@ -34,6 +48,9 @@ class Position final : public PlayerPart<IPlaybackPosition> {
   /// The engine counts a broadcast's time from the last seek.
   Shared<SYSTEMTIME> seek_base_;
   Shared<SYSTEMTIME> last_position_;
+  std::mutex move_mutex_;
+  ComPtr<ISourceDevice> moving_;
+  uint32_t stops_waiting_ = 0;
 };
 
 }  // namespace zvmp

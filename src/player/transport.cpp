@@ -31,6 +31,7 @@ HRESULT Transport::OnPlay(const OpenSource& source) {
 }
 
 HRESULT Transport::StartFromTheBeginning(const OpenSource& source) {
+  core_.stream_loss = PlayerCore::StreamLoss::kNone;
   core_.sinks.Fire(ZVMP_EV_ENG_PlayStarting);
   // A source that cannot be rewound is tuned again.
   if (position_.Rewind() == E_ACCESSDENIED) core_.sinks.Fire(ZVMP_EV_TUNER_SelectService);
@@ -62,6 +63,10 @@ HRESULT Transport::OnResume(const OpenSource& source) {
 HRESULT Transport::OnStop(const OpenSource& source) {
   core_.monitor.Update();
   bridge_.CloseEngine(EngineBridge::kIfPluginAgrees);
+  // A loss that the engine was still playing out is not reported after a Stop. One that it has played out stays, so
+  // that no later end of the engine's is taken for that of the medium.
+  auto loss = PlayerCore::StreamLoss::kPlayingOut;
+  core_.stream_loss.compare_exchange_strong(loss, PlayerCore::StreamLoss::kNone);
   core_.SetState(source, kPlayerStopped);
   snapshots_.ServeKeptPicture();
   snapshots_.FailPending();

@@ -23,7 +23,11 @@ class Transport {
   HRESULT Play() { return Run(ZVMP_UOP_PLAY, &Transport::OnPlay); }
   HRESULT Pause() { return Run(ZVMP_UOP_PAUSE, &Transport::OnPause); }
   HRESULT Resume() { return Run(ZVMP_UOP_RESUME, &Transport::OnResume); }
-  HRESULT Stop() { return Run(ZVMP_UOP_STOP, &Transport::OnStop); }
+  HRESULT Stop() {
+    // Before the wait for the operation in progress, which may be moving the source.
+    const Position::StopScope stopping(position_);
+    return Run(ZVMP_UOP_STOP, &Transport::OnStop);
+  }
 
  private:
   HRESULT Run(uint32_t operation, HRESULT (Transport::*action)(const OpenSource&));

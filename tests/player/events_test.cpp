@@ -42,6 +42,26 @@ TEST_F(Events, OnlyWhatIsMeantForTheHostReachesIt) {
   EXPECT_TRUE(host->Await(ZVMP_EV_PLAYER_StateChanged, 1));
 }
 
+TEST_F(Events, AStreamThatBreaksOffIsReportedLostOnceTheEngineHasPlayedWhatArrived) {
+  Start(kWebStream);
+  Notify(ZVMP_EV_DTV_StreamLost);
+  // The control is to end the stream where it broke off, and the host hears of the loss only at the engine's end.
+  ASSERT_TRUE(control_log->Await(ZVMP_EV_TUNER_EndOfStream));
+  Settle();
+  EXPECT_EQ(host->Count(ZVMP_EV_DTV_StreamLost), 0u);
+  EXPECT_EQ(engine->State(), EngineState::kPlaying);
+  // Heard again, it is the same loss.
+  Notify(ZVMP_EV_DTV_StreamLost);
+  engine->EmitEvent(EngineEvent::kEndOfPlay);
+  engine->EmitEvent(EngineEvent::kEndOfPlay);
+  ASSERT_TRUE(host->Await(ZVMP_EV_PLAYER_StateChanged, 1));
+  Settle();
+  EXPECT_THAT(host->Events(), testing::Contains(LoggedEvent{ZVMP_EV_DTV_StreamLost, 0, 0}));
+  EXPECT_EQ(host->Count(ZVMP_EV_DTV_StreamLost), 1u);
+  // Lost, not ended.
+  EXPECT_EQ(host->Count(ZVMP_EV_PLAYER_RunStateChanged), 0u);
+}
+
 TEST_F(Events, AnEnvelopeKeepsItsObjectUntilTheControlAndTheHostHaveHadIt) {
   Start(kLiveTv);
   platform::Event go;

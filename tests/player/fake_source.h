@@ -71,12 +71,25 @@ class FakeDevice final : public ComObject<ISourceDevice, IHTTPSourceDevice, IMMS
   HRESULT Unadvise(uintptr_t cookie, IEventSink* sink) override { return sinks.Unadvise(cookie, sink); }
   HRESULT GetProperty(const GUID& id, void* out, uint32_t* size) override { return properties_.Get(id, out, size); }
   HRESULT SetProperty(const GUID& id, const void* data, uint32_t size) override {
+    if (id == DEVPROP_ByteOffset && holds_moves) {
+      ++moves_held;
+      stopped_.Wait();
+      return E_FAIL;
+    }
     return id == DEVPROP_SeekPosition && Failed(seek_result) ? seek_result : properties_.Set(id, data, size);
+  }
+  /// Gives up a move that it holds.
+  HRESULT Stop() override {
+    stopped_.Set();
+    return S_OK;
   }
 
   CEventSinkList sinks;
   HRESULT seek_result = S_OK;
   bool is_mms = false;
+  /// While true, a move to a byte offset waits, as for a server that does not answer, until `Stop`.
+  std::atomic<bool> holds_moves = false;
+  std::atomic<int> moves_held = 0;
 
  private:
   void* FindInterface(const GUID& iid) override {
@@ -109,7 +122,6 @@ class FakeDevice final : public ComObject<ISourceDevice, IHTTPSourceDevice, IMMS
   HRESULT GetDeviceFlag(uint32_t*) override { return E_NOTIMPL; }
   HRESULT OnTunerEvent(uint32_t, uint32_t, const void*) override { return E_NOTIMPL; }
   HRESULT OpenUrl(const char16_t*) override { return E_NOTIMPL; }
-  HRESULT Stop() override { return E_NOTIMPL; }
   HRESULT AddEntry(const NetworkEntry*) override { return E_NOTIMPL; }
   HRESULT RemoveEntry(const NetworkEntry*) override { return E_NOTIMPL; }
   HRESULT GetByteExtent(uint64_t*) override { return E_NOTIMPL; }
@@ -117,6 +129,7 @@ class FakeDevice final : public ComObject<ISourceDevice, IHTTPSourceDevice, IMMS
   HRESULT SetByteOffset(uint64_t) override { return E_NOTIMPL; }
 
   PropertyBag properties_;
+  platform::Event stopped_;
 };
 
 class FakeControl final : public ComObject<ISourceControl, IChannelScan, IControlSettings, INetStreamControlEx> {

@@ -354,6 +354,21 @@ TEST_F(Playback, AWebStreamIsPushedAndSeeksByByteOffset) {
   EXPECT_EQ(control->buffer->Write(data, 3), S_OK);
 }
 
+TEST_F(Playback, AStopCutsShortAMoveOfAWebStreamThatTheServerHoldsUp) {
+  device = MakeObject<FakeDevice>();
+  Start(kWebStream);
+  device->holds_moves = true;
+  auto seek = std::async(std::launch::async, [&] { return As<IPlaybackPosition>()->Seek({}); });
+  ASSERT_TRUE(Eventually([&] { return device->moves_held == 1; }));
+  auto stop = std::async(std::launch::async, [&] { return player->Stop(); });
+  const bool stopped = stop.wait_for(10s) == std::future_status::ready;
+  EXPECT_TRUE(stopped) << "the Stop waits for the move";
+  if (!stopped) device.As<IHTTPSourceDevice>()->Stop();
+  EXPECT_EQ(stop.get(), S_OK);
+  EXPECT_EQ(seek.get(), E_FAIL);
+  EXPECT_EQ(device->moves_held, 1);
+}
+
 TEST_F(Playback, ARelativeSeekStaysWithinAKnownDuration) {
   Start(kLocalFile);
   const struct {

@@ -143,6 +143,8 @@ ModuleResult ScriptedEngine::Enter(EngineState state, int32_t direction) {
   direction_ = direction;
   if (!worker_.joinable()) {
     for (Bytes& bytes : received_) bytes.clear();
+    end_reached = false;
+    end_held_ = false;
     needs_service_ = true;
     stopping_ = false;
     worker_ = std::thread([this] { Work(); });
@@ -166,6 +168,7 @@ void ScriptedEngine::Work() {
     const size_t channels = pulls && state_ != kPaused ? channels_ : 0;
     lock.unlock();
     for (const auto& task : tasks) task();
+    if (!holds_end && end_held_.exchange(false)) EmitEvent(EngineEvent::kEndOfPlay);
     bool busy = !tasks.empty();
     for (size_t channel = 0; channel < channels; ++channel) busy |= Pull(channel);
     lock.lock();
@@ -182,13 +185,22 @@ bool ScriptedEngine::Pull(size_t channel) {
   const int32_t count = url_ == kEngineUrlCmmb ? callbacks_.read_data(reinterpret_cast<uintptr_t>(&data), &size,
                                                                       nullptr, callbacks_.context)
                                                : callbacks_.read_data(channel, &size, &data, callbacks_.context);
-  if (count == -1 && channel == 0) EmitEvent(EngineEvent::kEndOfPlay);
+  if (count == -1 && channel == 0) ReachEnd();
   if (count <= 0) return false;
 
   size = static_cast<uint32_t>(count);
   if (callbacks_.ts_data != nullptr) callbacks_.ts_data(&size, &data, callbacks_.context);
   Keep(channel, {data, size});
   return true;
+}
+
+void ScriptedEngine::ReachEnd() {
+  end_reached = true;
+  if (holds_end) {
+    end_held_ = true;
+  } else {
+    EmitEvent(EngineEvent::kEndOfPlay);
+  }
 }
 
 void ScriptedEngine::AskForService() {
@@ -263,7 +275,7 @@ ModuleResult ScriptedEngine::PushData(const uint8_t* data, int32_t size, uint32_
   if (size == kPushFlush) return Log("Flush");
   if (State() <= kStopped) return ZVMP_E_FAIL;
   if (size == kPushEndOfStream) {
-    EmitEvent(EngineEvent::kEndOfPlay);
+    ReachEnd();
   } else {
     *taken = static_cast<uint32_t>(size);
     Keep(0, {data, *taken});

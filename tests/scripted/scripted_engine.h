@@ -66,6 +66,10 @@ class ScriptedEngine final : public EngineScript {
   std::atomic<bool> pulls = true;
   /// While true it keeps nothing of what it reads, and asks again after an empty read only once for each frame.
   std::atomic<bool> only_drains = false;
+  /// While true, the end of the stream waits on the engine's thread, and the player does not hear of it.
+  std::atomic<bool> holds_end = false;
+  /// The end of the stream, pushed or read, has come since the engine was last started after a Stop.
+  std::atomic<bool> end_reached = false;
 
   // Callbacks, made on the caller's thread.
 
@@ -95,6 +99,7 @@ class ScriptedEngine final : public EngineScript {
   /// Whether there was any data.
   bool Pull(size_t channel);
   void AskForService();
+  void ReachEnd();
   void Keep(size_t channel, ByteSpan bytes);
 
   mutable std::mutex mutex_;
@@ -113,6 +118,7 @@ class ScriptedEngine final : public EngineScript {
   size_t channels_ = 0;  // That it pulls from.
   std::atomic<bool> ready_ = false;
   std::atomic<bool> needs_service_ = false;
+  std::atomic<bool> end_held_ = false;
   std::optional<EngineServiceRecord> service_;
   Bytes received_[2];
 

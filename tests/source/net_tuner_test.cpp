@@ -75,6 +75,16 @@ TEST_F(NetTuner, AStreamThatBreaksOffIsLostNotEnded) {
   EXPECT_EQ(client_.log->Count(ZVMP_EV_TUNER_EndOfStream), 0u);
 }
 
+TEST_F(NetTuner, AStreamThatTheServerNoLongerMovesIsLostWhereItWasSent) {
+  ASSERT_EQ(Open(client_, server_.Url("once")).value, 0);
+  EXPECT_EQ(client_.http->SetByteOffset(5000), E_FAIL);
+  client_.device->SetDataCallback();
+  ASSERT_TRUE(client_.log->Await(ZVMP_EV_DTV_StreamLost));
+  // Its reader waits for the bytes from there: nothing of the place where it was follows.
+  EXPECT_TRUE(client_.Stream().empty());
+  EXPECT_EQ(client_.log->Count(ZVMP_EV_TUNER_EndOfStream), 0u);
+}
+
 TEST_F(NetTuner, OpensNothingButItsOwnProtocols) {
   const std::u16string local = (BinFolder() / "source_test").u16string();
   for (const std::u16string& url :

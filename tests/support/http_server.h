@@ -19,8 +19,10 @@
 namespace zvmp::test {
 
 /// Serves one body on the loopback interface. The first word of the path says how: "file" with ranges, "live"
-/// without a size and ended by closing, "broken" cut short, "empty" with no body, "stalled" never; "once" as "file"
-/// the first time and then not at all, and "then-stalled" as "file" the first time and then never answering.
+/// without a size and ended by closing, "broken" cut short, "stalled" never, "trickled" never but one byte of its
+/// header at a time, "empty" and "empty-live" with no body, of size 0 and without a size; "once" as "file" the
+/// first time and then not at all, "then-stalled" and "then-trickled" as "file" the first time and then never
+/// answering.
 class HttpServer {
  public:
   explicit HttpServer(Bytes body) : body_(std::move(body)) {
@@ -55,6 +57,7 @@ class HttpServer {
 
  private:
   static constexpr time_t kStallSeconds = 60;
+  static constexpr time_t kTrickleMs = 100;
 
   void Serve(int peer) {
     std::string request;
@@ -74,28 +77,39 @@ class HttpServer {
     std::string head = "404 Not Found\r\nContent-Length: 0";
     ByteSpan body;
     const bool stalls = path.starts_with("stalled") || (again && path.starts_with("then-stalled"));
+    if (path.starts_with("trickled") || (again && path.starts_with("then-trickled"))) return Trickle(peer);
     if (stalls) {
       // Until the client goes away, or for longer than any client waits, so that the server ends by itself.
       const timeval limit = {.tv_sec = kStallSeconds};
       setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
       return void(recv(peer, &next, 1, 0));
     }
-    if (path.starts_with("file") || (!again && (path.starts_with("once") || path.starts_with("then-stalled")))) {
+    if (path.starts_with("file") || (!again && (path.starts_with("once") || path.starts_with("then-")))) {
       body = ByteSpan(body_).subspan(from);
       head = Format("206 Partial\r\nContent-Range: bytes %u-%u/%u\r\nContent-Length: %u", from, size - 1, size,
                     body.size());
     } else if (path.starts_with("live")) {
       body = body_;
       head = "200 OK";
-    } else if (path == "empty") {
-      head = "200 OK\r\nContent-Length: 0";
-    } else if (path == "broken") {
+    } else if (path.starts_with("empty")) {
+      head = path.starts_with("empty-live") ? "200 OK" : "200 OK\r\nContent-Length: 0";
+    } else if (path.starts_with("broken")) {
       body = ByteSpan(body_).first(1000);
       head = Format("200 OK\r\nContent-Length: %u", size);
     }
     head = "HTTP/1.1 " + head + "\r\nConnection: close\r\n\r\n";
     send(peer, head.data(), head.size(), MSG_NOSIGNAL);
     send(peer, body.data(), body.size(), MSG_NOSIGNAL);
+  }
+
+  // One byte of a header that never ends at a time, until the client goes away.
+  static void Trickle(int peer) {
+    const std::string_view head = "HTTP/1.1 200 OK\r\nX-Padding: ";
+    for (size_t sent = 0; sent < kStallSeconds * 1000 / kTrickleMs; ++sent) {
+      const char next = sent < head.size() ? head[sent] : 'a';
+      if (send(peer, &next, 1, MSG_NOSIGNAL) != 1) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(kTrickleMs));
+    }
   }
 
   const Bytes body_;

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include "platform/text.h"
 #include "receiver/receiver.h"
 #include "support/http_server.h"
 #include "support/test_clock.h"
@@ -62,9 +63,9 @@ TEST_F(NetStream, AUrlThatFailsGivesNoServiceAndForMmsAnotherToTry) {
     if (event.code == ZVMP_EV_DTV_ConnectResult) other = event.p2 != 0 ? FromParam<const char16_t>(event.p2) : u"";
   });
   const std::u16string refused = HttpServer({}).Url("x");
-  // An answer without a body, of a length that says so or ended by closing, gives no stream either.
-  const HttpServer silent({});
-  for (const std::u16string& url : {server_.Url("missing"), refused, server_.Url("empty"), silent.Url("live")}) {
+  // An answer without a body, with a size of 0 or without a size, gives no stream either.
+  for (const std::u16string& url :
+       {server_.Url("missing"), refused, server_.Url("empty.ts"), server_.Url("empty-live.ts")}) {
     SCOPED_TRACE(ToUtf8(url));
     EXPECT_EQ(tv_.Open(context_.Get(), url.c_str()), S_FALSE);
     EXPECT_EQ(other, u"");
@@ -123,6 +124,40 @@ TEST_F(NetStream, CloseDoesNotWaitForAPlayThatRewindsToASilentServer) {
   EXPECT_LT(std::chrono::steady_clock::now() - begun, 5s);
   play.join();
   EXPECT_EQ(played, E_FAIL);
+}
+
+TEST_F(NetStream, AStopDoesNotWaitForAPlayThatRewindsToATricklingServer) {
+  ASSERT_NO_FATAL_FAILURE(PlayWhole(server_.Url("then-trickled.ts")));
+  ASSERT_TRUE(Succeeded(tv_.player->Stop()));
+  // Played again, the stream is fetched again from its start, whose answer the server now trickles without end.
+  std::thread play([&] { tv_.player->Play(); });
+  ASSERT_TRUE(Eventually([&] { return server_.Paths().size() == 2; }));
+  const auto begun = std::chrono::steady_clock::now();
+  EXPECT_EQ(tv_.player->Stop(), S_OK);
+  // The server goes on for a minute, and the device would have waited for its answer for 30 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, 5s);
+  play.join();
+  // What a Stop cuts short is no loss of the stream.
+  EXPECT_EQ(tv_.events->Count(ZVMP_EV_DTV_StreamLost), 0u);
+}
+
+TEST_F(NetStream, WhatArrivedOfAStreamThatBreaksOffIsPlayedBeforeItIsReportedLost) {
+  tv_.engine->holds_end = true;
+  ASSERT_EQ(tv_.Open(context_.Get(), server_.Url("broken.ts").c_str()), S_OK);
+  ASSERT_TRUE(tv_.events->Await(ZVMP_EV_DTV_TuneDone, 0));
+  tv_.Play();
+  // The server announced all of the body and sends its first 1000 bytes.
+  ASSERT_TRUE(Eventually([&] { return tv_.engine->end_reached.load(); }));
+  EXPECT_TRUE(tv_.engine->Received() == Bytes(body_.begin(), body_.begin() + 1000));
+  EXPECT_EQ(tv_.events->Count(ZVMP_EV_DTV_StreamLost), 0u);
+  EXPECT_EQ(tv_.engine->State(), EngineState::kPlaying);
+
+  tv_.engine->holds_end = false;
+  ASSERT_TRUE(tv_.events->Await(ZVMP_EV_DTV_StreamLost));
+  ASSERT_TRUE(Eventually([&] { return tv_.engine->State() != EngineState::kPlaying; }));
+  EXPECT_EQ(tv_.events->Count(ZVMP_EV_DTV_StreamLost), 1u);
+  // Lost, not ended.
+  EXPECT_EQ(tv_.events->Count(ZVMP_EV_PLAYER_RunStateChanged), 0u);
 }
 
 TEST_F(NetStream, CloseDoesNotWaitForASilentServer) {
