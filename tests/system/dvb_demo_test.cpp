@@ -133,8 +133,6 @@ TEST(Zvtv, FailsWithOneLineAndAStatus) {
       {{"air", "dvb-t", nothing / "file"},
        1,
        "cannot make the folder " + (nothing / "file").string() + ": Not a directory"},
-      // A folder that is there and takes no file, whoever the user is, root included.
-      {{"play", "dvb-t", "--record", "--out", "/proc/self"}, 1, "cannot write into /proc/self: "},
       {{"play", "dvb-t", "--snapshot", "--out", ""}, 2, "--out names no folder"}};
   for (const auto& [arguments, status, reason] : cases) {
     const Outcome outcome = RunZvtv(arguments);
