@@ -393,23 +393,15 @@ TEST(Capture, ASnapshotAndARecordingOpenInAnotherProgram) {
   EXPECT_THAT(Decode(files[".ts"]), ElementsAre(Pair("aac", Gt(0)), Pair("h264", Gt(0))));
 }
 
-TEST(Capture, AFolderThatTakesNoFileIsNamedWithWhatTheLibrarySaidOfIt) {
+// Found before the scan, so that no user waits for the scan and the service to hear it.
+TEST(Capture, AFolderThatTakesNoFileIsNamedBeforeTheScan) {
   const TempFolder out;
   chmod(out.Path().c_str(), 0555);
-  const std::string made = "the file or its folder cannot be made, or another recording holds the file\n";
-  const struct {
-    const char* option;
-    std::string says;
-  } cases[] = {
-      {"--record", "zvtv: cannot record " + (out / "Zelvan_One_").string() + "[0-9_]+\\.ts: " + made},
-      {"--mp4", "zvtv: cannot record " + (out / "Zelvan_One_").string() + "[0-9_]+\\.mp4: " + made},
-      {"--snapshot",
-       "zvtv: cannot write the snapshot into " + out.Path().string() + ": the file cannot be made or written\n"},
-  };
-  for (const auto& [option, says] : cases) {
+  for (const char* option : {"--record", "--mp4", "--snapshot"}) {
     const Outcome play = RunZvtvUnprivileged({"play", "dvb-t", option, "--seconds", "1", "--out", out.Path()});
     EXPECT_EQ(play.status, 1) << option;
-    EXPECT_THAT(play.err, MatchesRegex("(.*\n)?" + says)) << option;
+    EXPECT_EQ(play.out, "") << option;
+    EXPECT_EQ(play.err, "zvtv: cannot write into " + out.Path().string() + ": Permission denied\n") << option;
   }
   chmod(out.Path().c_str(), 0755);
 }

@@ -63,8 +63,8 @@ TEST(DvbDemo, TheGuideSaysWhatItWaitsForAndWaitsOnlyForWhatTheStandardSends) {
   std::string expected = "Scanning.*";
   for (const auto& [megahertz, programs] : {std::pair("474", 4), std::pair("490", 6)}) {
     const std::string line = std::string("Programs at ") + megahertz + "\\.000 MHz: ";
-    expected += "\n" + line + "waiting for the present and following ones, until 2\\.5 s pass without another\n(" +
-                line + "[0-9]+ so far, after [0-9]+ s\n)*" + line + std::to_string(programs) +
+    expected += "\n" + line + "waiting for the present and following ones, until 2\\.5 s pass without another " +
+                "program\n(" + line + "[0-9]+ so far, after [0-9]+ s\n)*" + line + std::to_string(programs) +
                 " programs, and no more";
   }
   EXPECT_THAT(cttb.err, MatchesRegex(expected + "\n"));
@@ -118,6 +118,8 @@ TEST(Zvtv, FailsWithOneLineAndAStatus) {
       {{"play", "dvb-t", "--service", "-1"}, 2, "--service takes a whole number from 0 to 4294967295, not '-1'"},
       {{"scan", "dvb-t", "--country", "44"}, 2, "dvb-t takes no --country: only isdb-t and 1seg do"},
       {{"play", "isdb-t", "--pause", "1"}, 2, "no time-shift buffer for isdb-t, only for dvb-t, cttb"},
+      {{"play", "dvb-h", "--snapshot"}, 2, "--snapshot needs pictures, and our engine decodes none of dvb-h"},
+      {{"play", "cmmb", "--mp4"}, 2, "--mp4 needs pictures, and our engine decodes none of cmmb, only of dvb-t"},
       {{"air", "dvb-t"}, 2, "name a folder"},
       {{"scan", "dvb-t", nothing / "x.ts"}, 1, "no capture or folder"},
       {{"guide", "dvb-t", nothing.Path()}, 1, "no services"},
@@ -130,7 +132,8 @@ TEST(Zvtv, FailsWithOneLineAndAStatus) {
        "cannot make the folder " + (nothing / "file/under").string() + ": Not a directory"},
       {{"air", "dvb-t", nothing / "file"},
        1,
-       "cannot make the folder " + (nothing / "file").string() + ": Not a directory"}};
+       "cannot make the folder " + (nothing / "file").string() + ": Not a directory"},
+      {{"play", "dvb-t", "--snapshot", "--out", ""}, 2, "--out names no folder"}};
   for (const auto& [arguments, status, reason] : cases) {
     const Outcome outcome = RunZvtv(arguments);
     EXPECT_EQ(outcome.status, status) << reason;

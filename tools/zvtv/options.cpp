@@ -87,7 +87,10 @@ constexpr Flag kFlags[] = {
     {"--seconds", "S", "play open", "for how long; by default 3",
      [](Options& options, const std::string& value) { options.seconds = NumberOf(value); }},
     {"--out", "DIR", "play open", "where recordings and snapshots go; by default the current folder",
-     [](Options& options, const std::string& value) { options.out = value; }},
+     [](Options& options, const std::string& value) {
+       if (value.empty()) throw UsageError("--out names no folder");
+       options.out = value;
+     }},
     {"--record", "", "play", "record the stream for those seconds",
      [](Options& options, const std::string&) { options.record = true; }},
     {"--encrypt", "", "play", "record it encrypted, with a key file",
@@ -167,6 +170,12 @@ Options ParseOptions(const Words& arguments) {
   if (options.country && !options.standard->by_country)
     throw UsageError(std::string(options.standard->name) + " takes no --country: only " +
                      StandardsWith(&Standard::by_country) + " do");
+  // Both need the engine's pictures.
+  if ((options.snapshot || options.mp4) && options.standard && !options.standard->decoded) {
+    throw UsageError(std::string(options.snapshot ? "--snapshot" : "--mp4") + " needs pictures, and our engine " +
+                     "decodes none of " + std::string(options.standard->name) + ", only of " +
+                     StandardsWith(&Standard::decoded));
+  }
   if (options.pause && !options.standard->time_shift) {
     throw UsageError("the library keeps no time-shift buffer for " + std::string(options.standard->name) +
                      ", only for " + StandardsWith(&Standard::time_shift));

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <set>
@@ -159,11 +160,15 @@ void MakeFolder(const std::filesystem::path& folder) {
   const auto failure = AskDisk<std::string>([folder] {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error) return error.message();
-    return std::filesystem::is_directory(folder, error) ? std::string() : std::string("it is no folder");
+    if (error) return "cannot make the folder " + folder.string() + ": " + error.message();
+    if (!std::filesystem::is_directory(folder, error)) return folder.string() + " is no folder";
+    // A folder that is there may still take no file: read-only, or another user's.
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+      return "cannot write into " + folder.string() + ": " + std::generic_category().message(errno);
+    return std::string();
   });
   if (!failure) throw Failure("the disk of " + folder.string() + " does not answer");
-  if (!failure->empty()) throw Failure("cannot make the folder " + folder.string() + ": " + *failure);
+  if (!failure->empty()) throw Failure(*failure);
 }
 
 void Player::SetFolder(uint32_t setting, const std::filesystem::path& folder) {
@@ -271,7 +276,7 @@ void Receiver::AwaitPrograms(uint64_t reports, const std::string& multiplex) {
     return std::chrono::duration_cast<EventWatch::Duration>(end - std::chrono::steady_clock::now());
   };
   char quiet[48];
-  std::snprintf(quiet, sizeof quiet, "%.1f s pass without another",
+  std::snprintf(quiet, sizeof quiet, "%.1f s pass without another program",
                 std::chrono::duration<double>(kGuideQuietTime).count());
 
   // The report comes once the guide holds the programs. A capture has sent all that it holds once it has played

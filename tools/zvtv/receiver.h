@@ -23,7 +23,8 @@ class Sources {
   ComPtr<ISourceDeviceManager> manager_;
 };
 
-/// Makes the folder unless it is there, and throws a plain reason when it cannot, or when its disk does not answer.
+/// Makes the folder unless it is there, and throws a plain reason when it cannot, when this user cannot write into
+/// it, or when its disk does not answer.
 void MakeFolder(const std::filesystem::path& folder);
 
 /// A media player that is closed before it is released, as the library requires.
