@@ -26,6 +26,8 @@ namespace {
 
 constexpr mode_t kOwnerMode = S_IRUSR | S_IWUSR;
 constexpr mode_t kAnyoneMode = kOwnerMode | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+// Those of the owner, the group and others, without the bits that give a program more rights.
+constexpr mode_t kPermissionBits = S_IRWXU | S_IRWXG | S_IRWXO;
 
 int OpenFlags(File::Mode mode) {
   switch (mode) {
@@ -97,12 +99,12 @@ std::string FolderOf(const NativePath& path) { return path.Text().substr(0, path
 
 // Made new. The serial numbers begin at random, so that another container's or machine's process of the same id
 // rarely takes the same.
-File MakeTemporaryBeside(const NativePath& path, std::string& temporary) {
+File MakeTemporaryBeside(const NativePath& path, std::string& temporary, File::Access access = File::kAnyone) {
   static const auto first = static_cast<uint32_t>(RandomWord().value_or(0));
   static constinit std::atomic<uint32_t> serial = 0;
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     temporary = FolderOf(path) + Format(kTemporaryName, getpid(), first + serial++);
-    File file(temporary, File::kCreateNew);
+    File file(temporary, File::kCreateNew, access);
     if (file.Status() != FileStatus::kAlreadyExists) return file;
   }
   return {};
@@ -198,6 +200,11 @@ std::optional<FileIdentity> File::Identity() const {
 
 bool File::Flush() { return fdatasync(descriptor_) == 0; }
 
+bool File::TakePermissionsOf(const File& other) {
+  struct stat facts = {};
+  return fstat(other.descriptor_, &facts) == 0 && fchmod(descriptor_, facts.st_mode & kPermissionBits) == 0;
+}
+
 bool File::TryLock() { return flock(descriptor_, LOCK_EX | LOCK_NB) == 0; }
 
 bool File::Close() {
@@ -243,7 +250,10 @@ StagedFile::StagedFile(const NativePath& path) : path_(path.Text()) {
     named_ = File(path, File::kWriteExisting);
     if (!named_) return;
   }
-  file_ = MakeTemporaryBeside(path, temporary_);
+  // What goes into a file that is there is read beside it only by whom that file lets read it: made for the owner
+  // alone, and then given the file's permissions.
+  file_ = MakeTemporaryBeside(path, temporary_, named_ ? File::kOwnerOnly : File::kAnyone);
+  if (file_ && named_) file_.TakePermissionsOf(named_);
 }
 
 StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {

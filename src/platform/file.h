@@ -69,6 +69,8 @@ class File {
   std::optional<FileIdentity> Identity() const;
   /// Returns once what was written is on the disk.
   bool Flush();
+  /// Gives it the permissions that `other` has for its owner, its group and others; owner and group stay.
+  bool TakePermissionsOf(const File& other);
   /// Claims the file until it is closed; false when another `File`, in any process, has done so.
   bool TryLock();
   /// False when the system reports only now that a write failed.

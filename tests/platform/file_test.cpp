@@ -170,7 +170,8 @@ TEST(File, AStagedFileTakesItsNameOnlyWhenPublishedAndLeavesNothingOtherwise) {
   }
 }
 
-// A file that had the name keeps what a rename would take from it: its permissions, its owner and its other names.
+// A file that had the name keeps what a rename would take from it: its permissions, its owner and its other names,
+// and its content is read beside it only by whom the file lets read it.
 // One that came to the name since is left alone.
 TEST(File, AStagedFileWritesAFileThatHadTheNameInPlace) {
   constexpr uid_t kOwner = 4321;
@@ -186,6 +187,9 @@ TEST(File, AStagedFileWritesAFileThatHadTheNameInPlace) {
     const std::optional<FileIdentity> earlier = IdentityOf(path.string());
     StagedFile staged(path.string());
     ASSERT_TRUE(staged);
+    struct stat temporary = {};
+    ASSERT_EQ(stat(staged.Temporary().c_str(), &temporary), 0);
+    EXPECT_EQ(temporary.st_mode & 0777, 0600u) << "what goes into the file is no more readable beside it";
     ASSERT_TRUE(staged.WriteAt(0, AsBytes("begun")));
     if (replaced) {
       std::filesystem::remove(path);
