@@ -100,10 +100,13 @@ std::string FolderOf(const NativePath& path) { return path.Text().substr(0, path
 // Made new. The serial numbers begin at random, so that another container's or machine's process of the same id
 // rarely takes the same.
 File MakeTemporaryBeside(const NativePath& path, std::string& temporary, File::Access access = File::kAnyone) {
-  static const auto first = static_cast<uint32_t>(RandomWord().value_or(0));
+  // Begun without a lock or a guarded static, so that a fork amid the first call leaves its child nothing to wait
+  // for; a name that two threads take as it begins is passed over below.
   static constinit std::atomic<uint32_t> serial = 0;
+  static constinit std::atomic<bool> begun = false;
+  if (!begun.exchange(true)) serial += static_cast<uint32_t>(RandomWord().value_or(0));
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-    temporary = FolderOf(path) + Format(kTemporaryName, getpid(), first + serial++);
+    temporary = FolderOf(path) + Format(kTemporaryName, getpid(), serial++);
     File file(temporary, File::kCreateNew, access);
     if (file.Status() != FileStatus::kAlreadyExists) return file;
   }
