@@ -3,8 +3,10 @@
 
 #include <gmock/gmock.h>
 
+#include "framework/disk_call.h"
 #include "receiver/receiver.h"
 #include "support/failing_disk.h"
+#include "support/test_clock.h"
 
 namespace zvmp::test {
 namespace {
@@ -134,6 +136,27 @@ TEST_F(LiveCapture, TimeShiftFailsWhenNeitherItsFolderNorTheModuleFolderTakesAFi
   EXPECT_EQ(State(), kPlayerPlaying);
   EXPECT_THAT(fallbacks, ElementsAre(u"/proc/self/"));
   EXPECT_TRUE(EngineGetsMore(100)) << "live, as before";
+}
+
+// A time-shift folder on a share that answers slowly, but within the call's patience, is where the buffer goes: the
+// folder that it would fall back to has been looked at first, and takes little of that time.
+TEST_F(LiveCapture, TimeShiftUsesAFolderThatAnswersWithinTheCallsPatience) {
+  // Long enough for a start that has given up to fall back and return.
+  constexpr Milliseconds kSettle = 200ms;
+  const auto slow = out_ / "slow";
+  ASSERT_EQ(tv_.settings->SetSettingString(ZVMP_PROP_TIMESHIFT_FOLDER, slow.u16string().c_str()), S_OK);
+  {
+    StalledPaths disk("/slow");
+    TestClock clock;
+    auto started = std::async(std::launch::async, [&] { return tv_.player.As<ITimeShift>()->StartTimeShift(0); });
+    ASSERT_TRUE(disk.AwaitHeld());
+    clock.Advance(kDiskPatience * 3 / 4);
+    EXPECT_EQ(started.wait_for(kSettle), std::future_status::timeout) << "the start still waits for its folder";
+    disk.Release();
+    EXPECT_EQ(started.get(), S_OK);
+  }
+  EXPECT_EQ(tv_.events->Count(ZVMP_EV_DTV_TimeShiftFolderFallback), 0u);
+  EXPECT_TRUE(Eventually([&] { return exists(slow / "ZV_TS_00000001.dat"); }));
 }
 
 // The folder was made on the caller's thread, in the player's turn, which the Close waited for as long as the disk.
