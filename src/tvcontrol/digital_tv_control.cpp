@@ -1,5 +1,7 @@
 #include "tvcontrol/digital_tv_control.h"
 
+#include <optional>
+
 #include "framework/containers.h"
 #include "framework/disk_call.h"
 #include "framework/locator.h"
@@ -551,23 +553,24 @@ HRESULT DigitalTVControl::StartTimeShift(uint32_t flags) {
         platform::CreateFolder(folder);
         return platform::IsFolder(folder) && platform::CanCreateFileIn(folder);
       };
-      return AskDisk<bool>(&disk_cut_, {folder}, ask, nullptr, earlier, &kTakesFiles).value_or(false);
+      return AskDisk<bool>(&disk_cut_, {folder}, ask, nullptr, earlier, &kTakesFiles);
     };
     // The module folder first, within a part of the call's patience: it is the installation's, and so answers at
     // once, and the time-shift folder, which may be a share that answers slowly, has the rest. One that an earlier
-    // call gave up on holds up no start.
+    // call gave up on holds up no start, and is asked again only when the buffer has to go there.
     const std::u16string fallback = ModuleFolder();
-    bool fallback_usable = false;
+    std::optional<bool> fallback_usable;
     if (WithSeparator(params.folder) != WithSeparator(fallback)) {
       const platform::CallDeadline share(platform::CallDeadline::Within(kDiskPatience) / kShareOfFallbackFolder);
       fallback_usable = takes_files(fallback, EarlierCall::kGiveUp);
     }
     if (disk_cut_.IsSet()) return E_FAIL;
-    bool usable = takes_files(params.folder, EarlierCall::kAwait);
+    bool usable = takes_files(params.folder, EarlierCall::kAwait).value_or(false);
     if (disk_cut_.IsSet()) return E_FAIL;
     if (!usable) {
       params.folder = fallback;
-      usable = fallback_usable;
+      usable = fallback_usable ? *fallback_usable : takes_files(fallback, EarlierCall::kAwait).value_or(false);
+      if (disk_cut_.IsSet()) return E_FAIL;
       sinks_.Fire(ZVMP_EV_DTV_TimeShiftFolderFallback, ToParam(params.folder.c_str()));
       // Nowhere to store: the host has heard where the buffer would have gone.
       if (!usable) return E_FAIL;
