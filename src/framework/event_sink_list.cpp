@@ -2,12 +2,22 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "framework/accessors.h"
 #include "platform/thread.h"
 #include "zvmp/com_object.h"
 
 namespace zvmp {
+namespace {
+
+constinit thread_local bool advises_own_sinks = false;
+
+}  // namespace
+
+OwnSinkAdvice::OwnSinkAdvice() : was_(std::exchange(advises_own_sinks, true)) {}
+
+OwnSinkAdvice::~OwnSinkAdvice() { advises_own_sinks = was_; }
 
 struct CEventSinkList::Entry {
   Entry(uintptr_t cookie, IEventSink* sink, SinkOwner owner) : cookie(cookie), sink(sink), owner(owner) {}
@@ -22,13 +32,14 @@ struct CEventSinkList::Entry {
   std::atomic<bool> listed = true;
 };
 
-HRESULT CEventSinkList::Advise(uintptr_t cookie, IEventSink* sink, SinkOwner owner) {
+HRESULT CEventSinkList::Advise(uintptr_t cookie, IEventSink* sink, std::optional<SinkOwner> owner) {
   if (sink == nullptr) return E_POINTER;
+  const SinkOwner whose = owner.value_or(advises_own_sinks ? SinkOwner::kLibrary : SinkOwner::kHost);
   return Guarded([&] {
     const std::lock_guard lock(mutex_);
     if (std::ranges::any_of(*entries_, [&](const auto& entry) { return entry->Is(cookie, sink); })) return S_FALSE;
     auto longer = std::make_shared<Entries>(*entries_);
-    longer->push_back(std::make_shared<Entry>(cookie, sink, owner));
+    longer->push_back(std::make_shared<Entry>(cookie, sink, whose));
     entries_ = std::move(longer);
     return S_OK;
   });

@@ -32,11 +32,25 @@ constexpr uint64_t JoinWords(uintptr_t upper, uintptr_t lower) {
 /// with its own time.
 enum class SinkOwner { kLibrary, kHost };
 
+/// While it lives, the sinks that the calling thread advises without saying whose they are count as the library's
+/// own: for the library's sinks that it advises through an object's interface, which says nothing of whose. Any
+/// other is the host's, whatever object it is advised on.
+class OwnSinkAdvice {
+ public:
+  OwnSinkAdvice();
+  OwnSinkAdvice(const OwnSinkAdvice&) = delete;
+  ~OwnSinkAdvice();
+
+ private:
+  const bool was_;
+};
+
 /// Sinks with their cookies, in the order they were advised. Any thread may call any operation, also from inside a
 /// sink.
 class CEventSinkList {
  public:
-  HRESULT Advise(uintptr_t cookie, IEventSink* sink, SinkOwner owner = SinkOwner::kLibrary);
+  /// Without an owner, the sink is the host's unless an `OwnSinkAdvice` lives.
+  HRESULT Advise(uintptr_t cookie, IEventSink* sink, std::optional<SinkOwner> owner = std::nullopt);
   HRESULT Unadvise(uintptr_t cookie, IEventSink* sink);
   HRESULT GetCount(uint32_t* count) const;
   HRESULT GetAt(uint32_t index, IEventSink** sink, uintptr_t* cookie) const;

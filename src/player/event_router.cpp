@@ -143,8 +143,10 @@ bool EventRouter::ActOnSourceNotice(OpenSource& source, uint32_t code, uintptr_t
       if (p1 != 0 && p2 != 0) source.SetPath(FromParam<char16_t>(p1));
       break;
     case ZVMP_EV_DTV_ConnectResult:
-      if (const auto device = Succeeded(ResultFromParam(p1)) ? source.Device() : nullptr)
+      if (const auto device = Succeeded(ResultFromParam(p1)) ? source.Device() : nullptr) {
+        const OwnSinkAdvice own;
         device->Advise(Cookie(), this);
+      }
       break;
     case ZVMP_EV_DTV_UseDataSourceCallback: {
       const DataSourceCallback callback = {p1 != 0 ? PushDataCallback : nullptr, &core_};

@@ -66,7 +66,7 @@ HRESULT CMediaPlayer::OpenSession(ISourceContext& context, WindowHandle window, 
 
   // Everyone listens before anything can happen, and what is posted meanwhile waits until the player is open.
   IEventSink* control_sink = &source->control->TunerEventSink();
-  core_.sinks.Advise(source->ControlCookie(), control_sink);
+  core_.sinks.Advise(source->ControlCookie(), control_sink, SinkOwner::kLibrary);
   core_.notifier.Advise(source->ControlCookie(), control_sink);
   core_.notifier.Advise(router_.Cookie(), &router_);
   const HRESULT result = Guarded([&] { return Connect(*source, path); });

@@ -33,7 +33,8 @@ class CNotifier {
   bool PostTask(platform::MessageWindow::Task task);
   bool IsCurrentThread() const { return window_.IsWindowThread(); }
 
-  HRESULT Advise(uintptr_t cookie, IEventSink* sink) { return sinks_.Advise(cookie, sink); }
+  /// For the player's own sinks.
+  HRESULT Advise(uintptr_t cookie, IEventSink* sink) { return sinks_.Advise(cookie, sink, SinkOwner::kLibrary); }
   HRESULT Unadvise(uintptr_t cookie, IEventSink* sink) { return sinks_.Unadvise(cookie, sink); }
 
   /// A timer posts its id as an event. `ZVMP_EV_SYS_FreeMemory`, repeating, reports the free memory when that has

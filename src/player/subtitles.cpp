@@ -73,7 +73,10 @@ std::pair<ComPtr<IExternalSubtitle>, bool> Subtitles::FindOrAdd(std::u16string_v
     if (EqualsNoCase(NameOf(*listed), file)) return {listed, false};
   }
   const auto subtitle = MakeObject<CMediaExSubtitle>(std::u16string(file));
-  subtitle->Advise(ToParam(&core_.player), relay_.Get());
+  {
+    const OwnSinkAdvice own;
+    subtitle->Advise(ToParam(&core_.player), relay_.Get());
+  }
   subtitles.push_back(subtitle);
   list_->Set(std::move(subtitles));
   return {subtitle, true};

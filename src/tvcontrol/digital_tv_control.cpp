@@ -1,5 +1,7 @@
 #include "tvcontrol/digital_tv_control.h"
 
+#include <optional>
+
 #include "framework/containers.h"
 #include "framework/disk_call.h"
 #include "framework/locator.h"
@@ -8,6 +10,7 @@
 #include "framework/property_table.h"
 #include "platform/file_system.h"
 #include "platform/format.h"
+#include "platform/path.h"
 #include "platform/thread.h"
 #include "tvcontrol/channel_list.h"
 #include "zvmp/modules/player_plugins.h"
@@ -28,9 +31,9 @@ constexpr uintptr_t kFolderNotFound = 2;
 constexpr std::u16string_view kEpgFolderName = u"EPG";
 // The time-shift starts that come together share the answer.
 constexpr DiskQuestion<bool> kTakesFiles{"whether the folder can be made and takes a file"};
-// Of the call's patience for the disk, what its own folder may take: the rest is the module folder's, where time
-// shift falls back to.
-constexpr int kShareOfOwnFolder = 2;
+// Of the call's patience for the disk, the most that the module folder, where time shift falls back to, may take:
+// the rest is the time-shift folder's.
+constexpr int kShareOfFallbackFolder = 2;
 
 uint32_t TypeOf(ISourceContext& context) {
   uint32_t type = 0;
@@ -77,6 +80,8 @@ DigitalTVControl::DigitalTVControl(const ControlSetup& setup, uint32_t source_ty
       pipe_(setup.buffer),
       time_shift_folder_(ModuleFolder()),
       time_shift_length_(kDefaultTimeShiftSeconds) {
+  // The player's sink, a part of the player's calls.
+  const OwnSinkAdvice own;
   DigitalTVControl::Advise(setup.cookie, setup.sink);
 }
 
@@ -114,7 +119,10 @@ HRESULT DigitalTVControl::Attach() {
   closing_.Reset();
   disk_cut_.Reset();
   guide_->StartMonitor();
-  context_control_->Advise(Cookie(), &tuner_sink_);
+  {
+    const OwnSinkAdvice own;
+    context_control_->Advise(Cookie(), &tuner_sink_);
+  }
   const HRESULT result = context_control_->Start(Cookie());
   if (Failed(result)) {
     context_control_->Unadvise(Cookie(), &tuner_sink_);
@@ -147,6 +155,7 @@ bool DigitalTVControl::BindDevice(IUnknown* device) {
   const auto source_device = Query<ISourceDevice>(device);
   if (!source_device) return false;
   device_.Set(source_device);
+  const OwnSinkAdvice own;
   source_device->Advise(Cookie(), &tuner_sink_);
   return true;
 }
@@ -539,22 +548,28 @@ HRESULT DigitalTVControl::StartTimeShift(uint32_t flags) {
     TimeShiftParams params = {.folder = time_shift_folder_.Get(), .length = time_shift_length_.Get()};
     // On the disk's thread, since the caller holds the player's turn, which a Close waits for. A folder that takes
     // no file, on a read-only medium, or that does not answer counts as one that cannot be made.
-    const auto takes_files = [this](const std::u16string& folder) {
+    const auto takes_files = [this](const std::u16string& folder, EarlierCall earlier) {
       const auto ask = [folder] {
         platform::CreateFolder(folder);
         return platform::IsFolder(folder) && platform::CanCreateFileIn(folder);
       };
-      return AskDisk<bool>(&disk_cut_, {folder}, ask, nullptr, EarlierCall::kAwait, &kTakesFiles).value_or(false);
+      return AskDisk<bool>(&disk_cut_, {folder}, ask, nullptr, earlier, &kTakesFiles);
     };
-    bool usable = false;
-    {
-      const platform::CallDeadline share(platform::CallDeadline::Within(kDiskPatience) / kShareOfOwnFolder);
-      usable = takes_files(params.folder);
+    // The module folder first, within a part of the call's patience: it is the installation's, and so answers at
+    // once, and the time-shift folder, which may be a share that answers slowly, has the rest. One that an earlier
+    // call gave up on holds up no start, and is asked again only when the buffer has to go there.
+    const std::u16string fallback = ModuleFolder();
+    std::optional<bool> fallback_usable;
+    if (WithSeparator(params.folder) != WithSeparator(fallback)) {
+      const platform::CallDeadline share(platform::CallDeadline::Within(kDiskPatience) / kShareOfFallbackFolder);
+      fallback_usable = takes_files(fallback, EarlierCall::kGiveUp);
     }
     if (disk_cut_.IsSet()) return E_FAIL;
+    bool usable = takes_files(params.folder, EarlierCall::kAwait).value_or(false);
+    if (disk_cut_.IsSet()) return E_FAIL;
     if (!usable) {
-      params.folder = ModuleFolder();
-      usable = takes_files(params.folder);
+      params.folder = fallback;
+      usable = fallback_usable ? *fallback_usable : takes_files(fallback, EarlierCall::kAwait).value_or(false);
       if (disk_cut_.IsSet()) return E_FAIL;
       sinks_.Fire(ZVMP_EV_DTV_TimeShiftFolderFallback, ToParam(params.folder.c_str()));
       // Nowhere to store: the host has heard where the buffer would have gone.

@@ -6,6 +6,7 @@
 
 #include "framework/event_sink_list.h"
 #include "framework/lock.h"
+#include "platform/thread.h"
 #include "zvmp/com_object.h"
 #include "zvmp/modules/tuner_driver.h"
 #include "zvmp/tv_control.h"
@@ -21,7 +22,10 @@ class Scan {
 
   HRESULT Notify(uint32_t code, uintptr_t p1, uintptr_t p2) const {
     if (silenced_) return S_OK;
-    return sink_ ? Guarded([&] { return sink_->OnEvent(cookie_, code, p1, p2); }) : everyone_.Fire(code, p1, p2);
+    if (!sink_) return everyone_.Fire(code, p1, p2);
+    // The host's, whose calls back into the library have their own time.
+    const platform::CallDeadline::Outside own_time;
+    return Guarded([&] { return sink_->OnEvent(cookie_, code, p1, p2); });
   }
   /// For a scan that the closing of its control has ended. A sink on the scan's own thread may close the control,
   /// which cannot wait for that thread; what the thread still reports on its way out would reach a closed host.

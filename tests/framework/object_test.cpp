@@ -1,3 +1,4 @@
+#include <optional>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -6,6 +7,7 @@
 #include "framework/item_collection.h"
 #include "framework/property_table.h"
 #include "framework/setting_property.h"
+#include "platform/thread.h"
 #include "support/event_log.h"
 
 namespace zvmp {
@@ -88,6 +90,40 @@ TEST(SinkList, ChangesMadeInsideASinkCostNoOtherSinkTheEvent) {
   EXPECT_THAT(c->Codes(), ElementsAre(1, 2));
   EXPECT_THAT(d->Codes(), ElementsAre(2));
   EXPECT_THAT(removed->Codes(), ElementsAre());
+}
+
+// An object's sink that the host advised is called outside the deadline of the call that fires the event, so that
+// what it calls has time of its own; the library's own sinks, advised through an object's interface too, are parts
+// of that call.
+TEST(SinkList, AHostsSinkHasTimeOfItsOwnAndTheLibrarysIsAPartOfTheCallThatFires) {
+  constexpr Milliseconds kOwnTime = 2s;
+  const struct {
+    const char* how;
+    bool as_library;
+    std::optional<SinkOwner> owner;
+    Milliseconds has;
+  } cases[] = {
+      {"advised by the host", false, std::nullopt, kOwnTime},
+      {"the library's, advised through an interface", true, std::nullopt, 0ms},
+      {"the library's, said to be", false, SinkOwner::kLibrary, 0ms},
+      {"the host's, said to be", true, SinkOwner::kHost, kOwnTime},
+  };
+  for (const auto& [how, as_library, owner, has] : cases) {
+    SCOPED_TRACE(how);
+    CEventSinkList list;
+    const auto sink = MakeObject<EventLog>();
+    std::optional<Milliseconds> time;
+    sink->SetHandler([&](const auto&) { time = platform::CallDeadline::Within(kOwnTime); });
+    {
+      std::optional<OwnSinkAdvice> own;
+      if (as_library) own.emplace();
+      ASSERT_EQ(list.Advise(7, sink.Get(), owner), S_OK);
+    }
+    const platform::CallDeadline spent(0ms);
+    list.Fire(1);
+    EXPECT_EQ(time, has);
+    EXPECT_EQ(platform::CallDeadline::Within(kOwnTime), 0ms) << "the deadline holds again after the sink";
+  }
 }
 
 TEST(SinkList, KeepsPairsOfSinkAndCookie) {

@@ -1,10 +1,13 @@
 // Recording and time shift from the tuner, through a real control and player, to the engine.
+#include <fstream>
 #include <future>
 
 #include <gmock/gmock.h>
 
+#include "framework/disk_call.h"
 #include "receiver/receiver.h"
 #include "support/failing_disk.h"
+#include "support/test_clock.h"
 
 namespace zvmp::test {
 namespace {
@@ -134,6 +137,63 @@ TEST_F(LiveCapture, TimeShiftFailsWhenNeitherItsFolderNorTheModuleFolderTakesAFi
   EXPECT_EQ(State(), kPlayerPlaying);
   EXPECT_THAT(fallbacks, ElementsAre(u"/proc/self/"));
   EXPECT_TRUE(EngineGetsMore(100)) << "live, as before";
+}
+
+// A time-shift folder on a share that answers slowly, but within the call's patience, is where the buffer goes: the
+// folder that it would fall back to has been looked at first, and takes little of that time.
+TEST_F(LiveCapture, TimeShiftUsesAFolderThatAnswersWithinTheCallsPatience) {
+  // Long enough for a start that has given up to fall back and return.
+  constexpr Milliseconds kSettle = 200ms;
+  const auto slow = out_ / "slow";
+  ASSERT_EQ(tv_.settings->SetSettingString(ZVMP_PROP_TIMESHIFT_FOLDER, slow.u16string().c_str()), S_OK);
+  {
+    StalledPaths disk("/slow");
+    TestClock clock;
+    auto started = std::async(std::launch::async, [&] { return tv_.player.As<ITimeShift>()->StartTimeShift(0); });
+    ASSERT_TRUE(disk.AwaitHeld());
+    clock.Advance(kDiskPatience * 3 / 4);
+    EXPECT_EQ(started.wait_for(kSettle), std::future_status::timeout) << "the start still waits for its folder";
+    disk.Release();
+    EXPECT_EQ(started.get(), S_OK);
+  }
+  EXPECT_EQ(tv_.events->Count(ZVMP_EV_DTV_TimeShiftFolderFallback), 0u);
+  EXPECT_TRUE(Eventually([&] { return exists(slow / "ZV_TS_00000001.dat"); }));
+}
+
+// A host's handler on the control hears, in a call that has spent its time on a folder that does not answer, where
+// the buffer goes instead, and sets another player's folder: that call has time of its own to look at it.
+TEST_F(LiveCapture, ACallThatAHandlerOnTheControlMakesHasItsOwnTime) {
+  const auto stalled = out_ / "stalled";
+  ASSERT_EQ(tv_.settings->SetSettingString(ZVMP_PROP_TIMESHIFT_FOLDER, stalled.u16string().c_str()), S_OK);
+  const auto not_a_folder = out_ / "file";
+  std::ofstream(not_a_folder) << "in the way";
+  ComPtr<IMediaPlayerControl> other;
+  ASSERT_EQ(CoCreateZVMediaPlayer(IID_IMediaPlayerControl, other.PutVoid()), S_OK);
+  const auto other_events = MakeObject<EventLog>();
+  ASSERT_EQ(other->Advise(0, other_events.Get()), S_OK);
+  std::atomic<bool> heard = false;
+  const auto on_control = MakeObject<EventLog>();
+  on_control->SetHandler([&](const LoggedEvent& event) {
+    if (event.code != ZVMP_EV_DTV_TimeShiftFolderFallback || heard.exchange(true)) return;
+    other.As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_SNAPSHOT_FOLDER, not_a_folder.u16string().c_str());
+  });
+  ASSERT_EQ(tv_.control->Advise(7, on_control.Get()), S_OK);
+  {
+    StalledPaths disk("stalled");
+    TestClock clock;
+    auto started = std::async(std::launch::async, [&] { return tv_.player.As<ITimeShift>()->StartTimeShift(0); });
+    ASSERT_TRUE(disk.AwaitHeld());
+    // Until the start has run out of time.
+    ASSERT_TRUE(Eventually([&] {
+      if (heard) return true;
+      clock.Advance(kDiskPatience / 8);
+      return false;
+    }));
+    EXPECT_EQ(started.get(), S_OK) << "in the module folder";
+  }
+  tv_.control->Unadvise(7, on_control.Get());
+  EXPECT_EQ(other_events->Count(ZVMP_EV_DTV_FolderSettingInvalid), 1u) << "the folder was looked at";
+  other->Close();
 }
 
 // The folder was made on the caller's thread, in the player's turn, which the Close waited for as long as the disk.
