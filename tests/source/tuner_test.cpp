@@ -1,5 +1,7 @@
 #include <dlfcn.h>
+#include <sys/wait.h>
 
+#include <csignal>
 #include <future>
 #include <random>
 #include <thread>
@@ -188,6 +190,49 @@ TEST(TunerTable, AForkWaitsForNoDriverAndItsChildRefusesWhatItsParentWasDoingWit
     driver.Edit([](auto& script) { script.on_call = nullptr; });
     TunerMgr_Uninit();
   }
+}
+
+// The child of a fork looks at the tuners that its parent was letting go of, whose threads may be ending them or
+// waiting for their end at the fork: it looks without waiting for what those threads held.
+TEST(TunerTable, AChildForkedWhileTunersEndComesOutOfTheFork) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the parent's threads are in the allocator at the fork, which this sanitizer holds no lock of";
+#endif
+  constexpr int kOpeners = 4;
+  // Enough that a fork comes while a tuner ends, most times before the change.
+  constexpr int kForks = 1000;
+  TunerDeviceRecord record = Device("usb0", 0x40000001);
+  record.tuner_per_session = 1;
+  ScriptedDriver driver({record});
+  driver.Edit([&](auto& script) { script.features.flags = TunerFeatures::PushFlag(TunerStandard::kDvbt); });
+  ASSERT_EQ(TunerMgr_Init(), kOk);
+  std::atomic<bool> done = false;
+  std::vector<std::thread> openers;
+  for (int opener = 0; opener < kOpeners; ++opener) {
+    openers.emplace_back([&] {
+      while (!done) {
+        TunerSessionId id = {};
+        if (TunerMgr_OpenSession(&id, nullptr, TunerStandard::kDvbt) == kOk) TunerMgr_CloseSession(id);
+      }
+    });
+  }
+  int fork = 0;
+  bool exited = true;
+  for (; fork < kForks && exited; ++fork) {
+    const pid_t child = ::fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    exited = Eventually([&] { return waitpid(child, &status, WNOHANG) == child; });
+    if (!exited) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+    }
+  }
+  done = true;
+  for (auto& opener : openers) opener.join();
+  EXPECT_TRUE(exited) << "child " << fork << " hung in its fork";
+  TunerMgr_Uninit();
 }
 
 // The sessions of the parent are not the child's, which finds its devices as a process of its own would and opens

@@ -20,6 +20,7 @@ void RunningTuner::End() {
   sockets_.Stop();
   feed_.Stop();
   driver_.End();
+  has_ended_.store(true, std::memory_order_release);
   ended_.Set();
 }
 

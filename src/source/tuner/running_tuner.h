@@ -1,6 +1,8 @@
 // A tuner in use, held by one session or shared by several.
 #pragma once
 
+#include <atomic>
+
 #include "source/tuner/data_feed.h"
 #include "source/tuner/notify_service.h"
 #include "source/tuner/tuner_filters.h"
@@ -17,7 +19,9 @@ class RunningTuner {
   /// Not from inside a call.
   void End();
   void AwaitEnd() { ended_.Wait(); }
-  bool HasEnded() const { return ended_.IsSet(); }
+  /// Takes no lock, so that the child of a fork may ask it of a copy whose event a thread of its parent was setting
+  /// or waiting for at the fork.
+  bool HasEnded() const { return has_ended_.load(std::memory_order_acquire); }
 
   /// Tries the frequencies of the request until one locks.
   TunerResult Tune(const TuneRequest& request);
@@ -48,6 +52,7 @@ class RunningTuner {
   CriticalSection tuning_lock_;
   CriticalSection lenders_lock_;
   std::map<TunerPropertyId, const TunerClient*> lenders_;
+  std::atomic<bool> has_ended_ = false;
   platform::Event ended_;
 };
 
