@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -73,8 +74,14 @@ void Module::KeepLoaded(Module module) {
     std::vector<Module> modules;
   };
   auto& kept = ProcessWideAcrossForks<Kept>();
-  const std::lock_guard lock(kept.mutex);
-  kept.modules.push_back(std::move(module));
+  {
+    const std::lock_guard lock(kept.mutex);
+    // The same file loaded again is kept once; its new load is given back below, outside the lock.
+    if (std::ranges::none_of(kept.modules, [&](const Module& each) { return each.handle_ == module.handle_; })) {
+      kept.modules.push_back(std::move(module));
+      return;
+    }
+  }
 }
 
 void* Module::FindAddress(const char* name) const { return handle_ ? dlsym(handle_.get(), name) : nullptr; }
