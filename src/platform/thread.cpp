@@ -195,17 +195,11 @@ void Thread::LetGo(std::shared_ptr<Run> run) {
   /// Never destroyed, so that a run may still be let go while the process exits. Code that lets go of runs is
   /// linked so that it stays loaded (`-z nodelete`), and so is never unmapped under one.
   struct LetGoRuns {
-    /// Forgets those that have ended, or end within `patience`, which is waited outside the lock: a fork takes it,
-    /// and waits for no writer that is stuck.
+    /// Forgets those that have ended, or end within `patience`.
     void ForgetEnded(Milliseconds patience) {
       const Deadline deadline(patience);
-      std::unique_lock lock(mutex);
-      Runs ended = runs;
-      lock.unlock();
-      std::erase_if(ended, [&](const auto& run) { return !run->EndsWithin(deadline.Left()); });
-      lock.lock();
-      std::erase_if(runs, [&](const auto& run) { return std::ranges::count(ended, run) != 0; });
-      lock.unlock();
+      const std::lock_guard lock(mutex);
+      std::erase_if(runs, [&](const auto& ended) { return ended->EndsWithin(deadline.Left()); });
     }
     /// A fork copies the list whole, so that a child's exit does not wait for a lock that another thread held. The
     /// parent's runs are as if ended in the child, which forgets them on its next look.

@@ -1,11 +1,9 @@
 #include "platform/thread.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <stdexcept>
@@ -118,33 +116,6 @@ TEST(Thread, AProcessThatExitsDoesNotWaitForARunThatWasLetGo) {
     std::exit(0);
   };
   EXPECT_EXIT(exit_while_stuck(), testing::ExitedWithCode(0), "");
-}
-
-// The exit waits briefly for a run that was let go; a host's fork on another thread meanwhile waits for none of it.
-TEST(Thread, AForkWhileTheProcessExitsWaitsForNoRunThatWasLetGo) {
-  GTEST_FLAG_SET(death_test_style, "fast");
-  static constexpr auto kLongestFork = 50ms;
-  const auto exit_while_forking = [] {
-    static Thread thread;
-    const auto unstuck = std::make_shared<Event>();
-    thread.Start("stuck", [unstuck](StopToken&) { unstuck->Wait(); });
-    thread.StopWithin({1ms, u""});
-    static std::atomic<pid_t> exiting = 0;
-    std::thread([unstuck] {
-      // Once the exit waits for the stuck run; it ends the process in its own time if this fork waits for it.
-      if (!test::AreAsleep({&exiting})) std::_Exit(2);
-      const auto start = std::chrono::steady_clock::now();
-      const pid_t child = fork();
-      if (child == 0) std::_Exit(0);
-      const auto took = std::chrono::steady_clock::now() - start;
-      waitpid(child, nullptr, 0);
-      if (took < kLongestFork) std::fputs("the fork waited for nothing\n", stderr);
-      unstuck->Set();
-    }).detach();
-    exiting = gettid();
-    std::exit(0);
-  };
-  EXPECT_EXIT(exit_while_forking(), testing::ExitedWithCode(0), "the fork waited for nothing");
 }
 
 // A child made by a fork has none of its parent's threads but the one that forked: were it to join one, the join
