@@ -210,6 +210,14 @@ bool File::TakePermissionsOf(const File& other) {
 
 bool File::TryLock() { return flock(descriptor_, LOCK_EX | LOCK_NB) == 0; }
 
+bool File::Lock() {
+  int result = 0;
+  do {
+    result = flock(descriptor_, LOCK_EX);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
 bool File::Close() {
   if (descriptor_ < 0) return true;
   // A file system that has stopped answering may hold the close, as it flushes what the file holds.
@@ -307,7 +315,8 @@ bool StagedFile::PublishInPlace(const FileIdentity& there) {
 
 void StagedFile::Hold() {
   // On a file system without locks, its age alone holds it.
-  if (file_ && !published_) file_.TryLock();
+  // Another process that looks at it holds it only for a moment: a hold that gave up then would leave it unheld.
+  if (file_ && !published_) file_.Lock();
 }
 
 bool StagedFile::Close() {

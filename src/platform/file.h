@@ -73,6 +73,8 @@ class File {
   bool TakePermissionsOf(const File& other);
   /// Claims the file until it is closed; false when another `File`, in any process, has done so.
   bool TryLock();
+  /// The same, waiting while another holds it for a moment, as a cleaner that looks at it does.
+  bool Lock();
   /// False when the system reports only now that a write failed.
   bool Close();
 
