@@ -31,8 +31,9 @@ HRESULT EngineBridge::OpenEngine(const OpenSource& source) {
     return S_FALSE;
   }
 
-  // Its pictures start again.
+  // Its pictures start again, and a loss of the stream that the engine before it was playing out is gone with it.
   with_.core.kept_picture.Forget();
+  with_.core.stream_loss = PlayerCore::StreamLoss::kNone;
   if (Failed(with_.video_target.ApplySurface())) return E_FAIL;
   if (Failed(engine_.Set(EngineConfig::kDelivery, DeliveryOf(source.type)))) return E_FAIL;
   if (const HRESULT result = engine_.Open(with_.callbacks.Table(), source.EngineUrl()); Failed(result))

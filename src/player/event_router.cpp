@@ -173,6 +173,9 @@ HRESULT EventRouter::OnStreamLost(uintptr_t p1, uintptr_t p2) {
     }
     // Heard again, of the same loss.
     if (loss != kNone) return S_OK;
+  } else if (core_.stream_loss != kPlayedOut) {
+    // A play from the beginning or a move has come between the engine's end and this report, and it stands.
+    return S_OK;
   }
   core_.notifier.Post(ZVMP_EV_CMD_MediaPlayerStop);
   return p1 != PlayerCore::kLossPlayedOut ? core_.sinks.Fire(ZVMP_EV_DTV_StreamLost, p1, p2)

@@ -178,8 +178,11 @@ HRESULT Position::SeekSourceToOffset(uint64_t offset) {
   uint32_t taken = 0;
   core_.engine.PushData(nullptr, kPushFlush, &taken);
   ForgetEndOfStream(*source);
-  // A loss that the move brought may have reached the engine before the flush, which took that end away.
-  if (core_.stream_loss == PlayerCore::StreamLoss::kPlayingOut) core_.EndStreamForEngine();
+  // The end that a move to the very end finds at once, or a loss that the move brought, may have reached the engine
+  // before the flush, which took that end away. The engine takes a second end as the first.
+  const uint64_t length = source->Path().length;
+  const bool at_end = Succeeded(result) && length != 0 && offset == length;
+  if (at_end || core_.stream_loss == PlayerCore::StreamLoss::kPlayingOut) core_.EndStreamForEngine();
   return result;
 }
 

@@ -62,6 +62,43 @@ TEST_F(Events, AStreamThatBreaksOffIsReportedLostOnceTheEngineHasPlayedWhatArriv
   EXPECT_EQ(host->Count(ZVMP_EV_PLAYER_RunStateChanged), 0u);
 }
 
+TEST_F(Events, ALossThatWasPlayedOutDoesNotStopAPlayThatTheHostStartedBeforeItWasReported) {
+  Start(kWebStream);
+  Notify(ZVMP_EV_DTV_StreamLost);
+  ASSERT_TRUE(control_log->Await(ZVMP_EV_TUNER_EndOfStream));
+  // The host's handler holds up what is posted, so that the report of the loss waits behind it.
+  platform::Event go;
+  host->SetHandler([&](const LoggedEvent& event) {
+    if (event.code == ZVMP_EV_DTV_TuneBegin) go.Wait();
+  });
+  Post(ZVMP_EV_DTV_TuneBegin);
+  engine->EmitEvent(EngineEvent::kEndOfPlay);
+  ASSERT_EQ(player->Stop(), S_OK);
+  ASSERT_EQ(player->Play(), S_OK);
+  go.Set();
+  // Twice: what the report would post comes after it.
+  Settle();
+  Settle();
+  EXPECT_EQ(engine->State(), EngineState::kPlaying);
+  EXPECT_EQ(host->Count(ZVMP_EV_DTV_StreamLost), 0u);
+}
+
+TEST_F(Events, ALossThatAClosedEngineWasPlayingOutIsNotTakenForTheEndOfTheNextMedium) {
+  Start(kWebStream);
+  Notify(ZVMP_EV_DTV_StreamLost);
+  ASSERT_TRUE(control_log->Await(ZVMP_EV_TUNER_EndOfStream));
+  player->Close();
+  // A file that is paused first opens the engine without a play from the beginning.
+  ASSERT_EQ(OpenClip(), S_OK);
+  ASSERT_EQ(player->Pause(), S_OK);
+  ASSERT_EQ(player->Resume(), S_OK);
+  host->Clear();
+  engine->EmitEvent(EngineEvent::kEndOfPlay);
+  ASSERT_TRUE(host->Await(ZVMP_EV_PLAYER_RunStateChanged));
+  Settle();
+  EXPECT_EQ(host->Count(ZVMP_EV_DTV_StreamLost), 0u);
+}
+
 TEST_F(Events, AnEnvelopeKeepsItsObjectUntilTheControlAndTheHostHaveHadIt) {
   Start(kLiveTv);
   platform::Event go;

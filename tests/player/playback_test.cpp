@@ -354,6 +354,21 @@ TEST_F(Playback, AWebStreamIsPushedAndSeeksByByteOffset) {
   EXPECT_EQ(control->buffer->Write(data, 3), S_OK);
 }
 
+TEST_F(Playback, AMoveOfAWebStreamToItsVeryEndEndsItForTheEngineAfterTheFlush) {
+  device = MakeObject<FakeDevice>();
+  Start(kWebStream);
+  Notify(ZVMP_EV_TUNER_StartOffset, 0, 300'000);
+  const auto position = As<IPlaybackPosition>();
+  // The device finds the end there at once, which the flush that follows the move would take from the engine.
+  control_log->Clear();
+  EXPECT_EQ(position->Seek(MillisecondsToTime(3000)), S_OK);
+  EXPECT_EQ(PropertyOf<uint64_t>(device, DEVPROP_ByteOffset), 300'000u);
+  EXPECT_EQ(control_log->Count(ZVMP_EV_TUNER_EndOfStream), 1u);
+  control_log->Clear();
+  EXPECT_EQ(position->Seek(MillisecondsToTime(2000)), S_OK);
+  EXPECT_EQ(control_log->Count(ZVMP_EV_TUNER_EndOfStream), 0u);
+}
+
 TEST_F(Playback, AStopCutsShortAMoveOfAWebStreamThatTheServerHoldsUp) {
   device = MakeObject<FakeDevice>();
   Start(kWebStream);

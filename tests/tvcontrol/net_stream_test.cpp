@@ -32,6 +32,15 @@ class NetStream : public ::testing::Test {
     EXPECT_TRUE(tv_.engine->Received() == body_);
   }
 
+  /// A Stop may be put off behind what the player is still doing, and a Play that came first would only resume.
+  void StopAndAwait() {
+    ASSERT_TRUE(Succeeded(tv_.player->Stop()));
+    ASSERT_TRUE(Eventually([&] {
+      int32_t state = 0;
+      return Succeeded(tv_.player->GetState(&state)) && state == kPlayerStopped;
+    }));
+  }
+
   /// Outlives the player, for the tests that set it going.
   std::optional<TestClock> clock_;
   const Bytes body_ = TestMultiplex{.streams = {0x101}}.Encode(64);
@@ -113,10 +122,10 @@ TEST_F(NetStream, CloseDoesNotWaitForATuneToASilentServer) {
 
 TEST_F(NetStream, CloseDoesNotWaitForAPlayThatRewindsToASilentServer) {
   ASSERT_NO_FATAL_FAILURE(PlayWhole(server_.Url("then-stalled.ts")));
-  ASSERT_TRUE(Succeeded(tv_.player->Stop()));
+  ASSERT_NO_FATAL_FAILURE(StopAndAwait());
   // Played again, the stream is fetched again from its start, which the server no longer answers.
   HRESULT played = S_OK;
-  std::thread play([&] { played = tv_.player->Play(); });
+  std::jthread play([&] { played = tv_.player->Play(); });
   ASSERT_TRUE(Eventually([&] { return server_.Paths().size() == 2; }));
   const auto begun = std::chrono::steady_clock::now();
   tv_.player->Close();
@@ -128,12 +137,13 @@ TEST_F(NetStream, CloseDoesNotWaitForAPlayThatRewindsToASilentServer) {
 
 TEST_F(NetStream, AStopDoesNotWaitForAPlayThatRewindsToATricklingServer) {
   ASSERT_NO_FATAL_FAILURE(PlayWhole(server_.Url("then-trickled.ts")));
-  ASSERT_TRUE(Succeeded(tv_.player->Stop()));
+  ASSERT_NO_FATAL_FAILURE(StopAndAwait());
   // Played again, the stream is fetched again from its start, whose answer the server now trickles without end.
-  std::thread play([&] { tv_.player->Play(); });
+  std::jthread play([&] { tv_.player->Play(); });
   ASSERT_TRUE(Eventually([&] { return server_.Paths().size() == 2; }));
   const auto begun = std::chrono::steady_clock::now();
-  EXPECT_EQ(tv_.player->Stop(), S_OK);
+  // S_FALSE when the Play that the Stop cut short has already ended, with the player stopped.
+  EXPECT_THAT(tv_.player->Stop(), testing::AnyOf(S_OK, S_FALSE));
   // The server goes on for a minute, and the device would have waited for its answer for 30 s.
   EXPECT_LT(std::chrono::steady_clock::now() - begun, 5s);
   play.join();
