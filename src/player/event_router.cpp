@@ -54,7 +54,7 @@ HRESULT EventRouter::Notify(uint32_t code, uintptr_t p1, uintptr_t p2) {
 
 std::optional<HRESULT> EventRouter::Serve(uint32_t code, uintptr_t p1, uintptr_t p2) {
   switch (code) {
-    case ZVMP_EV_CMD_MediaPlayerStop: return with_.transport.Stop();
+    case ZVMP_EV_CMD_MediaPlayerStop: return with_.transport.StopInTurn();
     case ZVMP_EV_CMD_MediaPlayerPlay: return with_.transport.Play();
     case ZVMP_EV_CMD_MediaPlayerPause: return with_.transport.Pause();
     case ZVMP_EV_CMD_MediaPlayerResume: return with_.transport.Resume();

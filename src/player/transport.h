@@ -23,11 +23,15 @@ class Transport {
   HRESULT Play() { return Run(ZVMP_UOP_PLAY, &Transport::OnPlay); }
   HRESULT Pause() { return Run(ZVMP_UOP_PAUSE, &Transport::OnPause); }
   HRESULT Resume() { return Run(ZVMP_UOP_RESUME, &Transport::OnResume); }
+  /// The host's Stop: it cuts short a move of the source that the operation in progress makes, before it waits for
+  /// that operation.
   HRESULT Stop() {
-    // Before the wait for the operation in progress, which may be moving the source.
     const Position::StopScope stopping(position_);
-    return Run(ZVMP_UOP_STOP, &Transport::OnStop);
+    return StopInTurn();
   }
+  /// A stop that the player posted to itself, as at the end of play, waits its turn: a Play that the host made
+  /// meanwhile moves the source as it would otherwise.
+  HRESULT StopInTurn() { return Run(ZVMP_UOP_STOP, &Transport::OnStop); }
 
  private:
   HRESULT Run(uint32_t operation, HRESULT (Transport::*action)(const OpenSource&));
