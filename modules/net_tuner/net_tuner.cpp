@@ -14,9 +14,13 @@ namespace {
 
 using enum TunerResult;
 
+// Each user has a tuner of its own, which fetches its own URL: a stream cannot be split among users as a multiplex
+// is, and a second one that only listened would play the first one's.
+constexpr uint32_t kTunerPerUser = 1;
+
 constexpr TunerDeviceRecord kDevices[] = {
-    {"HTTP", "network/http", kCapHttp | kCapNetwork},
-    {"MMS", "network/mms", kCapMms | kCapNetwork},
+    {"HTTP", "network/http", kCapHttp | kCapNetwork, nullptr, kTunerPerUser},
+    {"MMS", "network/mms", kCapMms | kCapNetwork, nullptr, kTunerPerUser},
 };
 
 constexpr uint32_t kReadIntervalMs = 1;

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <thread>
 
 #include "platform/format.h"
@@ -65,6 +66,26 @@ TEST_F(NetTuner, AStreamThatCannotSeekGoesOnWhereItWas) {
   client_.device->SetDataCallback();
   ASSERT_TRUE(client_.log->Await(ZVMP_EV_TUNER_EndOfStream));
   EXPECT_TRUE(client_.Stream() == body_);
+}
+
+// As two players of a host do: neither listens in on the other's stream, and a consumer that is full for a while
+// misses nothing of its own.
+TEST_F(NetTuner, EachUserFetchesItsOwnUrlAndLosesNoByteOfIt) {
+  const Bytes other_body = Packets({4, 5}, 3000);
+  const HttpServer other_server(other_body);
+  Client other(sources_.NewDevice(SOURCE_DELIVERY_NETWORK | SOURCE_TYPE_NETWORK));
+  std::atomic<int> offers = 0;
+  for (Client* client : {&client_, &other})
+    client->take = [&](uint32_t size) { return ++offers % 8 < 4 ? 0 : static_cast<int32_t>(size); };
+  ASSERT_EQ(Open(client_, server_.Url("live")).value, 0);
+  ASSERT_EQ(Open(other, other_server.Url("live")).value, 0);
+  EXPECT_THAT(other_server.Paths(), ElementsAre("live"));
+  for (Client* client : {&client_, &other}) {
+    client->device->SetDataCallback();
+    ASSERT_TRUE(client->log->Await(ZVMP_EV_TUNER_EndOfStream));
+  }
+  EXPECT_TRUE(client_.Stream() == body_);
+  EXPECT_TRUE(other.Stream() == other_body);
 }
 
 TEST_F(NetTuner, AStreamThatBreaksOffIsLostNotEnded) {

@@ -279,8 +279,8 @@ enum class TunerPropertyId : uint32_t {
   kAccessMode = 15,    ///< This and the next two are the library's own.
   kStandard = 16,
   kNameAndPath = 17,
-  /// Set: (value, 4). Get: `uint32_t`. While a shared tuner answers other than 0, a block that its consumer refuses
-  /// is offered again, and the tuner is not read meanwhile.
+  /// Set: (value, 4). Get: `uint32_t`. While a tuner answers other than 0, a block that its consumer refuses is
+  /// offered again, and the tuner is not read meanwhile; a tuner of one user's own that pushes gets the refusal.
   kRepeatBlocks = 19,
   kTunedPlace = 20,             ///< Get: `TunedPlace`.
   kUrlCallback = 21,            ///< Set: as `kNameCallback`, to ask for a URL.

@@ -110,6 +110,11 @@ int32_t DataFeed::Deliver(MutableByteSpan block, uint64_t number) {
   if (clients->empty()) return 0;
   if (!driver_.IsShared()) {
     const TunerClient& client = *clients->front();
+    // A block that was read has no way back to the tuner, so it waits for its user as on a shared tuner.
+    if (!pushed_) {
+      Offer(client, block, number);
+      return 1;
+    }
     return client.data.CallIf([&] { return IsDue(client, number); }, block.data(),
                               static_cast<uint32_t>(block.size()), false);
   }

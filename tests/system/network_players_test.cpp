@@ -1,0 +1,129 @@
+// Two players of a host on one network source, each with a stream of its own, as for a preview or a picture in
+// picture.
+
+#include <atomic>
+#include <cstdlib>
+
+#include <gmock/gmock.h>
+
+#include "broadcast/clip.h"
+#include "broadcast/test_picture.h"
+#include "support/event_log.h"
+#include "support/files.h"
+#include "support/http_server.h"
+#include "zvmp/modules/engine.h"
+#include "zvmp/player.h"
+#include "zvmp/player_settings.h"
+#include "zvmp/source.h"
+
+namespace zvmp::test {
+namespace {
+
+using testing::IsEmpty;
+using testing::Not;
+
+// As many pictures as a player shows of its stream before the test goes on.
+constexpr unsigned kPicturesEach = 10;
+
+ComPtr<ISourceContext> HttpContext(ISourceDeviceManager& manager) {
+  ComPtr<IEnumSourceContext> contexts;
+  EXPECT_EQ(manager.EnumSourceContexts(SOURCE_TYPE_NETWORK | SOURCE_DELIVERY_NETWORK, contexts.Put()), S_OK);
+  for (ComPtr<ISourceContext> context; contexts && contexts->Next(1, context.Put(), nullptr) == S_OK;) {
+    char16_t standard[16] = {};
+    uint32_t length = std::size(standard);
+    if (Succeeded(context->GetStandard(standard, &length)) && std::u16string_view(standard) == u"HTTP")
+      return context;
+  }
+  return {};
+}
+
+/// A player that counts its pictures by the clip that they show.
+class UrlPlayer {
+ public:
+  UrlPlayer(ISourceContext* context, const std::u16string& url) {
+    EXPECT_EQ(CoCreateZVMediaPlayer(IID_IMediaPlayerControl, player_.PutVoid()), S_OK);
+    events_->SetHandler([&](const LoggedEvent& event) {
+      if (event.code != ZVMP_EV_PLAYER_RawFrame) return;
+      const auto& frame = *FromParam<const EngineRawFrame>(event.p1 - offsetof(EngineRawFrame, planes));
+      const unsigned clip =
+          broadcast::ReadPictureMark(frame.planes[0], frame.strides[0], frame.width, frame.height).clip_id;
+      ++(clip < kClips ? pictures_[clip] : pictures_[0]);
+    });
+    events_->KeepNone(ZVMP_EV_PLAYER_RawFrame);
+    EXPECT_EQ(player_->Open(context, nullptr, url.c_str(), 0, events_.Get()), S_OK);
+    player_.As<IPlayerSettings>()->SetSettingValue(ZVMP_PROP_RAW_FRAME_MODE, kRawFramesPlanar);
+  }
+  UrlPlayer(const UrlPlayer&) = delete;
+  UrlPlayer& operator=(const UrlPlayer&) = delete;
+  ~UrlPlayer() { player_->Close(); }
+
+  IMediaPlayerControl* operator->() const { return player_.Get(); }
+
+  HRESULT Connected() {
+    const auto connected = events_->Await(ZVMP_EV_DTV_ConnectResult);
+    return connected ? ResultFromParam(connected->p1) : E_UNEXPECTED;
+  }
+
+  /// Connected and tuned, then played up to so many more pictures of `clip`.
+  [[nodiscard]] bool Plays(unsigned clip) {
+    return Connected() == S_OK && events_->Await(ZVMP_EV_DTV_TuneDone, 0) && player_->Play() == S_OK &&
+           PlaysOn(clip);
+  }
+
+  [[nodiscard]] bool PlaysOn(unsigned clip) {
+    const unsigned until = pictures_[clip] + kPicturesEach;
+    return Eventually([&] { return pictures_[clip] >= until; });
+  }
+
+  uint32_t DurationMs() const {
+    SYSTEMTIME duration = {};
+    EXPECT_EQ(player_.As<IPlaybackPosition>()->GetDuration(&duration), S_OK);
+    return ((duration.hour * 60u + duration.minute) * 60u + duration.second) * 1000u + duration.milliseconds;
+  }
+
+  /// How many pictures it showed of each clip.
+  std::vector<unsigned> Pictures() const { return {pictures_.begin(), pictures_.end()}; }
+
+ private:
+  static constexpr unsigned kClips = 3;  ///< The first counts those of any other.
+
+  ComPtr<EventLog> events_ = MakeObject<EventLog>();
+  std::array<std::atomic<unsigned>, kClips> pictures_ = {};
+  ComPtr<IMediaPlayerControl> player_;
+};
+
+TEST(NetworkPlayers, EachPlaysItsOwnStreamAndStopsWithoutTheOther) {
+  unsetenv("http_proxy");
+  const TempFolder folder;
+  // The first is long enough to play on through all that the second does.
+  broadcast::WriteClip({.id = 1, .length = std::chrono::seconds(30)}, folder / "first.mkv", {.format = "matroska"});
+  broadcast::WriteClip({.id = 2, .length = std::chrono::seconds(4)}, folder / "second.mp4");
+  const HttpServer first_server(ReadFile(folder / "first.mkv"));
+  const HttpServer second_server(ReadFile(folder / "second.mp4"));
+
+  ComPtr<ISourceDeviceManager> manager;
+  ASSERT_EQ(CoCreateZVSourceDeviceManager(IID_ISourceDeviceManager, manager.PutVoid(), u""), S_OK);
+  ASSERT_EQ(manager->Start(0), S_OK);
+  const ComPtr<ISourceContext> context = HttpContext(*manager);
+  ASSERT_TRUE(context);
+  {
+    UrlPlayer first(context.Get(), first_server.Url("file.mkv"));
+    ASSERT_TRUE(first.Plays(1));
+
+    {
+      UrlPlayer second(context.Get(), second_server.Url("file.mp4"));
+      ASSERT_TRUE(second.Plays(2));
+      EXPECT_THAT(second_server.Paths(), Not(IsEmpty()));
+      EXPECT_NEAR(second.DurationMs(), 4000, 500);
+      EXPECT_TRUE(Succeeded(second->Stop()));
+      EXPECT_EQ(second->Close(), S_OK);
+      EXPECT_EQ(second.Pictures()[1], 0u) << "the first's stream";
+    }
+    EXPECT_TRUE(first.PlaysOn(1));
+    EXPECT_EQ(first.Pictures()[2], 0u) << "the second's stream";
+  }
+  manager->Stop();
+}
+
+}  // namespace
+}  // namespace zvmp::test
