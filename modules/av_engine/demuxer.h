@@ -38,6 +38,8 @@ class Demuxer {
   /// 0 when unknown.
   MediaTime Duration() const { return MediaTime(std::max<int64_t>(format_->duration, 0)); }
   std::span<AVStream* const> Streams() const { return {format_->streams, format_->nb_streams}; }
+  /// The services of a multiplex, in the order that it lists them; none for other formats.
+  std::span<AVProgram* const> Programs() const { return {format_->programs, format_->nb_programs}; }
   const AVDictionary* Tags() const { return format_->metadata; }
 
  private:

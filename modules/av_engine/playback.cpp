@@ -50,8 +50,9 @@ Playback::Playback(Session& session, std::unique_ptr<Demuxer> demuxer, Kind kind
   if (kind_ == kBroadcast) {
     service_ = session_.player.CurrentService();
     timeline_ = Timeline(session_.transport.Position());
-  } else if (const auto start = demuxer_->Start()) {
-    timeline_ = Timeline({}, -*start);
+  } else {
+    program_ = FirstProgramWithMedia();
+    if (const auto start = demuxer_->Start()) timeline_ = Timeline({}, -*start);
   }
   Select();
   // The first picture of a broadcast is decoded as soon as its packet has ended.
@@ -74,6 +75,35 @@ void Playback::Select() {
     Choose(video_, pid(Listed(service_->video_pids), 0));
     Choose(audio_, pid(Listed(service_->audio_pids), audio_index));
   }
+}
+
+// A multiplex is played as a receiver would select it: as its first service of which the probe found pictures or
+// sound. The others' streams, and those that its tables name but that never come, are left out.
+const AVProgram* Playback::FirstProgramWithMedia() const {
+  const auto streams = demuxer_->Streams();
+  const auto carries_media = [](const AVStream& stream) {
+    const AVCodecParameters& format = *stream.codecpar;
+    const auto kind = KindOf(stream);
+    const bool found = (kind == EngineStreamKind::kVideo && format.width > 0 && format.height > 0) ||
+                       (kind == EngineStreamKind::kAudio && format.sample_rate > 0);
+    return found && avcodec_find_decoder(format.codec_id) != nullptr;
+  };
+  for (const AVProgram* program : demuxer_->Programs()) {
+    for (const unsigned index : std::span(program->stream_index, program->nb_stream_indexes)) {
+      if (index < streams.size() && carries_media(*streams[index])) return program;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<const AVStream*> Playback::Playable() const {
+  const auto streams = demuxer_->Streams();
+  if (program_ == nullptr) return {streams.begin(), streams.end()};
+  std::vector<const AVStream*> played;
+  for (const unsigned index : std::span(program_->stream_index, program_->nb_stream_indexes)) {
+    if (index < streams.size()) played.push_back(streams[index]);
+  }
+  return played;
 }
 
 // What was read before the player was asked belongs to the service that it answers with.
@@ -101,7 +131,7 @@ void Playback::Choose(Track& track, std::optional<int> id) {
 // Of those that can be decoded, for the first; otherwise as the player counts them.
 std::optional<int> Playback::NthStream(EngineStreamKind kind, uint32_t index) const {
   const bool any = index == 0;
-  for (const AVStream* stream : demuxer_->Streams()) {
+  for (const AVStream* stream : Playable()) {
     if (KindOf(*stream) != kind || (any && avcodec_find_decoder(stream->codecpar->codec_id) == nullptr)) continue;
     if (index-- == 0) return stream->index;
   }
@@ -119,7 +149,7 @@ std::vector<EngineStream> Playback::ListStreams() const {
     list.push_back(entry);
   };
   if (!service_) {
-    for (const AVStream* stream : demuxer_->Streams()) {
+    for (const AVStream* stream : Playable()) {
       if (KindOf(*stream)) add(Describe(*stream, demuxer_->Duration()), stream->id);
     }
     return list;

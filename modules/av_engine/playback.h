@@ -60,6 +60,8 @@ class Playback {
   static constexpr int kNoStream = -1;
 
   void Select();
+  const AVProgram* FirstProgramWithMedia() const;
+  std::vector<const AVStream*> Playable() const;
   bool ServiceChanged();
   void Choose(Track& track, std::optional<int> id);
   std::optional<int> NthStream(EngineStreamKind kind, uint32_t index) const;
@@ -89,6 +91,8 @@ class Playback {
   const Kind kind_;
   const Owned<AVPacket> packet_ = Own(av_packet_alloc());
   std::optional<EngineServiceRecord> service_;
+  /// Of a multiplex that is played as media: the service that is played. Null for all streams.
+  const AVProgram* program_ = nullptr;
   platform::Deadline service_check_{0ms};
   uint64_t before_change_ = 0;  // Of the input, all that was read while the service was known to be the same.
   bool service_changed_ = false;

@@ -354,6 +354,28 @@ TEST_F(AvEngine, PullsANetworkStreamAndEndsOneThatIsNoMedia) {
   }
 }
 
+// As a receiver would select it: the first service whose pictures or sound are there, and only its streams.
+TEST_F(AvEngine, PlaysAMultiplexAsItsFirstServiceThatCarriesPicturesOrSound) {
+  const Bytes whole = Multiplex();
+  Bytes multiplex;  // Station 1 is announced, but its streams are missing.
+  for (size_t at = 0; at < whole.size(); at += broadcast::kPacketSize) {
+    const unsigned pid = (whole[at + 1] & 0x1F) << 8 | whole[at + 2];
+    if (pid < 0x101 || pid > 0x103) Append(multiplex, ByteSpan(whole).subspan(at, broadcast::kPacketSize));
+  }
+  EngineHost host(kFast);
+  ASSERT_EQ(host.Open(u"", EngineDelivery::kNetwork), ZVMP_OK);
+  ASSERT_EQ(ENTRY(ZV_Player_Play)(host), ZVMP_OK);
+  host.Supply(multiplex, true);
+  ASSERT_TRUE(host.AwaitEnd());
+  const Reports reports = host.Reported();
+  EXPECT_THAT(reports.pictures, ElementsAreArray(Marks(2, 0, 200)));
+  EXPECT_EQ(reports.sounds, 375u);
+  const auto streams = host.Streams();
+  ASSERT_EQ(streams.size(), 2u);
+  EXPECT_THAT(streams[0].parameters, ElementsAre(0, 0, 320, 180, 2500));
+  EXPECT_EQ(streams[1].kind, EngineStreamKind::kAudio);
+}
+
 TEST_F(AvEngine, MovesAPushedSourceToTheIndexAndToASeek) {
   const Bytes file =
       ReadFile(File({.length = 12s, .video = broadcast::VideoCodec::kMpeg2, .width = 640, .height = 360}));

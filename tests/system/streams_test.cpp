@@ -127,6 +127,23 @@ TEST(Open, PlaysAllOfAStreamWhateverItsName) {
   }
 }
 
+// Only Rai 1 of its eight services has its streams in the capture.
+TEST(Open, PlaysAWholeMultiplexFromAServerAsFromTheFile) {
+  unsetenv("http_proxy");
+  const std::string file = CapturePath("dvbt-italy.ts");
+  const Outcome local = RunZvtv({"open", file});
+  ASSERT_EQ(local.status, 0) << local.err;
+  const std::string pictures = local.out.substr(0, local.out.find(" and "));
+  EXPECT_THAT(pictures, testing::MatchesRegex("Decoded [1-9][0-9]* video frames of 720x576"));
+  const HttpServer server(ReadFile(file));
+  // Pulled, and pushed with its length.
+  for (const char* name : {"live.ts", "file.ts"}) {
+    const Outcome played = RunZvtv({"open", ToUtf8(server.Url(name))});
+    EXPECT_EQ(played.status, 0) << name << ": " << played.err;
+    EXPECT_THAT(played.out, testing::MatchesRegex(pictures + " and [1-9][0-9]* audio frames\n")) << name;
+  }
+}
+
 /// Puts a box of `size` bytes that a reader skips before the index at the end of an MP4 file.
 Bytes PadBeforeIndex(const Bytes& mp4, uint32_t size) {
   for (size_t at = 0; at + 8 <= mp4.size();) {
