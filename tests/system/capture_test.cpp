@@ -404,6 +404,13 @@ TEST(Capture, AFolderThatTakesNoFileIsNamedBeforeTheScan) {
     EXPECT_EQ(play.err, "zvtv: cannot write into " + out.Path().string() + ": Permission denied\n") << option;
   }
   chmod(out.Path().c_str(), 0755);
+  // Root may write into them, yet no file can be made there.
+  for (const std::string folder : {"/proc", "/sys"}) {
+    const Outcome play = RunZvtv({"play", "dvb-t", "--record", "--seconds", "1", "--out", folder});
+    EXPECT_EQ(play.status, 1) << folder;
+    EXPECT_EQ(play.out, "") << folder;
+    EXPECT_THAT(play.err, MatchesRegex("zvtv: cannot (write into|make a file in) " + folder + ": [^\n]+\n"));
+  }
 }
 
 TEST(Capture, ASnapshotOfAFileOfOnePictureTakesThatPicture) {

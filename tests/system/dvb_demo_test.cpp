@@ -86,6 +86,11 @@ TEST(DvbDemo, PlayDecodesTelevisionAndRadio) {
   EXPECT_EQ(radio.status, 0) << radio.err;
   EXPECT_THAT(radio.out,
               MatchesRegex("Playing Zelvan Radio\nDecoded 0 video frames and [1-9][0-9]* audio frames\n"));
+  // Of which there is no picture to wait for.
+  const Outcome snapshot = RunZvtv({"play", "dvb-t", "--service", "105", "--snapshot"});
+  EXPECT_EQ(snapshot.status, 1);
+  EXPECT_THAT(snapshot.err,
+              testing::EndsWith("zvtv: there is no picture to take a snapshot of: the stream has sound alone\n"));
 }
 
 TEST(DvbDemo, PlayDecodesAnOffAirCaptureToo) {
@@ -116,6 +121,12 @@ TEST(Zvtv, FailsWithOneLineAndAStatus) {
       {{"play", "dvb-t", "--json"}, 2, "play takes no --json"},
       {{"play", "dvb-t", "--seconds"}, 2, "--seconds needs a value"},
       {{"play", "dvb-t", "--service", "-1"}, 2, "--service takes a whole number from 0 to 4294967295, not '-1'"},
+      {{"play", "dvb-t", "--service", "0"}, 2, "--service counts the services from 1, not from 0"},
+      {{"scan", "isdb-t", "--country", "999"},
+       2,
+       "no country of ISDB-T has the calling code 999; those that do are "
+       "51 Peru, 54 Argentina, 55 Brazil"},
+      {{"play", "1seg", "--country", "0"}, 2, "no country of ISDB-T has the calling code 0"},
       {{"scan", "dvb-t", "--country", "44"}, 2, "dvb-t takes no --country: only isdb-t and 1seg do"},
       {{"play", "isdb-t", "--pause", "1"}, 2, "no time-shift buffer for isdb-t, only for dvb-t, cttb"},
       {{"play", "dvb-h", "--snapshot"}, 2, "--snapshot needs pictures, and our engine decodes none of dvb-h"},

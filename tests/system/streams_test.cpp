@@ -7,6 +7,7 @@
 #include "broadcast/demo/stations.h"
 #include "platform/text.h"
 #include "support/captures.h"
+#include "support/event_log.h"
 #include "support/http_server.h"
 #include "system/zvtv.h"
 
@@ -110,6 +111,50 @@ TEST(Open, SaysWhySomethingDoesNotOpen) {
     EXPECT_EQ(open.status, 1) << media;
     EXPECT_THAT(open.err, testing::MatchesRegex("zvtv: cannot (open|read) " + media + ": " + why + "\n"));
   }
+}
+
+TEST(Open, NoLineNorFileNameHoldsTheUrlsPasswordOrQuery) {
+  unsetenv("http_proxy");
+  const TempFolder folder, out;
+  broadcast::WriteClip({}, folder / "clip.mp4");
+  const HttpServer server(ReadFile(folder / "clip.mp4"));
+  const auto with_secrets = [&](const std::string& path) {
+    std::string url = ToUtf8(server.Url(path + "?token=s3cret#s3cret"));
+    return url.insert(url.find("://") + 3, "user:s3cret@");
+  };
+  const Outcome played =
+      RunZvtv({"open", with_secrets("file.mp4"), "--snapshot", "--seconds", "1", "--out", out.Path()});
+  EXPECT_EQ(played.status, 0) << played.err;
+  EXPECT_THAT(out.Files(), testing::ElementsAre(testing::MatchesRegex("file_mp4_[0-9_]+\\.bmp")));
+  const Outcome missing = RunZvtv({"open", with_secrets("missing.mp4")});
+  EXPECT_EQ(missing.err, "zvtv: cannot open " + ToUtf8(server.Url("missing.mp4")) +
+                             ": the server refuses it, answers an error, or sends no stream\n");
+  for (const Outcome& outcome : {played, missing})
+    EXPECT_THAT(outcome.out + outcome.err, testing::Not(testing::HasSubstr("s3cret")));
+}
+
+TEST(Open, SaysThatAStreamEndedBeforeItsFirstPicture) {
+  unsetenv("http_proxy");
+  const TempFolder folder;
+  broadcast::WriteClip({}, folder / "clip.mp4");
+  // Without a length the engine cannot be moved to the index at the end.
+  const HttpServer server(ReadFile(folder / "clip.mp4"));
+  const Outcome open = RunZvtv({"open", ToUtf8(server.Url("live.mp4"))});
+  EXPECT_EQ(open.status, 1);
+  EXPECT_THAT(open.err, testing::MatchesRegex(
+                            "zvtv: the stream ended before (a picture or a sound was decoded|any data reached the "
+                            "engine)\n"));
+}
+
+TEST(Open, ShowsWhatItWaitsForWhileAServerTrickles) {
+  unsetenv("http_proxy");
+  const HttpServer server(Bytes{});
+  const std::string url = ToUtf8(server.Url("trickled.ts"));
+  Zvtv zvtv({"open", url});
+  const std::string waiting = "Opening " + url + ": waiting for the source to answer, at most 30 s\n";
+  EXPECT_TRUE(Eventually([&] { return zvtv.ErrorsSoFar().starts_with(waiting); })) << zvtv.ErrorsSoFar();
+  zvtv.Interrupt();
+  EXPECT_EQ(zvtv.Finish().status, 130);
 }
 
 TEST(Open, PlaysAllOfAStreamWhateverItsName) {

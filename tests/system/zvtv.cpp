@@ -70,6 +70,8 @@ Zvtv::~Zvtv() {
 
 std::string Zvtv::OutputSoFar() const { return std::string(AsText(ReadFile(folder_ / "out"))); }
 
+std::string Zvtv::ErrorsSoFar() const { return std::string(AsText(ReadFile(folder_ / "err"))); }
+
 void Zvtv::Interrupt() {
   if (process_ != 0) kill(process_, SIGINT);
 }
@@ -77,9 +79,8 @@ void Zvtv::Interrupt() {
 Outcome Zvtv::Finish() {
   int status = 0;
   waitpid(std::exchange(process_, 0), &status, 0);
-  Outcome outcome = {.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-                     .out = OutputSoFar(),
-                     .err = std::string(AsText(ReadFile(folder_ / "err")))};
+  Outcome outcome = {
+      .status = WIFEXITED(status) ? WEXITSTATUS(status) : -1, .out = OutputSoFar(), .err = ErrorsSoFar()};
   for (const auto& entry : std::filesystem::directory_iterator(folder_ / "tmp"))
     outcome.litter.push_back(entry.path());
   return outcome;

@@ -44,6 +44,7 @@ class Zvtv {
   ~Zvtv();
 
   std::string OutputSoFar() const;
+  std::string ErrorsSoFar() const;
   void Interrupt();
   Outcome Finish();
 

@@ -85,7 +85,19 @@ void TakeSnapshot(Player& player, const fs::path& folder) {
     player.Get()->GetUOPs(&operations, nullptr);
     return (operations & ZVMP_UOP_SNAPSHOT) != 0;
   };
-  if (!events.WaitUntil(kPatience, allowed)) throw Failure("there is no picture to take a snapshot of");
+  // The stream lists tell a service of sound alone by a size of none, and no list of pictures.
+  const auto sound_alone = [&] {
+    return events.Count(ZVMP_EV_PLAYER_VideoSizeChanged) > 0 && events.P1(ZVMP_EV_PLAYER_VideoSizeChanged) == 0 &&
+           events.P2(ZVMP_EV_PLAYER_VideoSizeChanged) == 0 && events.Count(ZVMP_EV_PLAYER_VideoStreams) == 0;
+  };
+  const auto why_not = [&]() -> std::string {
+    if (const std::string ending = player.Ending(); !ending.empty()) return ending;
+    return sound_alone() ? "the stream has sound alone" : "";
+  };
+  if (!events.WaitUntil(kPatience, [&] { return allowed() || !why_not().empty(); }) || !allowed()) {
+    const std::string why = why_not();
+    throw Failure("there is no picture to take a snapshot of" + (why.empty() ? "" : ": " + why));
+  }
   events.Handle(ZVMP_EV_SNAPSHOT_Finished, FilePrinter("Snapshot"));
   events.KeepName(ZVMP_EV_SNAPSHOT_Started);
   const uint64_t started = events.Count(ZVMP_EV_SNAPSHOT_Started);

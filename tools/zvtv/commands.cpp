@@ -33,6 +33,19 @@ ComPtr<ITVService> ChooseService(const Receiver& receiver, std::optional<uint32_
   throw Failure("there is no service " + std::to_string(wanted.value_or(1)));
 }
 
+// How zvtv names what it opens: a URL without the user and password of its authority, and without its query and
+// fragment, where a signed URL carries its secret.
+std::string Shown(const std::string& media) {
+  const size_t scheme = media.find("://");
+  if (scheme == std::string::npos) return media;
+  const size_t host = scheme + 3;
+  const size_t path = std::min(media.find_first_of("/?#", host), media.size());
+  std::string_view authority = std::string_view(media).substr(host, path - host);
+  if (const size_t at = authority.rfind('@'); at != authority.npos) authority.remove_prefix(at + 1);
+  const size_t query = media.find_first_of("?#", path);
+  return media.substr(0, host) + std::string(authority) + media.substr(path, query - path);
+}
+
 bool UsesOut(const Options& options) { return options.record || options.snapshot; }
 
 // What the source's `ZVMP_EV_DTV_ConnectResult` means when it is not S_OK, by the kind of what zvtv opens.
@@ -59,8 +72,9 @@ std::string OpenFailure(Media media, HRESULT result) {
   return code;
 }
 
-// The library draws nothing. A host that does so itself asks for raw frames; this one only counts them.
-void PlayAndCount(Player& player, const Options& options, bool decoded) {
+// The library draws nothing. A host that does so itself asks for raw frames; this one only counts them. `subject`
+// names what plays in the line that shows a long wait.
+void PlayAndCount(Player& player, const Options& options, bool decoded, const std::string& subject) {
   EventWatch& events = player.Events();
   const uint32_t on = 1;
   Check(Require<IPlayerSettings>(player.Get())->SetSettingValue(ZVMP_PROP_RAW_FRAME_MODE, kRawFramesPlanar),
@@ -78,9 +92,16 @@ void PlayAndCount(Player& player, const Options& options, bool decoded) {
   const auto started = [&] {
     return decoded ? pictures() + sounds() > 0 : events.Count(ZVMP_EV_PLAYER_FirstData) > 0;
   };
-  if (!events.WaitUntil(kStartTime, started)) {
-    throw Failure(events.Count(ZVMP_EV_PLAYER_FirstData) > 0 ? "neither picture nor sound was decoded"
-                                                             : "no data reached the engine");
+  const auto started_or_ended = [&] { return started() || !player.Ending().empty(); };
+  if (!events.WaitUntilShown(kStartTime, started_or_ended, subject,
+                             decoded ? "a picture or a sound" : "data to reach the engine") ||
+      !started()) {
+    const bool data = events.Count(ZVMP_EV_PLAYER_FirstData) > 0;
+    if (const std::string ending = player.Ending(); !ending.empty()) {
+      throw Failure(ending + " before " +
+                    (data ? "a picture or a sound was decoded" : "any data reached the engine"));
+    }
+    throw Failure(data ? "neither picture nor sound was decoded" : "no data reached the engine");
   }
   if (options.snapshot) TakeSnapshot(player, options.out);
   if (options.record) Record(player, options);
@@ -166,8 +187,9 @@ void Play(const Options& options) {
   receiver.Scan();
   const ComPtr<ITVService> service = ChooseService(receiver, options.service);
   receiver.Select(service.Get());
-  std::printf("Playing %s\n", Printable(ReadService(service).name).c_str());
-  PlayAndCount(receiver.GetPlayer(), options, options.standard->decoded);
+  const std::string name = Printable(ReadService(service).name);
+  std::printf("Playing %s\n", name.c_str());
+  PlayAndCount(receiver.GetPlayer(), options, options.standard->decoded, "Playing " + name);
 }
 
 void Open(const Options& options) {
@@ -176,17 +198,19 @@ void Open(const Options& options) {
   const Media media = MediaOf(options.media);
   const auto context =
       media == Media::kUrl ? NetworkContext(sources, options.media) : FileContext(sources, options.media, media);
+  const std::string shown = Shown(options.media);
   Player player;
-  const HRESULT connected = player.Open(context.Get(), std::filesystem::path(options.media).u16string().c_str());
-  if (connected != S_OK) throw Failure("cannot open " + options.media + ": " + OpenFailure(media, connected));
+  const HRESULT connected =
+      player.Open(context.Get(), std::filesystem::path(options.media).u16string().c_str(), "Opening " + shown);
+  if (connected != S_OK) throw Failure("cannot open " + shown + ": " + OpenFailure(media, connected));
   EventWatch& events = player.Events();
 
   ComPtr<ISourceDevice> tuner;
   if (Succeeded(player.Control()->GetSourceDevice(tuner.Put())) &&
       (!events.WaitFor(ZVMP_EV_DTV_TuneDone, kStartTime) || events.P1(ZVMP_EV_DTV_TuneDone) != 0)) {
-    throw Failure("cannot start " + options.media);
+    throw Failure("cannot start " + shown);
   }
-  PlayAndCount(player, options, true);
+  PlayAndCount(player, options, true, "Playing " + shown);
 }
 
 void Air(const Options& options) {

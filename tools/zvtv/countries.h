@@ -4,10 +4,25 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace zvtv {
 
 inline constexpr uint32_t kJapan = 81;
+
+struct Country {
+  uint32_t calling_code;
+  std::string_view name;
+};
+
+/// Those that broadcast ISDB-T, by their calling codes.
+inline constexpr Country kIsdbtCountries[] = {
+    {51, "Peru"},        {54, "Argentina"},    {55, "Brazil"},    {56, "Chile"},      {58, "Venezuela"},
+    {63, "Philippines"}, {kJapan, "Japan"},    {94, "Sri Lanka"}, {244, "Angola"},    {267, "Botswana"},
+    {502, "Guatemala"},  {503, "El Salvador"}, {504, "Honduras"}, {505, "Nicaragua"}, {506, "Costa Rica"},
+    {591, "Bolivia"},    {593, "Ecuador"},     {595, "Paraguay"}, {598, "Uruguay"},   {960, "Maldives"},
+};
+
 /// The one region of the table that zvtv writes.
 inline constexpr uint32_t kWholeCountry = 1;
 

@@ -1,7 +1,10 @@
 #include "event_watch.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 
 namespace zvtv {
 namespace {
@@ -12,6 +15,25 @@ constexpr std::chrono::milliseconds kLookInterval{20};
 std::atomic<bool> interrupted = false;
 
 }  // namespace
+
+void WaitProgress::Tick(const std::string& so_far) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_ < kInterval) return;
+  last_ = now;
+  Line(so_far + ", after " + std::to_string(Waited().count()) + " s", false);
+}
+
+std::chrono::seconds WaitProgress::Waited() const {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start_);
+}
+
+void WaitProgress::Line(const std::string& text, bool lasting) const {
+  if (!shown_) return;
+  const bool terminal = isatty(STDERR_FILENO);
+  // On a terminal the running line is written over, and the others end it.
+  std::fprintf(stderr, "%s%s: %s%s", terminal ? "\r\033[K" : "", subject_.c_str(), text.c_str(),
+               terminal && !lasting ? "" : "\n");
+}
 
 void CatchInterrupts() {
   for (const int signal : {SIGINT, SIGTERM, SIGPIPE}) std::signal(signal, [](int) { interrupted = true; });
@@ -58,6 +80,23 @@ bool EventWatch::WaitUntil(Duration timeout, const std::function<bool()>& done) 
     arrived_.wait_for(lock, kLookInterval);
   }
   throw Interrupted();
+}
+
+bool EventWatch::WaitUntilShown(Duration timeout, const std::function<bool()>& done, const std::string& subject,
+                                const std::string& awaited) {
+  if (subject.empty()) return WaitUntil(timeout, done);
+  WaitProgress progress(true, subject);
+  const Duration quiet = std::min<Duration>(timeout, WaitProgress::kInterval);
+  if (WaitUntil(quiet, done)) return true;
+  if (timeout <= quiet) return false;
+  const auto most = std::chrono::duration_cast<std::chrono::seconds>(timeout).count();
+  progress.Begin("for " + awaited + ", at most " + std::to_string(most) + " s");
+  const bool came = WaitUntil(timeout - quiet, [&] {
+    progress.Tick("nothing yet");
+    return done();
+  });
+  progress.End((came ? "came after " : "nothing came in ") + std::to_string(progress.Waited().count()) + " s");
+  return came;
 }
 
 }  // namespace zvtv

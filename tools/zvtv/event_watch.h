@@ -21,6 +21,30 @@ struct Interrupted : Failure {
 /// Makes SIGINT, SIGTERM and SIGPIPE end the present or the next wait.
 void CatchInterrupts();
 
+/// On standard error, while zvtv waits: what it waits for, how long it has waited every few seconds (on a terminal
+/// in one running line), and how the wait ended. Each line begins with what the wait is about.
+class WaitProgress {
+ public:
+  static constexpr std::chrono::seconds kInterval{2};
+
+  WaitProgress(bool shown, std::string subject) : shown_(shown), subject_(std::move(subject)) {}
+
+  void Begin(const std::string& waits_for) { Line("waiting " + waits_for, true); }
+  /// Called as often as it likes; `so_far` says what has come.
+  void Tick(const std::string& so_far);
+  void End(const std::string& how) { Line(how, true); }
+  /// Since it was made.
+  std::chrono::seconds Waited() const;
+
+ private:
+  void Line(const std::string& text, bool lasting) const;
+
+  const bool shown_;
+  const std::string subject_;
+  const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point last_ = start_;
+};
+
 /// The host's sink. Events arrive on the library's threads, several at once, so it only notes them, and the main
 /// thread waits for what it expects.
 class EventWatch final : public ComObject<IEventSink> {
@@ -51,6 +75,10 @@ class EventWatch final : public ComObject<IEventSink> {
   bool WaitFor(uint32_t code, Duration timeout, uint64_t seen = 0) {
     return WaitUntil(timeout, [&] { return Count(code) > seen; });
   }
+  /// As `WaitUntil`, and a wait that lasts beyond `WaitProgress::kInterval` is shown as `subject`, waiting for
+  /// `awaited`; none is shown without a subject.
+  bool WaitUntilShown(Duration timeout, const std::function<bool()>& done, const std::string& subject,
+                      const std::string& awaited);
   void Sleep(Duration time) {
     WaitUntil(time, [] { return false; });
   }

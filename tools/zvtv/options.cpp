@@ -31,6 +31,15 @@ const auto& Find(const Table& table, const std::string& name, const std::string&
   return *row;
 }
 
+void CheckIsdbtCountry(uint32_t code) {
+  if (std::ranges::find(kIsdbtCountries, code, &Country::calling_code) != std::end(kIsdbtCountries)) return;
+  std::string known;
+  for (const auto& [calling_code, name] : kIsdbtCountries)
+    known += (known.empty() ? "" : ", ") + std::to_string(calling_code) + " " + std::string(name);
+  throw UsageError("no country of ISDB-T has the calling code " + std::to_string(code) + "; those that do are " +
+                   known);
+}
+
 // Each of these takes a command's operands, and answers how many it has room for.
 size_t TakeNothing(Options&, const Words&) { return 0; }
 
@@ -83,7 +92,11 @@ constexpr Flag kFlags[] = {
     {"--country", "N", "scan guide play", "the calling code of an ISDB-T country; by default 81, Japan",
      [](Options& options, const std::string& value) { options.country = NumberOf(value); }},
     {"--service", "N", "play", "the service with that id, else the Nth of the list; by default the first",
-     [](Options& options, const std::string& value) { options.service = NumberOf(value); }},
+     [](Options& options, const std::string& value) {
+       options.service = NumberOf(value);
+       // As the list counts from 1, a service whose id is 0 is chosen by its place in it.
+       if (options.service == 0u) throw UsageError("--service counts the services from 1, not from 0");
+     }},
     {"--seconds", "S", "play open", "for how long; by default 3",
      [](Options& options, const std::string& value) { options.seconds = NumberOf(value); }},
     {"--out", "DIR", "play open", "where recordings and snapshots go; by default the current folder",
@@ -131,9 +144,11 @@ void PrintHelp(const Options&) {
       "plays no capture, of another standard than dvb-t, whose programs the library does not report complete\n"
       "as a rule, is left once no more have come for that long. Of cttb and 1seg the library keeps only the\n"
       "present and following programs, which come round every few seconds, so guide waits for those alone;\n"
-      "of t-dmb it keeps none. What it waits for, and how many programs it has, go to standard error.\n",
+      "of t-dmb it keeps none. What it waits for, and how many programs it has, go to standard error.\n"
+      "open and play say there too what they wait for, once they have waited %d s.\n",
       std::chrono::duration<double>(kGuideQuietTime).count(),
-      static_cast<int>(std::chrono::duration_cast<std::chrono::minutes>(kLongestGuideWait).count()));
+      static_cast<int>(std::chrono::duration_cast<std::chrono::minutes>(kLongestGuideWait).count()),
+      static_cast<int>(WaitProgress::kInterval.count()));
 }
 
 }  // namespace
@@ -170,6 +185,7 @@ Options ParseOptions(const Words& arguments) {
   if (options.country && !options.standard->by_country)
     throw UsageError(std::string(options.standard->name) + " takes no --country: only " +
                      StandardsWith(&Standard::by_country) + " do");
+  if (options.country) CheckIsdbtCountry(*options.country);
   // Both need the engine's pictures.
   if ((options.snapshot || options.mp4) && options.standard && !options.standard->decoded) {
     throw UsageError(std::string(options.snapshot ? "--snapshot" : "--mp4") + " needs pictures, and our engine " +

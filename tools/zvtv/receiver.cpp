@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 
 namespace zvtv {
@@ -67,40 +68,6 @@ class CaptureRound {
   std::optional<uint64_t> start_;
 };
 
-// On standard error, while `zvtv guide` waits for the programs of one multiplex: what it waits for, how many
-// programs the guide holds every few seconds (on a terminal in one running line), and why it stopped.
-class GuideProgress {
- public:
-  GuideProgress(bool shown, std::string multiplex) : shown_(shown), multiplex_(std::move(multiplex)) {}
-
-  void Begin(const std::string& waits_for) { Line("waiting " + waits_for, true); }
-  /// Called as often as it likes.
-  void Tick(int32_t programs) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last_ < kInterval) return;
-    last_ = now;
-    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(now - start_).count();
-    Line(std::to_string(programs) + " so far, after " + std::to_string(waited) + " s", false);
-  }
-  void End(int32_t programs, const std::string& why) { Line(std::to_string(programs) + " programs, " + why, true); }
-
- private:
-  static constexpr std::chrono::seconds kInterval{2};
-
-  void Line(const std::string& text, bool lasting) {
-    if (!shown_) return;
-    const bool terminal = isatty(STDERR_FILENO);
-    // On a terminal the running line is written over, and the others end it.
-    std::fprintf(stderr, "%sPrograms %s: %s%s", terminal ? "\r\033[K" : "", multiplex_.c_str(), text.c_str(),
-                 terminal && !lasting ? "" : "\n");
-  }
-
-  const bool shown_;
-  const std::string multiplex_;
-  const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-  std::chrono::steady_clock::time_point last_ = start_;
-};
-
 // "at 474.000 MHz" for "DVB-T://474000KHz/8000KHz/", "on channel 14" for "ATSC://CH14/", else "of" the locator.
 std::string MultiplexName(const std::string& locator) {
   const auto number_between = [&](std::string_view before, std::string_view after) -> std::optional<uint32_t> {
@@ -146,14 +113,21 @@ std::vector<ComPtr<ISourceContext>> Sources::Matching(uint32_t type_mask) const 
 
 Player::Player() { Check(CoCreateZVMediaPlayer(IID_IMediaPlayerControl, player_.PutVoid()), "make the player"); }
 
-HRESULT Player::Open(ISourceContext* context, const char16_t* path) {
+HRESULT Player::Open(ISourceContext* context, const char16_t* path, const std::string& subject) {
   const HRESULT opened = player_->Open(context, nullptr, path, 0, events_.Get());
   // One that failed to connect has said so, with its reason.
   const HRESULT connected = ResultFromParam(events_->P1(ZVMP_EV_DTV_ConnectResult));
   if (Failed(opened) && events_->Count(ZVMP_EV_DTV_ConnectResult) > 0 && Failed(connected)) return connected;
   Check(opened, "open the source");
-  if (!events_->WaitFor(ZVMP_EV_DTV_ConnectResult, kPatience)) throw Failure("the source does not answer");
+  const auto answered = [&] { return events_->Count(ZVMP_EV_DTV_ConnectResult) > 0; };
+  if (!events_->WaitUntilShown(kPatience, answered, subject, "the source to answer"))
+    throw Failure("the source does not answer");
   return ResultFromParam(events_->P1(ZVMP_EV_DTV_ConnectResult));
+}
+
+std::string Player::Ending() const {
+  if (events_->Count(ZVMP_EV_DTV_StreamLost) > 0) return "the stream was lost";
+  return events_->Count(ZVMP_EV_PLAYER_RunStateChanged) > 0 ? "the stream ended" : "";
 }
 
 void MakeFolder(const std::filesystem::path& folder) {
@@ -165,6 +139,15 @@ void MakeFolder(const std::filesystem::path& folder) {
     // A folder that is there may still take no file: read-only, or another user's.
     if (access(folder.c_str(), W_OK | X_OK) != 0)
       return "cannot write into " + folder.string() + ": " + std::generic_category().message(errno);
+    // Root passes that check also where no file can be, as in /proc and /sys, so one is made and removed.
+    std::string probe = (folder / ".zvtv-XXXXXX").string();
+    const int made = mkstemp(probe.data());
+    if (made < 0) {
+      const int error = errno;
+      return "cannot make a file in " + folder.string() + ": " + std::generic_category().message(error);
+    }
+    close(made);
+    unlink(probe.c_str());
     return std::string();
   });
   if (!failure) throw Failure("the disk of " + folder.string() + " does not answer");
@@ -265,12 +248,13 @@ void Receiver::AwaitPrograms(uint64_t reports, const std::string& multiplex) {
     }
     return held;
   };
-  GuideProgress progress(!options_.json, MultiplexName(multiplex));
+  WaitProgress progress(!options_.json, "Programs " + MultiplexName(multiplex));
   const auto counted = [&] {
     const int32_t now = count();
-    progress.Tick(now);
+    progress.Tick(std::to_string(now) + " so far");
     return now;
   };
+  const auto stop = [&](const char* why) { progress.End(std::to_string(count()) + " programs, " + why); };
   const auto end = std::chrono::steady_clock::now() + kLongestGuideWait;
   const auto left = [&] {
     return std::chrono::duration_cast<EventWatch::Duration>(end - std::chrono::steady_clock::now());
@@ -294,7 +278,7 @@ void Receiver::AwaitPrograms(uint64_t reports, const std::string& multiplex) {
       return complete() || round.IsDone() || (awaits_first && now > 0);
     });
     if (ended && complete()) {
-      progress.End(count(), "complete");
+      stop("complete");
       return;
     }
   } else {
@@ -304,15 +288,15 @@ void Receiver::AwaitPrograms(uint64_t reports, const std::string& multiplex) {
   // `ZVMP_EV_PGD_ProgramUpdate` that brings more.
   for (int32_t known = count(); left() > EventWatch::Duration::zero(); known = count()) {
     if (!events.WaitUntil(std::min(kGuideQuietTime, left()), [&] { return complete() || counted() > known; })) {
-      progress.End(count(), "and no more");
+      stop("and no more");
       return;
     }
     if (complete()) {
-      progress.End(count(), "complete");
+      stop("complete");
       return;
     }
   }
-  progress.End(count(), "after the longest wait");
+  stop("after the longest wait");
 }
 
 }  // namespace zvtv

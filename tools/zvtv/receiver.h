@@ -33,8 +33,11 @@ class Player {
   Player();
   ~Player() { player_->Close(); }
 
-  /// Returns once the source has answered, with what `ZVMP_EV_DTV_ConnectResult` said.
-  HRESULT Open(ISourceContext* context, const char16_t* path = nullptr);
+  /// Returns once the source has answered, with what `ZVMP_EV_DTV_ConnectResult` said. A `subject` names what is
+  /// opened in the line that shows a long wait; without one, none is shown.
+  HRESULT Open(ISourceContext* context, const char16_t* path = nullptr, const std::string& subject = {});
+  /// Why the player stopped by itself, as "the stream ended"; empty while it has not.
+  std::string Ending() const;
   void SetFolder(uint32_t setting, const std::filesystem::path& folder);
 
   const ComPtr<IMediaPlayerControl>& Get() const { return player_; }

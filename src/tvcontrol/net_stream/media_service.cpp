@@ -41,12 +41,21 @@ std::u16string HostOf(std::u16string_view url) {
   return parts ? UrlUnescape(parts->host) : u"";
 }
 
-// From the path alone: a URL without one names no file, and not its authority.
+// The last level of a URL's path, as a file is named. The query and the fragment take no part: a signed URL carries
+// its secret there. A URL without a path ends at its authority, whose host and port are then that level. A name
+// that is no URL, such as a local file's, is taken whole, "?" and "#" included.
 std::u16string FileNameOf(std::u16string_view url) {
   const std::optional<UrlParts> parts = SplitUrl(url);
-  const std::u16string path = UrlUnescape(parts ? parts->rest : url);
-  const size_t separator = path.find_last_of(u"\\/");
-  return separator != path.npos && path.size() - separator <= kMaxPath ? path.substr(separator + 1) : u"";
+  std::u16string file;
+  if (const std::u16string_view path = parts ? parts->rest.substr(0, parts->rest.find_first_of(u"?#")) : url;
+      parts && path.empty()) {
+    file = UrlUnescape(parts->host);
+  } else {
+    const std::u16string unescaped = UrlUnescape(path);
+    if (const size_t separator = unescaped.find_last_of(u"\\/"); separator != unescaped.npos)
+      file = unescaped.substr(separator + 1);
+  }
+  return file.size() < kMaxPath ? file : u"";
 }
 
 /// `detail` gives what a stream's name has in parentheses.

@@ -1,7 +1,8 @@
 // A URL, as a host gives it to open a network stream: what the network tuner fetches, what the engine is opened
 // with, the stream's service, and the escapes. The first byte chooses the standard and whether the stream's length
 // is known, and is the length at which an escaped copy is cut; the rest is the URL in UTF-8. When it holds a NUL, a
-// user and a password that no name may show go there; what comes before a second NUL is put in the password.
+// user and a password that no name may show go there, and a query that holds a secret after the rest; what comes
+// before a second NUL is put in the password.
 #include <algorithm>
 #include <cstdlib>
 
@@ -116,7 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       password += kPassword;
       rest.erase(0, end + 1);
     }
-    const std::u16string url = std::u16string(scheme) + u"://" + kUser + u':' + password + u'@' + rest;
+    // A signed URL's secret is in its query, which no name shows either.
+    const std::u16string url =
+        std::u16string(scheme) + u"://" + kUser + u':' + password + u'@' + rest + u"?t=" + kPassword;
     CheckService(url, !scheme.empty() && scheme.find(u':') == scheme.npos);
   }
   return 0;
