@@ -179,8 +179,8 @@ class NetTuner final : public BasicTuner {
 
   // A seek that is refused leaves the stream as it was, and so does one that the server does not follow on a stream
   // that cannot be moved. One that can is then lost where it was sent, since its reader waits for that place; and
-  // a seek that is cut short leaves any stream there, silent, until it is moved again. A seek of one that can be moved
-  // whose answer is late succeeds, and its stream waits there for the answer, or is lost once that is overdue.
+  // a seek that is cut short leaves any stream there, silent, until it is moved again. On such a stream, a seek
+  // whose answer is late succeeds, and the stream waits there for the answer, or is lost once that is overdue.
   TunerResult Seek(uint64_t offset) {
     std::optional<Stream> stream;
     uint64_t stops = 0;
