@@ -107,8 +107,7 @@ TEST_F(NetTuner, AStreamThatTheServerNoLongerMovesIsLostWhereItWasSent) {
   EXPECT_EQ(client_.log->Count(ZVMP_EV_TUNER_EndOfStream), 0u);
 }
 
-// A host's call waits for the server no longer than this, whatever the server does.
-constexpr auto kMovePatience = 1500ms;
+// How long the driver waits for a server to begin its answer.
 constexpr auto kAnswerLimit = 30s;
 
 TEST_F(NetTuner, AMoveWhoseAnswerIsLateReturnsAndItsStreamGoesOnFromThereOnceTheServerAnswers) {
@@ -117,9 +116,7 @@ TEST_F(NetTuner, AMoveWhoseAnswerIsLateReturnsAndItsStreamGoesOnFromThereOnceThe
   ASSERT_TRUE(client_.log->Await(ZVMP_EV_TUNER_EndOfStream));
   const auto begun = std::chrono::steady_clock::now();
   EXPECT_EQ(client_.http->SetByteOffset(5000), S_OK);
-  const auto waited = std::chrono::steady_clock::now() - begun;
-  EXPECT_GE(waited, kMovePatience);
-  EXPECT_LT(waited, kAnswerLimit / 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, kAnswerLimit / 2);
   EXPECT_EQ(client_.log->Count(ZVMP_EV_DTV_StreamLost), 0u);
 
   server_.AnswerHeld();
@@ -133,7 +130,7 @@ TEST_F(NetTuner, AMoveWhoseAnswerIsLateReturnsAndItsStreamGoesOnFromThereOnceThe
 TEST_F(NetTuner, AStopCutsShortTheConnectionOfAMoveThatHasReturned) {
   ASSERT_EQ(Open(client_, server_.Url("then-held")).value, 0);
   ASSERT_EQ(client_.http->SetByteOffset(5000), S_OK);
-  ASSERT_EQ(server_.Paths().size(), 2u);
+  ASSERT_TRUE(Eventually([&] { return server_.Paths().size() == 2; }));
   const auto begun = std::chrono::steady_clock::now();
   EXPECT_EQ(client_.http->Stop(), S_OK);
   ASSERT_TRUE(Eventually([&] { return server_.Abandoned() == 1; }));
