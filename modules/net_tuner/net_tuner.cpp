@@ -25,6 +25,8 @@ constexpr TunerDeviceRecord kDevices[] = {
 
 constexpr uint32_t kReadIntervalMs = 1;
 constexpr uint32_t kIdleIntervalMs = 10;
+// A move is asked for on a host's call, which waits no longer for the server; its answer may come later.
+constexpr Milliseconds kMovePatience = 1500ms;
 
 /// Runs its own scans, because only so does it hear of a stop while a server keeps it waiting.
 class NetTuner final : public BasicTuner {
@@ -52,6 +54,8 @@ class NetTuner final : public BasicTuner {
       const std::lock_guard lock(mutex_);
       if (connecting_) connecting_->Cancel();
       cut_ = connecting_;
+      ++stops_;
+      if (stream_) CutMoveAwaitingAnswer(*stream_);
     }
     search_.JoinStopped();
     return kOk;
@@ -73,7 +77,10 @@ class NetTuner final : public BasicTuner {
       *length = static_cast<uint32_t>(transfer->Read({buffer->data, buffer->capacity}));
     }
     const Transfer::State progress = stream_->Progress();
-    if (*length > 0 || progress == Transfer::State::kReceiving || IsInScanMode()) return kOk;
+    if (*length > 0 || progress == Transfer::State::kReceiving || progress == Transfer::State::kConnecting ||
+        IsInScanMode()) {
+      return kOk;
+    }
     stream_->end_reported = true;
     lock.unlock();
     Raise(progress == Transfer::State::kComplete ? TunerEvent::kEndOfStream : TunerEvent::kStreamLost);
@@ -105,7 +112,8 @@ class NetTuner final : public BasicTuner {
     std::string url;
     uint64_t size = 0;
     bool seekable = false;
-    /// Null after a seek to the end, and after one that the server did not follow.
+    /// Null after a seek to the end, and after one that the server did not follow. Still connecting after a seek
+    /// whose answer is late.
     std::shared_ptr<Transfer> transfer;
     /// Where a stream without a transfer stands, and how it has ended there.
     uint64_t stands_at = 0;
@@ -127,11 +135,13 @@ class NetTuner final : public BasicTuner {
   }
 
   struct Connection {
-    std::shared_ptr<Transfer> transfer;  ///< Null unless the server delivered.
+    std::shared_ptr<Transfer> transfer;  ///< Null unless the server delivered, or is still due to answer.
     bool cut = false;  ///< Short, by a stop, a `StopTune` or a later connection, rather than by the server.
   };
 
-  Connection Connect(const std::string& url, uint64_t offset, const platform::StopToken& stop) {
+  /// Waits for the server's answer for at most `patience`, and then leaves the transfer connecting.
+  Connection Connect(const std::string& url, uint64_t offset, const platform::StopToken& stop,
+                     Milliseconds patience = kForever) {
     std::unique_lock lock(mutex_);
     if (stop.Requested() || State() != TunerState::kRunning) return {.cut = true};
     if (connecting_) connecting_->Cancel();
@@ -139,7 +149,7 @@ class NetTuner final : public BasicTuner {
     const auto transfer = std::make_shared<Transfer>(RequestFor(Standard(), url, offset));
     connecting_ = transfer;
     lock.unlock();
-    const bool connected = transfer->AwaitConnection();
+    const bool connected = transfer->AwaitConnection(patience).value_or(true);
     lock.lock();
     const bool cut = stop.Requested() || connecting_ != transfer || cut_ == transfer;
     if (connecting_ == transfer) connecting_ = nullptr;
@@ -169,9 +179,16 @@ class NetTuner final : public BasicTuner {
 
   // A seek that is refused leaves the stream as it was, and so does one that the server does not follow on a stream
   // that cannot be moved. One that can is then lost where it was sent, since its reader waits for that place; and
-  // a seek that is cut short leaves any stream there, silent, until it is moved again.
+  // a seek that is cut short leaves any stream there, silent, until it is moved again. On such a stream, a seek
+  // whose answer is late succeeds, and the stream waits there for the answer, or is lost once that is overdue.
   TunerResult Seek(uint64_t offset) {
-    std::optional<Stream> stream = Current();
+    std::optional<Stream> stream;
+    uint64_t stops = 0;
+    {
+      const std::lock_guard lock(mutex_);
+      stream = stream_;
+      stops = stops_;
+    }
     if (!stream) return kFailed;
     if (offset > INT64_MAX || (stream->size > 0 && offset > stream->size)) return kInvalidArgument;
     stream->end_reported = false;
@@ -180,7 +197,8 @@ class NetTuner final : public BasicTuner {
       stream->stands_at = offset;
       stream->ended = Transfer::State::kComplete;
     } else if (offset != stream->Offset() || stream->Progress() == Transfer::State::kBroken) {
-      const auto [transfer, cut] = Connect(stream->url, offset, platform::StopToken());
+      const auto [transfer, cut] =
+          Connect(stream->url, offset, platform::StopToken(), stream->seekable ? kMovePatience : kForever);
       if (!transfer && !cut && !stream->seekable) return kFailed;
       stream->transfer = transfer;
       if (!transfer) {
@@ -190,8 +208,21 @@ class NetTuner final : public BasicTuner {
       }
     }
     const bool moved = stream->transfer || stream->ended == Transfer::State::kComplete;
-    Replace(std::move(stream));
+    {
+      const std::lock_guard lock(mutex_);
+      // Also by a `StopTune` after its connecting had ended.
+      if (stops_ != stops) CutMoveAwaitingAnswer(*stream);
+      stream_.swap(stream);
+    }
     return moved ? kOk : kFailed;
+  }
+
+  /// A move whose answer is still to come is cut as one under way is, and one that a cut has broken stays so.
+  static void CutMoveAwaitingAnswer(Stream& stream) {
+    const Transfer::State progress = stream.transfer ? stream.transfer->Progress() : Transfer::State::kComplete;
+    if (progress != Transfer::State::kConnecting && progress != Transfer::State::kBroken) return;
+    stream.transfer->Cancel();
+    stream.end_reported = true;
   }
 
   void Search(TuneParameters& parameters, const platform::StopToken& stop) {
@@ -215,6 +246,8 @@ class NetTuner final : public BasicTuner {
   std::shared_ptr<Transfer> connecting_;
   /// The connection that `StopTune` cut short, until its connecting has seen that.
   std::shared_ptr<Transfer> cut_;
+  /// Of `StopTune`, so that a seek knows whether one came while it ran.
+  uint64_t stops_ = 0;
   platform::Thread search_;
 };
 

@@ -106,10 +106,12 @@ void Transfer::Cancel() {
   Finish(State::kBroken);
 }
 
-bool Transfer::AwaitConnection() {
+std::optional<bool> Transfer::AwaitConnection(Milliseconds patience) {
   std::unique_lock lock(mutex_);
+  const auto known = [&] { return state_ != State::kConnecting; };
+  if (changed_.Wait(lock, std::min(answer_due_.Left(), patience), known)) return connected_;
+  if (!answer_due_.Passed()) return std::nullopt;
   // Also where the thread cannot hear of the time, as in a lookup of the host's name.
-  if (changed_.Wait(lock, answer_due_.Left(), [&] { return state_ != State::kConnecting; })) return connected_;
   lock.unlock();
   Cancel();
   return false;
@@ -128,7 +130,9 @@ size_t Transfer::Read(MutableByteSpan buffer) {
 
 Transfer::State Transfer::Progress() const {
   const std::lock_guard lock(mutex_);
-  return received_.empty() ? state_ : State::kReceiving;
+  if (!received_.empty()) return State::kReceiving;
+  // Nobody may be waiting for it, and its thread may not hear of the time.
+  return state_ == State::kConnecting && answer_due_.Passed() ? State::kBroken : state_;
 }
 
 uint64_t Transfer::Offset() const {

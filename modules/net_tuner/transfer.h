@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "platform/bytes.h"
@@ -27,12 +28,15 @@ class Transfer {
 
   /// True once the first byte has arrived. False when the server did not deliver one in time, or ended or broke off
   /// before it, or the transfer was cancelled first.
-  bool AwaitConnection();
+  bool AwaitConnection() { return AwaitConnection(kForever).value_or(false); }
+  /// The same, but nothing when `patience` runs out before that is known: the transfer then goes on connecting
+  /// until its answer is due.
+  std::optional<bool> AwaitConnection(Milliseconds patience);
   void Cancel();
 
   /// Takes what has arrived.
   size_t Read(MutableByteSpan buffer);
-  /// A transfer has ended only once its last byte was read.
+  /// A transfer has ended only once its last byte was read, and one whose answer is overdue is broken.
   State Progress() const;
   /// Of the next byte to be read.
   uint64_t Offset() const;

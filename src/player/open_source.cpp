@@ -64,7 +64,13 @@ HRESULT OpenSource::MoveDevice(ISourceDevice& device, uint64_t offset) {
   const HRESULT result = device.SetValue(DEVPROP_ByteOffset, offset);
   const std::lock_guard lock(move_mutex_);
   moving_ = nullptr;
+  if (Succeeded(result)) moved_ = &device;
   return result;
+}
+
+ComPtr<ISourceDevice> OpenSource::TakeLastMove() {
+  const std::lock_guard lock(move_mutex_);
+  return std::exchange(moved_, nullptr);
 }
 
 void OpenSource::BeginClose() {

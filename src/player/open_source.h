@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/sync.h"
 #include "player/report_gate.h"
@@ -56,6 +57,8 @@ class OpenSource {
   /// answering may hold such a move for as long as the tuner's time-out, and a Close behind it, so `BeginClose`,
   /// which a Close calls before it waits for its turn, ends it by closing the device.
   HRESULT MoveDevice(ISourceDevice& device, uint64_t offset);
+  /// The device of the last move that succeeded, which it forgets: its server may not have answered yet.
+  ComPtr<ISourceDevice> TakeLastMove();
   void BeginClose();
   bool IsClosing() const;
 
@@ -65,6 +68,7 @@ class OpenSource {
   mutable std::mutex move_mutex_;
   bool closing_ = false;
   ComPtr<ISourceDevice> moving_;
+  ComPtr<ISourceDevice> moved_;
 };
 
 /// What the engine is opened with for a network stream: its extension, after `kEngineUrlStreamPrefix` when its

@@ -205,6 +205,8 @@ Position::StopScope::StopScope(Position& position) : position_(position) {
     ++position_.stops_waiting_;
     moving = position_.moving_;
   }
+  // A move that has returned may still be waiting for the server's answer.
+  if (const auto source = moving ? nullptr : position_.core_.Source()) moving = source->TakeLastMove();
   // The network device gives up its connection under way, and its stream then waits where it was sent.
   if (const auto network = moving ? moving.As<IHTTPSourceDevice>() : nullptr) network->Stop();
 }

@@ -9,7 +9,8 @@ class Position final : public PlayerPart<IPlaybackPosition> {
  public:
   /// Held by a Stop from before it waits for its turn until it has had it. A server that has stopped answering, or
   /// that trickles, would hold a move of the source for as long as the tuner waits, and the Stop behind it: so the
-  /// move under way is cut short, as a Close does, and those that would begin meanwhile are refused.
+  /// move under way is cut short, as a Close does, and those that would begin meanwhile are refused. So is the
+  /// connection of the last move, which the tuner may still be making after the move has returned.
   class StopScope {
    public:
     explicit StopScope(Position& position);

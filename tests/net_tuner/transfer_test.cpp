@@ -53,6 +53,23 @@ TEST_F(NetTransfer, ItsThreadGivesUpOnItsOwnWhenNobodyWaits) {
   EXPECT_TRUE(Eventually([&] { return transfer->Progress() == State::kBroken; }));
 }
 
+TEST_F(NetTransfer, AWaitOfLessPatienceLeavesItConnectingUntilTheAnswerIsDue) {
+  constexpr Milliseconds kPatience = 1500ms;
+  const auto transfer = Fetch("stalled");
+  auto connected = std::async(std::launch::async, [&] { return transfer->AwaitConnection(kPatience); });
+  ASSERT_TRUE(Eventually([&] { return server_.Paths().size() == 1; }));
+  clock_.Advance(kPatience);
+  ASSERT_EQ(connected.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(connected.get(), std::nullopt);
+  EXPECT_EQ(transfer->Progress(), State::kConnecting);
+  // Broken as soon as it is overdue, whether or not its thread has heard of the time.
+  clock_.Advance(kAnswerLimit - kPatience);
+  EXPECT_EQ(transfer->Progress(), State::kBroken);
+  EXPECT_EQ(transfer->AwaitConnection(kPatience), false);
+
+  EXPECT_EQ(Fetch("file")->AwaitConnection(kPatience), true);
+}
+
 TEST_F(NetTransfer, AnAnswerWithoutABodyIsNoStream) {
   for (const char* path : {"empty", "empty-live"}) {
     SCOPED_TRACE(path);

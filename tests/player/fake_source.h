@@ -80,6 +80,7 @@ class FakeDevice final : public ComObject<ISourceDevice, IHTTPSourceDevice, IMMS
   }
   /// Gives up a move that it holds.
   HRESULT Stop() override {
+    ++stops;
     stopped_.Set();
     return S_OK;
   }
@@ -90,6 +91,7 @@ class FakeDevice final : public ComObject<ISourceDevice, IHTTPSourceDevice, IMMS
   /// While true, a move to a byte offset waits, as for a server that does not answer, until `Stop`.
   std::atomic<bool> holds_moves = false;
   std::atomic<int> moves_held = 0;
+  std::atomic<int> stops = 0;
 
  private:
   void* FindInterface(const GUID& iid) override {

@@ -384,6 +384,15 @@ TEST_F(Playback, AStopCutsShortAMoveOfAWebStreamThatTheServerHoldsUp) {
   EXPECT_EQ(device->moves_held, 1);
 }
 
+TEST_F(Playback, AStopCutsShortTheConnectionOfAMoveOfAWebStreamThatHasReturned) {
+  device = MakeObject<FakeDevice>();
+  Start(kWebStream);
+  // The device may still be waiting for the server's answer.
+  ASSERT_EQ(As<IPlaybackPosition>()->Seek(MillisecondsToTime(1000)), S_OK);
+  ASSERT_EQ(player->Stop(), S_OK);
+  EXPECT_EQ(device->stops, 1);
+}
+
 TEST_F(Playback, ARelativeSeekStaysWithinAKnownDuration) {
   Start(kLocalFile);
   const struct {

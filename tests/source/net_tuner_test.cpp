@@ -11,6 +11,7 @@ namespace {
 
 using enum DeviceScanEvent;
 using testing::ElementsAre;
+using namespace std::chrono_literals;
 
 class NetTuner : public testing::Test {
  protected:
@@ -104,6 +105,37 @@ TEST_F(NetTuner, AStreamThatTheServerNoLongerMovesIsLostWhereItWasSent) {
   // Its reader waits for the bytes from there: nothing of the place where it was follows.
   EXPECT_TRUE(client_.Stream().empty());
   EXPECT_EQ(client_.log->Count(ZVMP_EV_TUNER_EndOfStream), 0u);
+}
+
+// How long the driver waits for a server to begin its answer.
+constexpr auto kAnswerLimit = 30s;
+
+TEST_F(NetTuner, AMoveWhoseAnswerIsLateReturnsAndItsStreamGoesOnFromThereOnceTheServerAnswers) {
+  ASSERT_EQ(Open(client_, server_.Url("then-held")).value, 0);
+  client_.device->SetDataCallback();
+  ASSERT_TRUE(client_.log->Await(ZVMP_EV_TUNER_EndOfStream));
+  const auto begun = std::chrono::steady_clock::now();
+  EXPECT_EQ(client_.http->SetByteOffset(5000), S_OK);
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, kAnswerLimit / 2);
+  EXPECT_EQ(client_.log->Count(ZVMP_EV_DTV_StreamLost), 0u);
+
+  server_.AnswerHeld();
+  ASSERT_TRUE(client_.log->Await(ZVMP_EV_TUNER_EndOfStream));
+  Bytes expected = body_;
+  Append(expected, ByteSpan(body_).subspan(5000));
+  EXPECT_TRUE(client_.Stream() == expected);
+  EXPECT_EQ(client_.log->Count(ZVMP_EV_DTV_StreamLost), 0u);
+}
+
+TEST_F(NetTuner, AStopCutsShortTheConnectionOfAMoveThatHasReturned) {
+  ASSERT_EQ(Open(client_, server_.Url("then-held")).value, 0);
+  ASSERT_EQ(client_.http->SetByteOffset(5000), S_OK);
+  ASSERT_TRUE(Eventually([&] { return server_.Paths().size() == 2; }));
+  const auto begun = std::chrono::steady_clock::now();
+  EXPECT_EQ(client_.http->Stop(), S_OK);
+  ASSERT_TRUE(Eventually([&] { return server_.Abandoned() == 1; }));
+  // Not only once its answer was due.
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, kAnswerLimit / 2);
 }
 
 TEST_F(NetTuner, OpensNothingButItsOwnProtocols) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -22,7 +23,7 @@ namespace zvmp::test {
 /// without a size and ended by closing, "broken" cut short, "stalled" never, "trickled" never but one byte of its
 /// header at a time, "empty" and "empty-live" with no body, of size 0 and without a size; "once" as "file" the
 /// first time and then not at all, "then-stalled" and "then-trickled" as "file" the first time and then never
-/// answering.
+/// answering; "then-held" as "file", but after the first time only once `AnswerHeld` has been called.
 class HttpServer {
  public:
   explicit HttpServer(Bytes body) : body_(std::move(body)) {
@@ -40,6 +41,7 @@ class HttpServer {
   }
 
   ~HttpServer() {
+    AnswerHeld();
     shutdown(listener_, SHUT_RDWR);
     acceptor_.join();
     connections_.clear();
@@ -55,9 +57,23 @@ class HttpServer {
     return paths_;
   }
 
+  void AnswerHeld() {
+    {
+      const std::lock_guard lock(mutex_);
+      answers_held_ = true;
+    }
+    held_.notify_all();
+  }
+  /// Of the requests that were held, those whose client went away first.
+  size_t Abandoned() const {
+    const std::lock_guard lock(mutex_);
+    return abandoned_;
+  }
+
  private:
   static constexpr time_t kStallSeconds = 60;
   static constexpr time_t kTrickleMs = 100;
+  static constexpr std::chrono::milliseconds kHangUpCheck{10};
 
   void Serve(int peer) {
     std::string request;
@@ -78,13 +94,15 @@ class HttpServer {
     ByteSpan body;
     const bool stalls = path.starts_with("stalled") || (again && path.starts_with("then-stalled"));
     if (path.starts_with("trickled") || (again && path.starts_with("then-trickled"))) return Trickle(peer);
+    if (again && path.starts_with("then-held") && !AwaitAnswer(peer)) return;
     if (stalls) {
       // Until the client goes away, or for longer than any client waits, so that the server ends by itself.
       const timeval limit = {.tv_sec = kStallSeconds};
       setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
       return void(recv(peer, &next, 1, 0));
     }
-    if (path.starts_with("file") || (!again && (path.starts_with("once") || path.starts_with("then-")))) {
+    if (path.starts_with("file") || path.starts_with("then-held") ||
+        (!again && (path.starts_with("once") || path.starts_with("then-")))) {
       body = ByteSpan(body_).subspan(from);
       head = Format("206 Partial\r\nContent-Range: bytes %u-%u/%u\r\nContent-Length: %u", from, size - 1, size,
                     body.size());
@@ -102,6 +120,16 @@ class HttpServer {
     send(peer, body.data(), body.size(), MSG_NOSIGNAL);
   }
 
+  // False when the client goes away first.
+  bool AwaitAnswer(int peer) {
+    std::unique_lock lock(mutex_);
+    while (!held_.wait_for(lock, kHangUpCheck, [this] { return answers_held_; })) {
+      char next = 0;
+      if (recv(peer, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0) return ++abandoned_, false;
+    }
+    return true;
+  }
+
   // One byte of a header that never ends at a time, until the client goes away.
   static void Trickle(int peer) {
     const std::string_view head = "HTTP/1.1 200 OK\r\nX-Padding: ";
@@ -117,6 +145,9 @@ class HttpServer {
   uint16_t port_ = 0;
   mutable std::mutex mutex_;
   std::vector<std::string> paths_;
+  std::condition_variable held_;
+  bool answers_held_ = false;
+  size_t abandoned_ = 0;
   std::vector<std::jthread> connections_;
   std::thread acceptor_;
 };

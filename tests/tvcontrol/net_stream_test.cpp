@@ -129,7 +129,7 @@ TEST_F(NetStream, CloseDoesNotWaitForAPlayThatRewindsToASilentServer) {
   ASSERT_TRUE(Eventually([&] { return server_.Paths().size() == 2; }));
   const auto begun = std::chrono::steady_clock::now();
   tv_.player->Close();
-  // Nothing marks the wait; the device would have waited for as long as its time-out.
+  // Nothing marks the wait; the device would have waited 1.5 s for the answer, and the Play then succeeded.
   EXPECT_LT(std::chrono::steady_clock::now() - begun, 5s);
   play.join();
   EXPECT_EQ(played, E_FAIL);
@@ -144,7 +144,7 @@ TEST_F(NetStream, AStopDoesNotWaitForAPlayThatRewindsToATricklingServer) {
   const auto begun = std::chrono::steady_clock::now();
   // S_FALSE when the Play that the Stop cut short has already ended, with the player stopped.
   EXPECT_THAT(tv_.player->Stop(), testing::AnyOf(S_OK, S_FALSE));
-  // The server goes on for a minute, and the device would have waited for its answer for 30 s.
+  // The server goes on for a minute, and the device would have waited for its answer for 30 s, the Play for 1.5 s.
   EXPECT_LT(std::chrono::steady_clock::now() - begun, 5s);
   play.join();
   // What a Stop cuts short is no loss of the stream.
