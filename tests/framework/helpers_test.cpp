@@ -195,12 +195,21 @@ TEST(CallDisk, AFolderThatAPartOfACallGaveUpOnIsKnownNotToAnswerOnlyOnceTheWhole
     });
   });
   ASSERT_TRUE(asked->Wait(test::kPatience));
-  clock.Advance(kDiskPatience / kShare);
+  // In steps, each given time to be heard: a wait may begin only after the step before it, which it then does not
+  // count. The look gives up once its part has passed, well before the rest has.
+  constexpr Milliseconds kStep = kDiskPatience / 16;
+  constexpr auto kHeard = 100ms;
+  Milliseconds moved{};
+  while (moved < kDiskPatience && look.wait_for(kHeard) != std::future_status::ready) {
+    clock.Advance(kStep);
+    moved += kStep;
+  }
+  ASSERT_LT(moved, kDiskPatience);
   EXPECT_FALSE(look.get());
   EXPECT_TRUE(CallDisk(nullptr, about, count, EarlierCall::kGiveUp)) << "the part marked the folder";
   EXPECT_EQ(asks, 1);
 
-  clock.Advance(kDiskPatience - kDiskPatience / kShare);
+  clock.Advance(kDiskPatience);
   EXPECT_FALSE(CallDisk(nullptr, about, count, EarlierCall::kGiveUp));
   EXPECT_EQ(asks, 1);
   answered->Set();
