@@ -95,11 +95,11 @@ TEST(File, ReplacesAndDeletesOnlyTheTemporariesThatNoWriterHolds) {
     Writer held;
     bool deleted;
   } cases[] = {
-      {Format(".%d-1.tmp", gone), true, kNone, true},       {Format(".%d-2.tmp", gone), true, kHere, false},
-      {Format(".%d-3.tmp", gone), false, kNone, false},     {Format(".%d-4.tmp", getpid()), true, kNone, true},
-      {Format(".%d-5.tmp", getpid()), true, kHere, false},  {Format(".%d-6.tmp", getpid()), false, kNone, false},
-      {Format(".%d-7.tmp", kFirst), true, kNone, true},     {Format(".%d-8.tmp", kFirst), true, kElsewhere, false},
-      {Format(".%d-9.tmp.old", gone), true, kNone, false},  {".profile", true, kNone, false},
+      {Format(".%d-1.tmp", gone), true, kNone, true},      {Format(".%d-2.tmp", gone), true, kHere, false},
+      {Format(".%d-3.tmp", gone), false, kNone, false},    {Format(".%d-4.tmp", getpid()), true, kNone, true},
+      {Format(".%d-5.tmp", getpid()), true, kHere, false}, {Format(".%d-6.tmp", getpid()), false, kNone, false},
+      {Format(".%d-7.tmp", kFirst), true, kNone, true},    {Format(".%d-8.tmp", kFirst), true, kElsewhere, false},
+      {Format(".%d-9.tmp.old", gone), true, kNone, false}, {".profile", true, kNone, false},
   };
   const test::TempFolder folder;
   std::vector<File> holds;
