@@ -840,7 +840,7 @@ TEST_F(RecordingTest, StartsIntoOneSlowFolderThatComeTogetherEachTakeTheirOwnTim
   const std::vector<uint32_t> record_folder = {ZVMP_PROP_RECORD_FOLDER};
   const std::vector<uint32_t> every_folder = {ZVMP_PROP_RECORD_FOLDER, ZVMP_PROP_SNAPSHOT_FOLDER,
                                               ZVMP_PROP_TIMESHIFT_FOLDER};
-  // A share that is there already, which the start looks at in two calls and does not make.
+  // A share that is there already, as a host's is: the look at it takes two calls.
   constexpr bool kShare = true;
   const struct {
     size_t players;
