@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 #include "platform/across_forks.h"
 #include "platform/path.h"
@@ -21,6 +22,8 @@ struct Under {
   bool IsAbout(const std::vector<std::u16string>& others) const {
     return std::ranges::any_of(others, [this](const auto& key) { return std::ranges::binary_search(keys, key); });
   }
+  /// Under the mutex of `CallsUnderWay`.
+  bool IsGivenUp() const { return given_up || (given_up_by && given_up_by->Passed()); }
 
   const std::vector<std::u16string> keys;  // Sorted.
   const void* const question;
@@ -30,6 +33,8 @@ struct Under {
   // Under the mutex of `CallsUnderWay`.
   size_t waiting = 1;
   bool given_up = false;  // Its folders do not answer.
+  // A call that gave up on it with only a part of its time spent leaves it so much longer to answer in.
+  std::optional<platform::Deadline> given_up_by;
   bool over = false;
 };
 
@@ -66,7 +71,7 @@ Entry Enter(platform::Event* cut, std::vector<std::u16string> keys, const void* 
     {
       const std::lock_guard lock(calls.mutex);
       for (const auto& ask : calls.asks) {
-        if (ask->given_up && ask->IsAbout(keys)) stuck = ask;
+        if (ask->IsGivenUp() && ask->IsAbout(keys)) stuck = ask;
       }
       if (stuck && mode == EarlierCall::kGiveUp) return {};
       if (question != nullptr) {
@@ -99,14 +104,19 @@ void Leave(const std::shared_ptr<Under>& ask) {
   if (!heard && ask->unheard) ask->unheard();
 }
 
-/// False when the call gives up on the ask, which then counts as one whose folders do not answer. An answer that
-/// came just as the wait ended counts.
-bool Await(platform::Event* cut, Under& ask, const platform::Deadline& deadline) {
+/// False when the call gives up on the ask, which then counts as one whose folders do not answer: at once when the
+/// call's whole time has run out or a Close cut it, and otherwise once that time has, so that a look which takes
+/// only a part of it marks no folder that is merely slow. An answer that came just as the wait ended counts.
+bool Await(platform::Event* cut, Under& ask, const platform::Deadline& deadline, const platform::Deadline& whole) {
   platform::WaitForAny({&ask.ended, cut}, deadline.Left());
   const std::lock_guard lock(platform::ProcessWideAcrossForks<CallsUnderWay>().mutex);
   if (ask.over) return true;
   --ask.waiting;
-  ask.given_up = true;
+  if (whole.Passed() || (cut && cut->IsSet())) {
+    ask.given_up = true;
+  } else if (!ask.given_up_by || ask.given_up_by->Left() < whole.Left()) {
+    ask.given_up_by = whole;
+  }
   return false;
 }
 
@@ -115,6 +125,7 @@ bool Await(platform::Event* cut, Under& ask, const platform::Deadline& deadline)
 bool Ask(platform::Event* cut, const DiskFolders& about, EarlierCall earlier, const void* question,
          std::shared_ptr<void>& exchange, std::function<void()> call, std::function<void()> unheard) {
   const platform::Deadline deadline(platform::CallDeadline::Within(kDiskPatience));
+  const platform::Deadline whole(platform::CallDeadline::Whole(kDiskPatience));
   if ((cut && cut->IsSet()) || deadline.Passed()) return false;
   std::vector<std::u16string> keys;
   for (const auto& folder : about) {
@@ -126,7 +137,7 @@ bool Ask(platform::Event* cut, const DiskFolders& about, EarlierCall earlier, co
   if (!ask) return false;
   if (!is_new) {
     exchange = ask->exchange;
-    return Await(cut, *ask, deadline);
+    return Await(cut, *ask, deadline, whole);
   }
 
   platform::Thread asker;
@@ -142,7 +153,7 @@ bool Ask(platform::Event* cut, const DiskFolders& about, EarlierCall earlier, co
     Leave(ask);
     return false;
   }
-  if (Await(cut, *ask, deadline)) {
+  if (Await(cut, *ask, deadline, whole)) {
     asker.Join();
     return true;
   }

@@ -16,9 +16,11 @@ namespace zvmp {
 inline constexpr Milliseconds kDiskPatience = 2s;
 
 /// The folders that a call to the disk is about. Calls about a folder that answers ask it side by side, each in its
-/// own time. Once a call has given up on its ask, the folder is known not to answer, and no other call asks the
-/// disk about it until that ask has ended, so that a disk that does not answer holds one thread for each folder,
-/// however often it is asked.
+/// own time. Once a call has given up on its ask with all of its time spent, or at a Close, the folder is known not
+/// to answer, and no other call asks the disk about it until that ask has ended, so that a disk that does not
+/// answer holds one thread for each folder and question, however often it is asked. A call that gave up with only
+/// a part of its time spent, under a `platform::CallDeadline` within its own, leaves the ask the rest of that time:
+/// a folder that is only slow is not marked by a look that informs.
 using DiskFolders = std::vector<std::u16string>;
 
 /// What a call does about an earlier ask about one of its folders that a call has given up on.

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -76,9 +75,11 @@ void DeleteIfLeft(const std::string& path, const struct stat& now) {
 }
 
 // A save that was cut short, as when its process was killed, leaves its temporary file behind. The next save to the
-// folder deletes those that no writer holds: a process that is still there may be writing its own, and one that
-// cannot be seen, in another container or on another machine, holds its own locked. How old they are is taken by
-// the disk's clock, from the file just saved, since another machine's clock may differ from this one's.
+// folder deletes those that no writer holds: each writer, in this process or in another, here or in another
+// container or on another machine, holds its own locked from soon after it made it, and is left that long by the
+// file's age. The process number in the name tells nothing of the writer: a host that is process 1 of its container
+// has the number of the one that was killed before it. How old they are is taken by the disk's clock, from the file
+// just saved, since another machine's clock may differ from this one's.
 void DeleteLeftTemporaries(const std::string& folder, const NativePath& saved) {
   // Asked only once there is one to delete.
   std::optional<struct stat> now;
@@ -89,10 +90,18 @@ void DeleteLeftTemporaries(const std::string& folder, const NativePath& saved) {
     if (entry.is_folder || std::sscanf(name.c_str(), ".%d-%u.tmp%n", &process, &serial, &end) != 2 ||
         static_cast<size_t>(end) != name.size())
       continue;
-    if (process <= 0 || process == getpid() || kill(process, 0) == 0 || errno != ESRCH) continue;
+    if (process <= 0) continue;
     if (!now && stat(saved.CStr(), &now.emplace()) != 0) return;
     DeleteIfLeft(folder + name, *now);
   }
+}
+
+// Those of a plain file that has the name; nothing for a link, which the rename replaces, or anything else.
+std::optional<mode_t> PlainFilePermissions(const NativePath& path) {
+  ReachDisk(path);
+  struct stat facts = {};
+  if (lstat(path.CStr(), &facts) != 0 || !S_ISREG(facts.st_mode)) return std::nullopt;
+  return facts.st_mode & kPermissionBits;
 }
 
 std::string FolderOf(const NativePath& path) { return path.Text().substr(0, path.Text().rfind('/') + 1); }
@@ -205,7 +214,11 @@ bool File::Flush() { return fdatasync(descriptor_) == 0; }
 
 bool File::TakePermissionsOf(const File& other) {
   struct stat facts = {};
-  return fstat(other.descriptor_, &facts) == 0 && fchmod(descriptor_, facts.st_mode & kPermissionBits) == 0;
+  return fstat(other.descriptor_, &facts) == 0 && SetPermissions(facts.st_mode);
+}
+
+bool File::SetPermissions(uint32_t permissions) {
+  return fchmod(descriptor_, static_cast<mode_t>(permissions) & kPermissionBits) == 0;
 }
 
 bool File::TryLock() { return flock(descriptor_, LOCK_EX | LOCK_NB) == 0; }
@@ -326,9 +339,15 @@ bool StagedFile::Close() {
 }
 
 FileStatus ReplaceFile(const NativePath& path, ByteSpan content) {
+  // The rename would give the name a file with the process's permissions: one that has the name keeps those that it
+  // was given, as a file written in place does. The temporary file is made for the owner alone and given them
+  // before its content, so that the content is never more readable beside the file than in it.
+  const std::optional<mode_t> kept = PlainFilePermissions(path);
   std::string temporary;
-  File file = MakeTemporaryBeside(path, temporary);
+  File file = MakeTemporaryBeside(path, temporary, kept ? File::kOwnerOnly : File::kAnyone);
   if (!file) return FileStatus::kNotFound;
+  // Some file systems have none, so a refusal is no failure.
+  if (kept) file.SetPermissions(*kept);
   // On a file system without locks, its age alone holds it.
   file.TryLock();
   // Without the flush, a system that goes down soon after the rename may keep the new name with no content.

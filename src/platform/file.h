@@ -71,6 +71,8 @@ class File {
   bool Flush();
   /// Gives it the permissions that `other` has for its owner, its group and others; owner and group stay.
   bool TakePermissionsOf(const File& other);
+  /// Gives it those permissions, as the system's mode bits for the owner, the group and others.
+  bool SetPermissions(uint32_t permissions);
   /// Claims the file until it is closed; false when another `File`, in any process, has done so.
   bool TryLock();
   /// The same, waiting while another holds it for a moment, as a cleaner that looks at it does.
@@ -103,8 +105,9 @@ std::optional<Bytes> ReadWholeFile(const NativePath& path, size_t most_bytes);
 inline constexpr std::chrono::seconds kLeftTemporaryAge{60};
 
 /// Writes a temporary file, whose name begins with a dot, flushes it to the disk and renames it, so that a crash,
-/// of the process or of the system, leaves the old content or the new. Answers `kNotFound` when the file cannot be
-/// made at all and `kFailed` when it cannot be written.
+/// of the process or of the system, leaves the old content or the new. A plain file that has the name keeps its
+/// permissions, which the temporary file has before anything is written into it. Answers `kNotFound` when the file
+/// cannot be made at all and `kFailed` when it cannot be written.
 FileStatus ReplaceFile(const NativePath& path, ByteSpan content);
 
 /// A file that is written under a temporary name beside its own, as `ReplaceFile` writes, and takes its name only

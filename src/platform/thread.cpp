@@ -22,7 +22,7 @@ constexpr size_t kLongestThreadName = 15;
 constexpr Milliseconds kExitPatience = 500ms;
 
 constinit thread_local bool is_library_thread = false;
-constinit thread_local const Deadline* call_deadline = nullptr;
+constinit thread_local const CallDeadline* call_deadline = nullptr;
 
 /// The handles of the threads of a parent process, which its child must neither join nor detach: the child has none
 /// of those threads, and may have been given what was theirs for threads of its own.
@@ -235,13 +235,19 @@ void Thread::Finish(const Runs& runs, const Patience& patience) {
 }
 
 CallDeadline::CallDeadline(Milliseconds within) : deadline_(Within(within)), outer_(call_deadline) {
-  call_deadline = &deadline_;
+  call_deadline = this;
 }
 
 CallDeadline::~CallDeadline() { call_deadline = outer_; }
 
 Milliseconds CallDeadline::Within(Milliseconds patience) {
-  return call_deadline != nullptr ? std::min(patience, call_deadline->Left()) : patience;
+  return call_deadline != nullptr ? std::min(patience, call_deadline->deadline_.Left()) : patience;
+}
+
+Milliseconds CallDeadline::Whole(Milliseconds patience) {
+  const CallDeadline* outermost = call_deadline;
+  while (outermost != nullptr && outermost->outer_ != nullptr) outermost = outermost->outer_;
+  return outermost != nullptr ? std::min(patience, outermost->deadline_.Left()) : patience;
 }
 
 CallDeadline::Outside::Outside() : held_(std::exchange(call_deadline, nullptr)) {}

@@ -101,6 +101,9 @@ class CallDeadline {
 
   /// `patience`, or what is left of the calling thread's deadline when that is shorter.
   static Milliseconds Within(Milliseconds patience);
+  /// `patience`, or what is left of the outermost deadline that the calling thread holds when that is shorter: the
+  /// time of the call as a whole, of which an inner deadline bounds only a part.
+  static Milliseconds Whole(Milliseconds patience);
 
   /// While it lives, the calling thread is outside every deadline that it holds: for a call out to the host, whose
   /// calls back into the library are calls of their own, each with its own time. The deadlines hold again after it.
@@ -111,12 +114,12 @@ class CallDeadline {
     ~Outside();
 
    private:
-    const Deadline* const held_;
+    const CallDeadline* const held_;
   };
 
  private:
   const Deadline deadline_;
-  const Deadline* const outer_;
+  const CallDeadline* const outer_;
 };
 
 /// Tells threads apart: the same value for as long as the calling thread lives, and never 0.

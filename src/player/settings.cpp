@@ -166,14 +166,21 @@ void Settings::ApplyAll() const {
   const auto source = core_.Source();
   // One by one, so that a folder that does not answer holds up the calls about no other. One that an earlier call
   // gave up on is left unknown at once, so that it holds up neither this operation's own work on the disk, a
-  // recording's folder, nor each operation after it.
+  // recording's folder, nor each operation after it. A folder that several settings name is asked once: on a share
+  // that answers slowly, asking it again would spend the look's time on what is known.
   std::array<bool, std::size(kFolderSettings)> in_the_way = {};
-  std::ranges::transform(folders, in_the_way.begin(), [&](const std::u16string& folder) {
-    const auto ask = [folder] { return IsInTheWay(folder); };
-    return AskDisk<bool>(source ? source->closing.get() : nullptr, {folder}, ask, nullptr, EarlierCall::kGiveUp,
-                         &kIsInTheWay)
-        .value_or(false);
-  });
+  for (size_t n = 0; n < folders.size(); ++n) {
+    const auto asked = std::ranges::find(folders.begin(), folders.begin() + n, WithSeparator(folders[n]),
+                                         [](const std::u16string& folder) { return WithSeparator(folder); });
+    if (asked != folders.begin() + n) {
+      in_the_way[n] = in_the_way[asked - folders.begin()];
+      continue;
+    }
+    const auto ask = [folder = folders[n]] { return IsInTheWay(folder); };
+    in_the_way[n] = AskDisk<bool>(source ? source->closing.get() : nullptr, {folders[n]}, ask, nullptr,
+                                  EarlierCall::kGiveUp, &kIsInTheWay)
+                        .value_or(false);
+  }
   for (uint32_t id = 0; id < kIdLimit; ++id) {
     const auto folder = std::ranges::find(kFolderSettings, id);
     if (folder == std::end(kFolderSettings)) {

@@ -175,6 +175,47 @@ TEST(CallDisk, AFolderWhoseAskWasGivenUpOnIsAskedNoMoreUntilThatAskEnds) {
   EXPECT_EQ(*asks, 3);
 }
 
+// A look that takes only a part of its call's time, and gives up when that runs out, leaves a folder that is merely
+// slow to the rest of the call: it is known not to answer only once the call's whole time has run out too.
+TEST(CallDisk, AFolderThatAPartOfACallGaveUpOnIsKnownNotToAnswerOnlyOnceTheWholeCallHas) {
+  constexpr int kShare = 2;
+  test::TestClock clock;
+  const test::TempFolder folder;
+  const DiskFolders about = {folder.Wide()};
+  const auto asked = std::make_shared<platform::Event>();
+  const auto answered = std::make_shared<platform::Event>();
+  std::atomic<int> asks = 0;
+  const auto count = [&asks] { ++asks; };
+  auto look = std::async(std::launch::async, [&] {
+    const platform::CallDeadline whole(kDiskPatience);
+    const platform::CallDeadline part(kDiskPatience / kShare);
+    return CallDisk(nullptr, about, [asked, answered] {
+      asked->Set();
+      answered->Wait(test::kPatience);
+    });
+  });
+  ASSERT_TRUE(asked->Wait(test::kPatience));
+  // In steps, each given time to be heard: a wait may begin only after the step before it, which it then does not
+  // count. The look gives up once its part has passed, well before the rest has.
+  constexpr Milliseconds kStep = kDiskPatience / 16;
+  constexpr auto kHeard = 100ms;
+  Milliseconds moved{};
+  while (moved < kDiskPatience && look.wait_for(kHeard) != std::future_status::ready) {
+    clock.Advance(kStep);
+    moved += kStep;
+  }
+  ASSERT_LT(moved, kDiskPatience);
+  EXPECT_FALSE(look.get());
+  EXPECT_TRUE(CallDisk(nullptr, about, count, EarlierCall::kGiveUp)) << "the part marked the folder";
+  EXPECT_EQ(asks, 1);
+
+  clock.Advance(kDiskPatience);
+  EXPECT_FALSE(CallDisk(nullptr, about, count, EarlierCall::kGiveUp));
+  EXPECT_EQ(asks, 1);
+  answered->Set();
+  EXPECT_TRUE(test::Eventually([&] { return CallDisk(nullptr, about, count, EarlierCall::kGiveUp); }));
+}
+
 TEST(Locator, ParsesEachFormOfPath) {
   const struct {
     std::u16string_view path;

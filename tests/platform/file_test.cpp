@@ -77,24 +77,29 @@ void AgeFile(const std::filesystem::path& path, std::chrono::seconds age) {
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
-// A temporary file whose process this one cannot see may still be written, by a process in another container or on
-// another machine that shares the folder: only one that no writer holds, and that is old enough for its writer to
-// have taken its hold, is taken for one that a killed save left.
+// A temporary file may still be written by a process of any number, in this container or another, or on another
+// machine that shares the folder, and the number may be another's now, as a host's that is process 1 of its
+// container is after a kill: only one that no writer holds, and that is old enough for its writer to have taken
+// its hold, is taken for one that a killed save left.
 TEST(File, ReplacesAndDeletesOnlyTheTemporariesThatNoWriterHolds) {
   const pid_t gone = fork();
   if (gone == 0) _exit(0);
   ASSERT_GT(gone, 0);
   waitpid(gone, nullptr, 0);
+  constexpr pid_t kFirst = 1;
   constexpr auto kOld = kLeftTemporaryAge + std::chrono::seconds(5);
+  enum Writer { kNone, kHere, kElsewhere };
   const struct {
     std::string name;
     bool old;
-    bool held;  // By a writer of another machine.
+    Writer held;
     bool deleted;
   } cases[] = {
-      {Format(".%d-1.tmp", gone), true, false, true},      {Format(".%d-2.tmp", gone), true, true, false},
-      {Format(".%d-3.tmp", gone), false, false, false},    {Format(".%d-4.tmp", getpid()), true, false, false},
-      {Format(".%d-5.tmp.old", gone), true, false, false}, {".profile", true, false, false},
+      {Format(".%d-1.tmp", gone), true, kNone, true},      {Format(".%d-2.tmp", gone), true, kHere, false},
+      {Format(".%d-3.tmp", gone), false, kNone, false},    {Format(".%d-4.tmp", getpid()), true, kNone, true},
+      {Format(".%d-5.tmp", getpid()), true, kHere, false}, {Format(".%d-6.tmp", getpid()), false, kNone, false},
+      {Format(".%d-7.tmp", kFirst), true, kNone, true},    {Format(".%d-8.tmp", kFirst), true, kElsewhere, false},
+      {Format(".%d-9.tmp.old", gone), true, kNone, false}, {".profile", true, kNone, false},
   };
   const test::TempFolder folder;
   std::vector<File> holds;
@@ -103,16 +108,66 @@ TEST(File, ReplacesAndDeletesOnlyTheTemporariesThatNoWriterHolds) {
   for (const auto& [name, old, held, deleted] : cases) {
     test::WriteFile(folder / name, "left by a save");
     if (old) AgeFile(folder / name, kOld);
-    if (held) {
+    if (held != kNone) {
       holds.emplace_back((folder / name).string(), File::kOpenOrCreate);
       ASSERT_TRUE(holds.back().TryLock());
     }
     if (!deleted) kept.push_back(name);
   }
+  // A child takes over the holds that are another process's: a hold goes with the opened file, and the child has
+  // it open still once this one has closed its own.
+  int ends[2] = {};
+  ASSERT_EQ(pipe(ends), 0);
+  const pid_t writer = fork();
+  if (writer == 0) {
+    close(ends[1]);
+    char end = 0;
+    _exit(read(ends[0], &end, 1) < 0 ? 1 : 0);
+  }
+  ASSERT_GT(writer, 0);
+  close(ends[0]);
+  for (size_t n = 0, hold = 0; n < std::size(cases); ++n) {
+    if (cases[n].held == kNone) continue;
+    if (cases[n].held == kElsewhere) holds[hold].Close();
+    ++hold;
+  }
 
-  ASSERT_EQ(ReplaceFile(folder.Wide() + u"list", AsBytes("new")), FileStatus::kOk);
+  const FileStatus replaced = ReplaceFile(folder.Wide() + u"list", AsBytes("new"));
+  close(ends[1]);
+  waitpid(writer, nullptr, 0);
+  ASSERT_EQ(replaced, FileStatus::kOk);
   EXPECT_THAT(folder.Files(), testing::UnorderedElementsAreArray(kept));
   EXPECT_EQ(ReadWholeFile(folder.Wide() + u"list", 3), ToBytes(AsBytes("new")));
+}
+
+// A list that the host gave permissions keeps them: a temporary file that had others until its content was in it
+// would let that content be read, or lose it its readers.
+TEST(File, AReplacedFileKeepsItsPermissionsWhichItsTemporaryFileHasBeforeItsContent) {
+  struct Looks : DiskFaults {
+    size_t WritableBytes(const std::string& path, size_t size) override {
+      struct stat facts = {};
+      if (stat(path.c_str(), &facts) == 0) modes.push_back(facts.st_mode & 0777);
+      return size;
+    }
+    std::vector<mode_t> modes;
+  };
+  const test::TempFolder folder;
+  const std::filesystem::path path = folder / "list";
+  for (const mode_t mode : {0600, 0664}) {
+    SCOPED_TRACE(Format("%o", mode));
+    test::WriteFile(path, "old");
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    const auto looks = std::make_shared<Looks>();
+    SetDiskFaults(looks);
+    const FileStatus replaced = ReplaceFile(path.string(), AsBytes("new"));
+    SetDiskFaults(nullptr);
+    ASSERT_EQ(replaced, FileStatus::kOk);
+    EXPECT_THAT(looks->modes, ElementsAre(mode)) << "as its content is written";
+    struct stat facts = {};
+    ASSERT_EQ(stat(path.c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_mode & 0777, mode);
+    EXPECT_EQ(test::ReadFile(path), ToBytes(AsBytes("new")));
+  }
 }
 
 // Its own temporary file is held against the saves of processes that cannot see this one.

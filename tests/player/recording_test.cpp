@@ -766,7 +766,8 @@ size_t ThreadsNamed(const std::string& name) {
 }
 
 // The settings' folders, the recording's folder and an engine opened again each asked the disk for 2 s of their
-// own, and each call left its threads waiting in the disk.
+// own, and each call left its threads waiting in the disk. The look at the folders, which gives up with only a part
+// of the start's time spent, and the making of the recording's folder each hold one thread there.
 TEST_F(RecordingTest, AStartWaitsForAFolderThatDoesNotAnswerOncePatienceInAllAndItsRetriesMakeNoThread) {
   const fs::path stalled = out / "stalled";
   ASSERT_EQ(As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, stalled.u16string().c_str()), S_OK);
@@ -792,14 +793,14 @@ TEST_F(RecordingTest, AStartWaitsForAFolderThatDoesNotAnswerOncePatienceInAllAnd
     // The clock may also have been moved on before the call began to wait.
     EXPECT_LT(waited, 2 * kDiskPatience);
   }
-  EXPECT_EQ(ThreadsNamed("zv-disk"), 1u);
+  EXPECT_EQ(ThreadsNamed("zv-disk"), 2u);
   EXPECT_EQ(State(), kPlayerPlaying);
   disk.Release();
   EXPECT_TRUE(Eventually([&] { return ThreadsNamed("zv-disk") == 0; }));
 }
 
-// Another folder that does not answer takes only a part of a start's patience, and one that an earlier call still
-// waits for is left unknown at once: neither holds up the recording's own folder.
+// Another folder that does not answer takes only a part of a start's patience, and one that an earlier call gave up
+// on, once that call's time has run out, is left unknown at once: neither holds up the recording's own folder.
 TEST_F(RecordingTest, AnotherFolderThatDoesNotAnswerHoldsUpNoStart) {
   const fs::path stalled = out / "stalled";
   ASSERT_EQ(As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_SNAPSHOT_FOLDER, stalled.u16string().c_str()), S_OK);
@@ -820,6 +821,7 @@ TEST_F(RecordingTest, AnotherFolderThatDoesNotAnswerHoldsUpNoStart) {
   ASSERT_EQ(first.wait_for(0s), std::future_status::ready);
   ASSERT_EQ(first.get(), S_OK) << "the start waited on the other folder for all its patience";
   ASSERT_EQ(As<IRecording>()->StopRecording(), S_OK);
+  Advance(kDiskPatience);
   // The stopped clock would hold a wait for the folder for good.
   auto next = std::async(std::launch::async, [&] { return As<IRecording>()->StartRecording(); });
   const bool waits = next.wait_for(kPatience) != std::future_status::ready;
@@ -832,19 +834,37 @@ TEST_F(RecordingTest, AnotherFolderThatDoesNotAnswerHoldsUpNoStart) {
 }
 
 // A recorder whose timers fire together on several tuners: each start asks the disk in its own time, and none
-// waits in a queue behind the others' calls about the folder.
+// waits in a queue behind the others' calls about the folder. The other settings that name the same folder, which
+// a start looks at too, add no time to it.
 TEST_F(RecordingTest, StartsIntoOneSlowFolderThatComeTogetherEachTakeTheirOwnTime) {
+  const std::vector<uint32_t> record_folder = {ZVMP_PROP_RECORD_FOLDER};
+  const std::vector<uint32_t> every_folder = {ZVMP_PROP_RECORD_FOLDER, ZVMP_PROP_SNAPSHOT_FOLDER,
+                                              ZVMP_PROP_TIMESHIFT_FOLDER};
+  // A share that is there already, as a host's is: the look at it takes two calls.
+  constexpr bool kShare = true;
   const struct {
     size_t players;
     Milliseconds per_call;
-  } cases[] = {{8, 150ms}, {16, 50ms}, {16, 150ms}};
+    const std::vector<uint32_t>& named_by;
+    bool is_there;
+  } cases[] = {{8, 150ms, record_folder, !kShare},
+               {16, 50ms, record_folder, !kShare},
+               {16, 150ms, record_folder, !kShare},
+               {1, 400ms, every_folder, kShare},
+               {16, 400ms, every_folder, kShare}};
   RunClock();
-  for (const auto& [count, per_call] : cases) {
-    SCOPED_TRACE(Format("%zu players, %lld ms a call", count, static_cast<long long>(per_call.count())));
-    const fs::path slow = out / Format("slow-%zu-%lld", count, static_cast<long long>(per_call.count()));
-    ASSERT_EQ(As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, slow.u16string().c_str()), S_OK);
+  for (const auto& [count, per_call, named_by, is_there] : cases) {
+    const auto ms = static_cast<long long>(per_call.count());
+    SCOPED_TRACE(Format("%zu players, %lld ms a call, named by %zu settings", count, ms, named_by.size()));
+    const fs::path slow = out / Format("slow-%zu-%lld-%zu", count, ms, named_by.size());
+    if (is_there) fs::create_directory(slow);
     std::vector<ComPtr<IMediaPlayerControl>> players = {player};
     while (players.size() < count) players.push_back(AnotherPlayer(slow));
+    for (const auto& each : players) {
+      for (const uint32_t id : named_by) {
+        ASSERT_EQ(each.As<IPlayerSettings>()->SetSettingString(id, slow.u16string().c_str()), S_OK);
+      }
+    }
 
     const SlowPaths disk("/slow-", per_call);
     std::latch together(static_cast<ptrdiff_t>(count));
@@ -868,8 +888,9 @@ TEST_F(RecordingTest, StartsIntoOneSlowFolderThatComeTogetherEachTakeTheirOwnTim
   }
 }
 
-// They share the look at the folder, and so hold one thread in it, and each fails within its own patience.
-TEST_F(RecordingTest, StartsIntoAFolderThatDoesNotAnswerThatComeTogetherHoldOneThreadInIt) {
+// They share the look at the folder and the making of it, and so hold one thread in it for each, and each fails
+// within its own patience.
+TEST_F(RecordingTest, StartsIntoAFolderThatDoesNotAnswerThatComeTogetherShareTheirThreadsInIt) {
   constexpr size_t kPlayers = 8;
   constexpr Milliseconds kStep = 100ms;
   // Each step is given this long to be heard, so that a start whose thread begins late still sees most of them.
@@ -908,7 +929,7 @@ TEST_F(RecordingTest, StartsIntoAFolderThatDoesNotAnswerThatComeTogetherHoldOneT
     // The clock may also have been moved on before the call began to wait.
     EXPECT_LT(waited, 2 * kDiskPatience);
   }
-  EXPECT_EQ(ThreadsNamed("zv-disk"), 1u);
+  EXPECT_EQ(ThreadsNamed("zv-disk"), 2u);
   disk.Release();
   for (size_t n = 1; n < kPlayers; ++n) players[n]->Close();
 }
