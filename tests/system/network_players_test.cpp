@@ -92,37 +92,69 @@ class UrlPlayer {
   ComPtr<IMediaPlayerControl> player_;
 };
 
-TEST(NetworkPlayers, EachPlaysItsOwnStreamAndStopsWithoutTheOther) {
-  unsetenv("http_proxy");
-  const TempFolder folder;
-  // The first is long enough to play on through all that the second does.
-  broadcast::WriteClip({.id = 1, .length = std::chrono::seconds(30)}, folder / "first.mkv", {.format = "matroska"});
-  broadcast::WriteClip({.id = 2, .length = std::chrono::seconds(4)}, folder / "second.mp4");
-  const HttpServer first_server(ReadFile(folder / "first.mkv"));
-  const HttpServer second_server(ReadFile(folder / "second.mp4"));
+/// Bytes of a clip, written with libav as a file is.
+Bytes ClipBytes(const TempFolder& folder, const broadcast::Clip& clip, const char* name,
+                const broadcast::FileOptions& options = {}) {
+  broadcast::WriteClip(clip, folder / name, options);
+  return ReadFile(folder / name);
+}
 
-  ComPtr<ISourceDeviceManager> manager;
-  ASSERT_EQ(CoCreateZVSourceDeviceManager(IID_ISourceDeviceManager, manager.PutVoid(), u""), S_OK);
-  ASSERT_EQ(manager->Start(0), S_OK);
-  const ComPtr<ISourceContext> context = HttpContext(*manager);
-  ASSERT_TRUE(context);
-  {
-    UrlPlayer first(context.Get(), first_server.Url("file.mkv"));
-    ASSERT_TRUE(first.Plays(1));
-
-    {
-      UrlPlayer second(context.Get(), second_server.Url("file.mp4"));
-      ASSERT_TRUE(second.Plays(2));
-      EXPECT_THAT(second_server.Paths(), Not(IsEmpty()));
-      EXPECT_NEAR(second.DurationMs(), 4000, 500);
-      EXPECT_TRUE(Succeeded(second->Stop()));
-      EXPECT_EQ(second->Close(), S_OK);
-      EXPECT_EQ(second.Pictures()[1], 0u) << "the first's stream";
-    }
-    EXPECT_TRUE(first.PlaysOn(1));
-    EXPECT_EQ(first.Pictures()[2], 0u) << "the second's stream";
+/// The first player's server, with a stream long enough to play on through all that a second one does.
+class NetworkPlayers : public testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("http_proxy");
+    ASSERT_EQ(CoCreateZVSourceDeviceManager(IID_ISourceDeviceManager, manager_.PutVoid(), u""), S_OK);
+    ASSERT_EQ(manager_->Start(0), S_OK);
+    context_ = HttpContext(*manager_);
+    ASSERT_TRUE(context_);
   }
-  manager->Stop();
+  void TearDown() override {
+    if (manager_) manager_->Stop();
+  }
+
+  const TempFolder folder_;
+  const HttpServer first_server_{
+      ClipBytes(folder_, {.id = 1, .length = std::chrono::seconds(30)}, "first.mkv", {.format = "matroska"})};
+  ComPtr<ISourceDeviceManager> manager_;
+  ComPtr<ISourceContext> context_;
+};
+
+TEST_F(NetworkPlayers, EachPlaysItsOwnStreamAndStopsWithoutTheOther) {
+  const HttpServer second_server(ClipBytes(folder_, {.id = 2, .length = std::chrono::seconds(4)}, "second.mp4"));
+  UrlPlayer first(context_.Get(), first_server_.Url("file.mkv"));
+  ASSERT_TRUE(first.Plays(1));
+  {
+    UrlPlayer second(context_.Get(), second_server.Url("file.mp4"));
+    ASSERT_TRUE(second.Plays(2));
+    EXPECT_THAT(second_server.Paths(), Not(IsEmpty()));
+    EXPECT_NEAR(second.DurationMs(), 4000, 500);
+    EXPECT_TRUE(Succeeded(second->Stop()));
+    EXPECT_EQ(second->Close(), S_OK);
+    EXPECT_EQ(second.Pictures()[1], 0u) << "the first's stream";
+  }
+  EXPECT_TRUE(first.PlaysOn(1));
+  EXPECT_EQ(first.Pictures()[2], 0u) << "the second's stream";
+}
+
+// Its own server answers it, with no stream; the first player's stream is never its.
+TEST_F(NetworkPlayers, ASecondWhoseUrlFailsShowsNothingWhileTheFirstPlaysOn) {
+  const HttpServer second_server({});
+  UrlPlayer first(context_.Get(), first_server_.Url("file.mkv"));
+  ASSERT_TRUE(first.Plays(1));
+  // Not found, and found without a body.
+  for (const char* path : {"missing.mp4", "empty.mp4"}) {
+    UrlPlayer second(context_.Get(), second_server.Url(path));
+    EXPECT_EQ(second.Connected(), S_FALSE) << path;
+    EXPECT_THAT(second_server.Paths(), testing::Contains(path));
+    second->Play();
+    // As long as the first takes for three times as many pictures.
+    for (int round = 0; round < 3; ++round) ASSERT_TRUE(first.PlaysOn(1)) << path;
+    EXPECT_THAT(second.Pictures(), testing::Each(0u)) << path;
+    EXPECT_EQ(second->Close(), S_OK);
+  }
+  EXPECT_TRUE(first.PlaysOn(1));
+  EXPECT_THAT(first.Pictures(), testing::ElementsAre(0u, testing::Gt(0u), 0u));
 }
 
 }  // namespace
