@@ -146,6 +146,17 @@ TEST(Open, SaysThatAStreamEndedBeforeItsFirstPicture) {
                             "engine)\n"));
 }
 
+TEST(Open, StopsAndSaysSoWhenAStreamIsLostWhilePlaying) {
+  unsetenv("http_proxy");
+  // Of which half comes, enough for pictures, before the server closes.
+  const HttpServer server(ReadFile(CapturePath("dvbt-italy.ts")));
+  const Outcome open = RunZvtv({"open", ToUtf8(server.Url("halved.ts")), "--seconds", "60"});
+  EXPECT_EQ(open.status, 1);
+  EXPECT_THAT(open.out,
+              testing::MatchesRegex("Decoded [1-9][0-9]* video frames of 720x576 and [0-9]+ audio frames\n"));
+  EXPECT_EQ(open.err, "zvtv: the stream was lost\n");
+}
+
 TEST(Open, ShowsWhatItWaitsForWhileAServerTrickles) {
   unsetenv("http_proxy");
   const HttpServer server(Bytes{});
