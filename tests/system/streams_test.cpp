@@ -166,6 +166,15 @@ TEST(Open, ShowsWhatItWaitsForWhileAServerTrickles) {
   EXPECT_TRUE(Eventually([&] { return zvtv.ErrorsSoFar().starts_with(waiting); })) << zvtv.ErrorsSoFar();
   zvtv.Interrupt();
   EXPECT_EQ(zvtv.Finish().status, 130);
+
+  // On a terminal the line that counts the wait is written over, and ends when the wait is cut short.
+  Zvtv shown({"open", url}, 4, {BinFolder() / "pty_host"});
+  EXPECT_TRUE(Eventually([&] { return shown.OutputSoFar().find("nothing yet") != std::string::npos; }))
+      << shown.OutputSoFar();
+  shown.Interrupt();
+  const Outcome interrupted = shown.Finish();
+  EXPECT_EQ(interrupted.status, 130);
+  EXPECT_THAT(interrupted.out, testing::EndsWith(" s\r\nzvtv: interrupted\r\n"));
 }
 
 TEST(Open, PlaysAllOfAStreamWhateverItsName) {
