@@ -20,10 +20,11 @@
 namespace zvmp::test {
 
 /// Serves one body on the loopback interface. The first word of the path says how: "file" with ranges, "live"
-/// without a size and ended by closing, "broken" cut short, "stalled" never, "trickled" never but one byte of its
-/// header at a time, "empty" and "empty-live" with no body, of size 0 and without a size; "once" as "file" the
-/// first time and then not at all, "then-stalled" and "then-trickled" as "file" the first time and then never
-/// answering; "then-held" as "file", but after the first time only once `AnswerHeld` has been called.
+/// without a size and ended by closing, "broken" cut short, "halved" cut after half of it, "stalled" never,
+/// "trickled" never but one byte of its header at a time, "empty" and "empty-live" with no body, of size 0 and
+/// without a size; "once" as "file" the first time and then not at all, "then-stalled" and "then-trickled" as
+/// "file" the first time and then never answering; "then-held" as "file", but after the first time only once
+/// `AnswerHeld` has been called.
 class HttpServer {
  public:
   explicit HttpServer(Bytes body) : body_(std::move(body)) {
@@ -74,6 +75,7 @@ class HttpServer {
   static constexpr time_t kStallSeconds = 60;
   static constexpr time_t kTrickleMs = 100;
   static constexpr std::chrono::milliseconds kHangUpCheck{10};
+  static constexpr size_t kBrokenBytes = 1000;
 
   void Serve(int peer) {
     std::string request;
@@ -111,8 +113,8 @@ class HttpServer {
       head = "200 OK";
     } else if (path.starts_with("empty")) {
       head = path.starts_with("empty-live") ? "200 OK" : "200 OK\r\nContent-Length: 0";
-    } else if (path.starts_with("broken")) {
-      body = ByteSpan(body_).first(1000);
+    } else if (path.starts_with("broken") || path.starts_with("halved")) {
+      body = ByteSpan(body_).first(path.starts_with("broken") ? std::min<size_t>(size, kBrokenBytes) : size / 2);
       head = Format("200 OK\r\nContent-Length: %u", size);
     }
     head = "HTTP/1.1 " + head + "\r\nConnection: close\r\n\r\n";

@@ -146,6 +146,17 @@ TEST(Open, SaysThatAStreamEndedBeforeItsFirstPicture) {
                             "engine)\n"));
 }
 
+TEST(Open, StopsAndSaysSoWhenAStreamIsLostWhilePlaying) {
+  unsetenv("http_proxy");
+  // Of which half comes, enough for pictures, before the server closes.
+  const HttpServer server(ReadFile(CapturePath("dvbt-italy.ts")));
+  const Outcome open = RunZvtv({"open", ToUtf8(server.Url("halved.ts")), "--seconds", "60"});
+  EXPECT_EQ(open.status, 1);
+  EXPECT_THAT(open.out,
+              testing::MatchesRegex("Decoded [1-9][0-9]* video frames of 720x576 and [0-9]+ audio frames\n"));
+  EXPECT_EQ(open.err, "zvtv: the stream was lost\n");
+}
+
 TEST(Open, ShowsWhatItWaitsForWhileAServerTrickles) {
   unsetenv("http_proxy");
   const HttpServer server(Bytes{});
@@ -155,6 +166,15 @@ TEST(Open, ShowsWhatItWaitsForWhileAServerTrickles) {
   EXPECT_TRUE(Eventually([&] { return zvtv.ErrorsSoFar().starts_with(waiting); })) << zvtv.ErrorsSoFar();
   zvtv.Interrupt();
   EXPECT_EQ(zvtv.Finish().status, 130);
+
+  // On a terminal the line that counts the wait is written over, and ends when the wait is cut short.
+  Zvtv shown({"open", url}, 4, {BinFolder() / "pty_host"});
+  EXPECT_TRUE(Eventually([&] { return shown.OutputSoFar().find("nothing yet") != std::string::npos; }))
+      << shown.OutputSoFar();
+  shown.Interrupt();
+  const Outcome interrupted = shown.Finish();
+  EXPECT_EQ(interrupted.status, 130);
+  EXPECT_THAT(interrupted.out, testing::EndsWith(" s\r\nzvtv: interrupted\r\n"));
 }
 
 TEST(Open, PlaysAllOfAStreamWhateverItsName) {

@@ -106,20 +106,23 @@ void PlayAndCount(Player& player, const Options& options, bool decoded, const st
   if (options.snapshot) TakeSnapshot(player, options.out);
   if (options.record) Record(player, options);
   if (options.pause) PauseAndResume(player, options);
+  // A stream that ends or is lost plays no more.
   if (!options.record && !options.pause)
-    events.WaitFor(ZVMP_EV_PLAYER_RunStateChanged, std::chrono::seconds(options.seconds));
+    events.WaitUntil(std::chrono::seconds(options.seconds), [&] { return !player.Ending().empty(); });
   Check(player.Get()->Stop(), "stop");
 
   if (!decoded) {
     std::puts("Data reached the engine, which does not decode this standard");
-    return;
+  } else {
+    std::printf("Decoded %" PRIu64 " video frames", pictures());
+    if (pictures() > 0) {
+      std::printf(" of %" PRIuPTR "x%" PRIuPTR, events.P1(ZVMP_EV_PLAYER_VideoSizeChanged),
+                  events.P2(ZVMP_EV_PLAYER_VideoSizeChanged));
+    }
+    std::printf(" and %" PRIu64 " audio frames\n", sounds());
   }
-  std::printf("Decoded %" PRIu64 " video frames", pictures());
-  if (pictures() > 0) {
-    std::printf(" of %" PRIuPTR "x%" PRIuPTR, events.P1(ZVMP_EV_PLAYER_VideoSizeChanged),
-                events.P2(ZVMP_EV_PLAYER_VideoSizeChanged));
-  }
-  std::printf(" and %" PRIu64 " audio frames\n", sounds());
+  // Of which only a part has played.
+  if (events.Count(ZVMP_EV_DTV_StreamLost) > 0) throw Failure("the stream was lost");
 }
 
 ComPtr<ISourceContext> NetworkContext(const Sources& sources, const std::string& url) {

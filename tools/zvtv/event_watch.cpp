@@ -27,12 +27,17 @@ std::chrono::seconds WaitProgress::Waited() const {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start_);
 }
 
-void WaitProgress::Line(const std::string& text, bool lasting) const {
+WaitProgress::~WaitProgress() {
+  if (running_) std::fputc('\n', stderr);
+}
+
+void WaitProgress::Line(const std::string& text, bool lasting) {
   if (!shown_) return;
   const bool terminal = isatty(STDERR_FILENO);
   // On a terminal the running line is written over, and the others end it.
+  running_ = terminal && !lasting;
   std::fprintf(stderr, "%s%s: %s%s", terminal ? "\r\033[K" : "", subject_.c_str(), text.c_str(),
-               terminal && !lasting ? "" : "\n");
+               running_ ? "" : "\n");
 }
 
 void CatchInterrupts() {

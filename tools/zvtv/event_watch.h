@@ -28,6 +28,10 @@ class WaitProgress {
   static constexpr std::chrono::seconds kInterval{2};
 
   WaitProgress(bool shown, std::string subject) : shown_(shown), subject_(std::move(subject)) {}
+  WaitProgress(const WaitProgress&) = delete;
+  WaitProgress& operator=(const WaitProgress&) = delete;
+  /// Ends a running line, so that what an interrupted or failed wait says begins a line of its own.
+  ~WaitProgress();
 
   void Begin(const std::string& waits_for) { Line("waiting " + waits_for, true); }
   /// Called as often as it likes; `so_far` says what has come.
@@ -37,12 +41,13 @@ class WaitProgress {
   std::chrono::seconds Waited() const;
 
  private:
-  void Line(const std::string& text, bool lasting) const;
+  void Line(const std::string& text, bool lasting);
 
   const bool shown_;
   const std::string subject_;
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point last_ = start_;
+  bool running_ = false;  ///< A line on a terminal that the next one writes over.
 };
 
 /// The host's sink. Events arrive on the library's threads, several at once, so it only notes them, and the main
