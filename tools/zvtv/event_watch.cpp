@@ -100,7 +100,8 @@ bool EventWatch::WaitUntilShown(Duration timeout, const std::function<bool()>& d
     progress.Tick("nothing yet");
     return done();
   });
-  progress.End((came ? "came after " : "nothing came in ") + std::to_string(progress.Waited().count()) + " s");
+  const std::string waited = std::to_string(progress.Waited().count()) + " s";
+  progress.End(came ? "the wait ended after " + waited : "nothing came in " + waited);
   return came;
 }
 
