@@ -120,35 +120,61 @@ TEST_F(NetStream, CloseDoesNotWaitForATuneToASilentServer) {
   EXPECT_EQ(tv_.events->Count(ZVMP_EV_DTV_TuneDone), 1u);
 }
 
+// Played again, the stream is fetched again from its start, which the server holds. It lets one of them move, whose
+// Play waits for its answer only as long as a host's call may: that Play may have returned by the Close or the Stop,
+// its connection still waiting. The other's Play waits for as long as the device does.
+constexpr const char* kHeldAgain[] = {"then-held.ts", "live-then-held"};
+
 TEST_F(NetStream, CloseDoesNotWaitForAPlayThatRewindsToASilentServer) {
-  ASSERT_NO_FATAL_FAILURE(PlayWhole(server_.Url("then-stalled.ts")));
-  ASSERT_NO_FATAL_FAILURE(StopAndAwait());
-  // Played again, the stream is fetched again from its start, which the server no longer answers.
-  HRESULT played = S_OK;
-  std::jthread play([&] { played = tv_.player->Play(); });
-  ASSERT_TRUE(Eventually([&] { return server_.Paths().size() == 2; }));
-  const auto begun = std::chrono::steady_clock::now();
-  tv_.player->Close();
-  // Nothing marks the wait; the device would have waited 1.5 s for the answer, and the Play then succeeded.
-  EXPECT_LT(std::chrono::steady_clock::now() - begun, 5s);
-  play.join();
-  EXPECT_EQ(played, E_FAIL);
+  for (const char* path : kHeldAgain) {
+    SCOPED_TRACE(path);
+    HttpServer server(body_);
+    ASSERT_EQ(tv_.Open(context_.Get(), server.Url(path).c_str()), S_OK);
+    ASSERT_TRUE(tv_.events->Await(ZVMP_EV_DTV_TuneDone, 0));
+    tv_.Play();
+    ASSERT_TRUE(Eventually([&] { return tv_.engine->ReceivedSize() >= body_.size(); }));
+    ASSERT_NO_FATAL_FAILURE(StopAndAwait());
+    HRESULT played = S_OK;
+    std::jthread play([&] { played = tv_.player->Play(); });
+    ASSERT_TRUE(Eventually([&] { return server.Paths().size() == 2; }));
+    const auto begun = std::chrono::steady_clock::now();
+    tv_.player->Close();
+    // The device would have waited for the answer for as long as its time-out.
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, 5s);
+    play.join();
+    // The one that waits fails; the other may have played.
+    if (std::string_view(path).starts_with("live")) {
+      EXPECT_EQ(played, E_FAIL);
+    } else {
+      EXPECT_THAT(played, testing::AnyOf(S_OK, E_FAIL));
+    }
+    EXPECT_TRUE(Eventually([&] { return server.Abandoned() == 1; }));
+    tv_.events->Clear();
+  }
 }
 
-TEST_F(NetStream, AStopDoesNotWaitForAPlayThatRewindsToATricklingServer) {
-  ASSERT_NO_FATAL_FAILURE(PlayWhole(server_.Url("then-trickled.ts")));
-  ASSERT_NO_FATAL_FAILURE(StopAndAwait());
-  // Played again, the stream is fetched again from its start, whose answer the server now trickles without end.
-  std::jthread play([&] { tv_.player->Play(); });
-  ASSERT_TRUE(Eventually([&] { return server_.Paths().size() == 2; }));
-  const auto begun = std::chrono::steady_clock::now();
-  // S_FALSE when the Play that the Stop cut short has already ended, with the player stopped.
-  EXPECT_THAT(tv_.player->Stop(), testing::AnyOf(S_OK, S_FALSE));
-  // The server goes on for a minute, and the device would have waited for its answer for 30 s, the Play for 1.5 s.
-  EXPECT_LT(std::chrono::steady_clock::now() - begun, 5s);
-  play.join();
-  // What a Stop cuts short is no loss of the stream.
-  EXPECT_EQ(tv_.events->Count(ZVMP_EV_DTV_StreamLost), 0u);
+TEST_F(NetStream, AStopDoesNotWaitForAPlayThatRewindsToASilentServer) {
+  for (const char* path : kHeldAgain) {
+    SCOPED_TRACE(path);
+    HttpServer server(body_);
+    ASSERT_EQ(tv_.Open(context_.Get(), server.Url(path).c_str()), S_OK);
+    ASSERT_TRUE(tv_.events->Await(ZVMP_EV_DTV_TuneDone, 0));
+    tv_.Play();
+    ASSERT_TRUE(Eventually([&] { return tv_.engine->ReceivedSize() >= body_.size(); }));
+    ASSERT_NO_FATAL_FAILURE(StopAndAwait());
+    std::jthread play([&] { tv_.player->Play(); });
+    ASSERT_TRUE(Eventually([&] { return server.Paths().size() == 2; }));
+    const auto begun = std::chrono::steady_clock::now();
+    // S_FALSE when the Play that the Stop cut short has already ended, with the player stopped.
+    EXPECT_THAT(tv_.player->Stop(), testing::AnyOf(S_OK, S_FALSE));
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, 5s);
+    play.join();
+    ASSERT_TRUE(Eventually([&] { return server.Abandoned() == 1; }));
+    // What a Stop cuts short is no loss of the stream.
+    EXPECT_EQ(tv_.events->Count(ZVMP_EV_DTV_StreamLost), 0u);
+    tv_.player->Close();
+    tv_.events->Clear();
+  }
 }
 
 TEST_F(NetStream, WhatArrivedOfAStreamThatBreaksOffIsPlayedBeforeItIsReportedLost) {
