@@ -1,5 +1,6 @@
 // The network control, with the network tuner and a server on loopback.
 
+#include <functional>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -39,6 +40,15 @@ class NetStream : public ::testing::Test {
       int32_t state = 0;
       return Succeeded(tv_.player->GetState(&state)) && state == kPlayerStopped;
     }));
+  }
+
+  /// Plays the stream at `path` through, stops it and plays it again on a thread of its own, whose request the
+  /// server has once this returns.
+  void PlayAgain(const HttpServer& server, const char* path, std::jthread& play, HRESULT& played) {
+    ASSERT_NO_FATAL_FAILURE(PlayWhole(server.Url(path)));
+    ASSERT_NO_FATAL_FAILURE(StopAndAwait());
+    play = std::jthread([&] { played = tv_.player->Play(); });
+    ASSERT_TRUE(Eventually([&] { return server.Paths().size() == 2; }));
   }
 
   /// Outlives the player, for the tests that set it going.
@@ -120,60 +130,42 @@ TEST_F(NetStream, CloseDoesNotWaitForATuneToASilentServer) {
   EXPECT_EQ(tv_.events->Count(ZVMP_EV_DTV_TuneDone), 1u);
 }
 
-// Played again, the stream is fetched again from its start, which the server holds. It lets one of them move, whose
-// Play waits for its answer only as long as a host's call may: that Play may have returned by the Close or the Stop,
-// its connection still waiting. The other's Play waits for as long as the device does.
+// Played again, the stream is fetched again from its start, which the server holds. It lets the first move, whose
+// Play waits for its answer only as long as a host's call may: that Play may have returned by the Close or the
+// Stop, its connection still waiting. The Play of the second waits for as long as the device does.
 constexpr const char* kHeldAgain[] = {"then-held.ts", "live-then-held"};
 
-TEST_F(NetStream, CloseDoesNotWaitForAPlayThatRewindsToASilentServer) {
-  for (const char* path : kHeldAgain) {
-    SCOPED_TRACE(path);
-    HttpServer server(body_);
-    ASSERT_EQ(tv_.Open(context_.Get(), server.Url(path).c_str()), S_OK);
-    ASSERT_TRUE(tv_.events->Await(ZVMP_EV_DTV_TuneDone, 0));
-    tv_.Play();
-    ASSERT_TRUE(Eventually([&] { return tv_.engine->ReceivedSize() >= body_.size(); }));
-    ASSERT_NO_FATAL_FAILURE(StopAndAwait());
-    HRESULT played = S_OK;
-    std::jthread play([&] { played = tv_.player->Play(); });
-    ASSERT_TRUE(Eventually([&] { return server.Paths().size() == 2; }));
-    const auto begun = std::chrono::steady_clock::now();
-    tv_.player->Close();
-    // The device would have waited for the answer for as long as its time-out.
-    EXPECT_LT(std::chrono::steady_clock::now() - begun, 5s);
-    play.join();
-    // The one that waits fails; the other may have played.
-    if (std::string_view(path).starts_with("live")) {
-      EXPECT_EQ(played, E_FAIL);
-    } else {
-      EXPECT_THAT(played, testing::AnyOf(S_OK, E_FAIL));
+TEST_F(NetStream, AStopOrACloseDoesNotWaitForAPlayThatRewindsToASilentServer) {
+  const struct {
+    const char* name;
+    std::function<HRESULT()> call;
+    bool fails_play;  ///< One that waits for the device.
+  } ends[] = {
+      {"Stop", [&] { return tv_.player->Stop(); }, false},
+      {"Close", [&] { return tv_.player->Close(); }, true},
+  };
+  for (const auto& [name, call, fails_play] : ends) {
+    for (const char* path : kHeldAgain) {
+      SCOPED_TRACE(std::string(name) + " " + path);
+      HttpServer server(body_);
+      HRESULT played = S_OK;
+      std::jthread play;
+      ASSERT_NO_FATAL_FAILURE(PlayAgain(server, path, play, played));
+      const auto begun = std::chrono::steady_clock::now();
+      // S_FALSE when the Play that a Stop cut short has already ended, with the player stopped.
+      EXPECT_THAT(call(), testing::AnyOf(S_OK, S_FALSE));
+      // The device would have waited for the answer for as long as its time-out.
+      EXPECT_LT(std::chrono::steady_clock::now() - begun, 5s);
+      play.join();
+      if (fails_play && std::string_view(path).starts_with("live")) {
+        EXPECT_EQ(played, E_FAIL);
+      }
+      EXPECT_TRUE(Eventually([&] { return server.Abandoned() == 1; }));
+      // What a Stop cuts short is no loss of the stream, and after a Close the host hears nothing.
+      EXPECT_EQ(tv_.events->Count(ZVMP_EV_DTV_StreamLost), 0u);
+      tv_.player->Close();
+      tv_.events->Clear();
     }
-    EXPECT_TRUE(Eventually([&] { return server.Abandoned() == 1; }));
-    tv_.events->Clear();
-  }
-}
-
-TEST_F(NetStream, AStopDoesNotWaitForAPlayThatRewindsToASilentServer) {
-  for (const char* path : kHeldAgain) {
-    SCOPED_TRACE(path);
-    HttpServer server(body_);
-    ASSERT_EQ(tv_.Open(context_.Get(), server.Url(path).c_str()), S_OK);
-    ASSERT_TRUE(tv_.events->Await(ZVMP_EV_DTV_TuneDone, 0));
-    tv_.Play();
-    ASSERT_TRUE(Eventually([&] { return tv_.engine->ReceivedSize() >= body_.size(); }));
-    ASSERT_NO_FATAL_FAILURE(StopAndAwait());
-    std::jthread play([&] { tv_.player->Play(); });
-    ASSERT_TRUE(Eventually([&] { return server.Paths().size() == 2; }));
-    const auto begun = std::chrono::steady_clock::now();
-    // S_FALSE when the Play that the Stop cut short has already ended, with the player stopped.
-    EXPECT_THAT(tv_.player->Stop(), testing::AnyOf(S_OK, S_FALSE));
-    EXPECT_LT(std::chrono::steady_clock::now() - begun, 5s);
-    play.join();
-    ASSERT_TRUE(Eventually([&] { return server.Abandoned() == 1; }));
-    // What a Stop cuts short is no loss of the stream.
-    EXPECT_EQ(tv_.events->Count(ZVMP_EV_DTV_StreamLost), 0u);
-    tv_.player->Close();
-    tv_.events->Clear();
   }
 }
 
