@@ -58,12 +58,20 @@ TEST_F(NetTransfer, AWaitOfLessPatienceLeavesItConnectingUntilTheAnswerIsDue) {
   const auto transfer = Fetch("stalled");
   auto connected = std::async(std::launch::async, [&] { return transfer->AwaitConnection(kPatience); });
   ASSERT_TRUE(Eventually([&] { return server_.Paths().size() == 1; }));
-  clock_.Advance(kPatience);
-  ASSERT_EQ(connected.wait_for(10s), std::future_status::ready);
+  // The wait may begin only after a move of the clock, with all of its patience still to go.
+  Milliseconds moved = 0ms;
+  ASSERT_TRUE(Eventually([&] {
+    if (connected.wait_for(0s) == std::future_status::ready) return true;
+    const Milliseconds step = moved == 0ms ? kPatience : 1ms;
+    clock_.Advance(step);
+    moved += step;
+    return false;
+  }));
+  ASSERT_LT(moved, kAnswerLimit);
   EXPECT_EQ(connected.get(), std::nullopt);
   EXPECT_EQ(transfer->Progress(), State::kConnecting);
   // Broken as soon as it is overdue, whether or not its thread has heard of the time.
-  clock_.Advance(kAnswerLimit - kPatience);
+  clock_.Advance(kAnswerLimit - moved);
   EXPECT_EQ(transfer->Progress(), State::kBroken);
   EXPECT_EQ(transfer->AwaitConnection(kPatience), false);
 

@@ -24,7 +24,7 @@ namespace zvmp::test {
 /// "trickled" never but one byte of its header at a time, "empty" and "empty-live" with no body, of size 0 and
 /// without a size; "once" as "file" the first time and then not at all, "then-stalled" and "then-trickled" as
 /// "file" the first time and then never answering; "then-held" as "file", but after the first time only once
-/// `AnswerHeld` has been called.
+/// `AnswerHeld` has been called, and "live-then-held" so as "live".
 class HttpServer {
  public:
   explicit HttpServer(Bytes body) : body_(std::move(body)) {
@@ -96,7 +96,8 @@ class HttpServer {
     ByteSpan body;
     const bool stalls = path.starts_with("stalled") || (again && path.starts_with("then-stalled"));
     if (path.starts_with("trickled") || (again && path.starts_with("then-trickled"))) return Trickle(peer);
-    if (again && path.starts_with("then-held") && !AwaitAnswer(peer)) return;
+    const bool held = path.starts_with("then-held") || path.starts_with("live-then-held");
+    if (again && held && !AwaitAnswer(peer)) return;
     if (stalls) {
       // Until the client goes away, or for longer than any client waits, so that the server ends by itself.
       const timeval limit = {.tv_sec = kStallSeconds};

@@ -1,5 +1,6 @@
 // The network control, with the network tuner and a server on loopback.
 
+#include <functional>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -39,6 +40,15 @@ class NetStream : public ::testing::Test {
       int32_t state = 0;
       return Succeeded(tv_.player->GetState(&state)) && state == kPlayerStopped;
     }));
+  }
+
+  /// Plays the stream at `path` through, stops it and plays it again on a thread of its own, whose request the
+  /// server has once this returns.
+  void PlayAgain(const HttpServer& server, const char* path, std::jthread& play, HRESULT& played) {
+    ASSERT_NO_FATAL_FAILURE(PlayWhole(server.Url(path)));
+    ASSERT_NO_FATAL_FAILURE(StopAndAwait());
+    play = std::jthread([&] { played = tv_.player->Play(); });
+    ASSERT_TRUE(Eventually([&] { return server.Paths().size() == 2; }));
   }
 
   /// Outlives the player, for the tests that set it going.
@@ -120,35 +130,43 @@ TEST_F(NetStream, CloseDoesNotWaitForATuneToASilentServer) {
   EXPECT_EQ(tv_.events->Count(ZVMP_EV_DTV_TuneDone), 1u);
 }
 
-TEST_F(NetStream, CloseDoesNotWaitForAPlayThatRewindsToASilentServer) {
-  ASSERT_NO_FATAL_FAILURE(PlayWhole(server_.Url("then-stalled.ts")));
-  ASSERT_NO_FATAL_FAILURE(StopAndAwait());
-  // Played again, the stream is fetched again from its start, which the server no longer answers.
-  HRESULT played = S_OK;
-  std::jthread play([&] { played = tv_.player->Play(); });
-  ASSERT_TRUE(Eventually([&] { return server_.Paths().size() == 2; }));
-  const auto begun = std::chrono::steady_clock::now();
-  tv_.player->Close();
-  // Nothing marks the wait; the device would have waited 1.5 s for the answer, and the Play then succeeded.
-  EXPECT_LT(std::chrono::steady_clock::now() - begun, 5s);
-  play.join();
-  EXPECT_EQ(played, E_FAIL);
-}
+// Played again, the stream is fetched again from its start, which the server holds. It lets the first move, whose
+// Play waits for its answer only as long as a host's call may: that Play may have returned by the Close or the
+// Stop, its connection still waiting. The Play of the second waits for as long as the device does.
+constexpr const char* kHeldAgain[] = {"then-held.ts", "live-then-held"};
 
-TEST_F(NetStream, AStopDoesNotWaitForAPlayThatRewindsToATricklingServer) {
-  ASSERT_NO_FATAL_FAILURE(PlayWhole(server_.Url("then-trickled.ts")));
-  ASSERT_NO_FATAL_FAILURE(StopAndAwait());
-  // Played again, the stream is fetched again from its start, whose answer the server now trickles without end.
-  std::jthread play([&] { tv_.player->Play(); });
-  ASSERT_TRUE(Eventually([&] { return server_.Paths().size() == 2; }));
-  const auto begun = std::chrono::steady_clock::now();
-  // S_FALSE when the Play that the Stop cut short has already ended, with the player stopped.
-  EXPECT_THAT(tv_.player->Stop(), testing::AnyOf(S_OK, S_FALSE));
-  // The server goes on for a minute, and the device would have waited for its answer for 30 s, the Play for 1.5 s.
-  EXPECT_LT(std::chrono::steady_clock::now() - begun, 5s);
-  play.join();
-  // What a Stop cuts short is no loss of the stream.
-  EXPECT_EQ(tv_.events->Count(ZVMP_EV_DTV_StreamLost), 0u);
+TEST_F(NetStream, AStopOrACloseDoesNotWaitForAPlayThatRewindsToASilentServer) {
+  const struct {
+    const char* name;
+    std::function<HRESULT()> call;
+    bool fails_play;  ///< One that waits for the device.
+  } ends[] = {
+      {"Stop", [&] { return tv_.player->Stop(); }, false},
+      {"Close", [&] { return tv_.player->Close(); }, true},
+  };
+  for (const auto& [name, call, fails_play] : ends) {
+    for (const char* path : kHeldAgain) {
+      SCOPED_TRACE(std::string(name) + " " + path);
+      HttpServer server(body_);
+      HRESULT played = S_OK;
+      std::jthread play;
+      ASSERT_NO_FATAL_FAILURE(PlayAgain(server, path, play, played));
+      const auto begun = std::chrono::steady_clock::now();
+      // S_FALSE when the Play that a Stop cut short has already ended, with the player stopped.
+      EXPECT_THAT(call(), testing::AnyOf(S_OK, S_FALSE));
+      // The device would have waited for the answer for as long as its time-out.
+      EXPECT_LT(std::chrono::steady_clock::now() - begun, 5s);
+      play.join();
+      if (fails_play && std::string_view(path).starts_with("live")) {
+        EXPECT_EQ(played, E_FAIL);
+      }
+      EXPECT_TRUE(Eventually([&] { return server.Abandoned() == 1; }));
+      // What a Stop cuts short is no loss of the stream, and after a Close the host hears nothing.
+      EXPECT_EQ(tv_.events->Count(ZVMP_EV_DTV_StreamLost), 0u);
+      tv_.player->Close();
+      tv_.events->Clear();
+    }
+  }
 }
 
 TEST_F(NetStream, WhatArrivedOfAStreamThatBreaksOffIsPlayedBeforeItIsReportedLost) {
