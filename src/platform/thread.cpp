@@ -21,7 +21,14 @@ constexpr size_t kLongestThreadName = 15;
 // In all, for the runs that were let go and are about to end.
 constexpr Milliseconds kExitPatience = 500ms;
 
-constinit thread_local bool is_library_thread = false;
+// A module that is loaded later keeps these in a block that glibc allocates for each thread with malloc. GCC 12's
+// leak checker takes a block that begins 16 bytes past a page boundary for one with a glibc 2.19 header, reads the
+// allocator's chunk header before it as the block's bounds, and crashes at exit scanning them. Above malloc's own
+// alignment, glibc places the block on a multiple of this, where that never happens; the rest of the block is
+// unused.
+constexpr size_t kThreadStateAlignment = 64;
+
+alignas(kThreadStateAlignment) constinit thread_local bool is_library_thread = false;
 constinit thread_local const CallDeadline* call_deadline = nullptr;
 
 /// The handles of the threads of a parent process, which its child must neither join nor detach: the child has none

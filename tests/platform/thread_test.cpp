@@ -1,11 +1,16 @@
 #include "platform/thread.h"
 
+#include <link.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <future>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <thread>
 
@@ -160,6 +165,34 @@ TEST(Thread, AForkedChildNeitherJoinsNorWaitsForTheThreadsOfItsParent) {
   EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
   EXPECT_TRUE(running.IsRunning()) << "the parent's is not stopped by the child";
   unstuck->Set();
+}
+
+// A module keeps this layer's state of each thread in a block that glibc allocates with malloc for each thread that
+// uses it. Only one aligned above malloc's is placed on a multiple of its alignment, and so never 16 bytes past a
+// page boundary, where GCC 12's leak checker misreads the block's bounds and crashes at the exit of the process.
+TEST(Thread, TheStateOfEachThreadIsAlignedAboveWhatMallocGives) {
+  struct Found {
+    uintptr_t code;
+    std::optional<size_t> alignment;
+  } found = {reinterpret_cast<uintptr_t>(&IsLibraryThread), std::nullopt};
+  // The thread-local segment of the object that holds this layer's code.
+  dl_iterate_phdr(
+      [](dl_phdr_info* object, size_t, void* data) {
+        auto& [code, alignment] = *static_cast<Found*>(data);
+        const std::span headers(object->dlpi_phdr, object->dlpi_phnum);
+        const bool holds_code = std::ranges::any_of(headers, [&](const auto& header) {
+          const uintptr_t start = object->dlpi_addr + header.p_vaddr;
+          return header.p_type == PT_LOAD && code >= start && code - start < header.p_memsz;
+        });
+        if (!holds_code) return 0;
+        for (const auto& header : headers) {
+          if (header.p_type == PT_TLS) alignment = header.p_align;
+        }
+        return 1;
+      },
+      &found);
+  ASSERT_TRUE(found.alignment.has_value());
+  EXPECT_GT(*found.alignment, alignof(std::max_align_t));
 }
 
 TEST(MessageWindow, ATaskThatReopensItsWindowDropsWhatWasQueued) {
