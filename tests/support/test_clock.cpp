@@ -59,6 +59,11 @@ TestClock::~TestClock() { platform::SetTimeSource(nullptr); }
 void TestClock::Advance(Milliseconds time) {
   const std::lock_guard lock(source_->mutex);
   source_->base += time;
+  ForgetWaits();
+}
+
+void TestClock::ForgetWaits() {
+  const std::lock_guard lock(source_->mutex);
   for (auto& [thread, watched] : source_->watched) watched = {};
 }
 

@@ -27,6 +27,8 @@ class TestClock {
   /// last advanced, after it looked at the clock: that wait has begun and has counted every move so far, and so
   /// counts what the next `Advance` moves.
   bool HasWaited(std::thread::id thread) const;
+  /// From now on, `HasWaited` counts only the waits that look at the clock after this, as after an `Advance`.
+  void ForgetWaits();
   void SetSpeed(int speed);
   void SetUtcTime(const SYSTEMTIME& time);
   void SetTimeZoneBias(std::chrono::minutes bias);
