@@ -50,7 +50,13 @@ std::chrono::minutes TimeZoneBias() {
 void SetTimeSource(std::shared_ptr<const TimeSource> source) { StandIn::Set(std::move(source)); }
 
 Milliseconds RealSleepFor(Milliseconds left) {
-  return left != kForever && StandIn::Get() ? kStandInPollInterval : std::min(left, kLongestSleep);
+  if (left != kForever) {
+    if (const auto source = StandIn::Get()) {
+      source->Sleeping();
+      return kStandInPollInterval;
+    }
+  }
+  return std::min(left, kLongestSleep);
 }
 
 }  // namespace zvmp::platform

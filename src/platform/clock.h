@@ -55,6 +55,8 @@ class TimeSource {
   virtual Milliseconds Now() const = 0;
   virtual FILETIME UtcTime() const = 0;
   virtual std::chrono::minutes TimeZoneBias() const = 0;
+  /// Called on a thread each time it sleeps in a wait with a time-out, between two looks at this clock.
+  virtual void Sleeping() const {}
 };
 
 /// Null returns to the system's clocks. Set it while nothing waits with a time-out.

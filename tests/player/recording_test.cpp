@@ -178,6 +178,9 @@ TEST(PartFiles, LeaveAloneTheFileThatTheMp4ModuleMadeAtItsNameUnderItsOtherNames
       << "no key file is left";
 }
 
+/// The part of a start's patience that the look at the folders of its settings takes at most.
+constexpr Milliseconds kLooksShare = kDiskPatience / 2;
+
 /// With the clock stopped, every recording begins in the same second.
 class RecordingTest : private TestClock, public PlayerTest {
  protected:
@@ -197,6 +200,63 @@ class RecordingTest : private TestClock, public PlayerTest {
   /// So that the waits that a stop gives up after pass at once.
   void Hasten() { SetSpeed(10'000); }
   using TestClock::Advance;
+
+  /// A call on a thread of its own, whose waits the clock watches.
+  template <typename Result>
+  struct Watched {
+    std::future<Result> result;
+    std::thread::id thread;
+    bool Returned() const { return result.wait_for(0s) == std::future_status::ready; }
+  };
+  template <typename Call>
+  auto CallWatched(Call call) -> Watched<decltype(call())> {
+    const auto begun = std::make_shared<std::promise<std::thread::id>>();
+    auto thread = begun->get_future();
+    auto result = std::async(std::launch::async, [this, begun, call = std::move(call)] {
+      Watch();
+      begun->set_value(std::this_thread::get_id());
+      return call();
+    });
+    return {std::move(result), thread.get()};
+  }
+  /// Until the call is in a wait that has looked at the clock since this was called, or has returned.
+  template <typename Result>
+  bool AwaitWait(const Watched<Result>& call) {
+    ForgetWaits();
+    return Eventually([&] { return HasWaited(call.thread) || call.Returned(); });
+  }
+  /// Moves the clock through a start into a folder that does not answer, which looks at the folder until its look's
+  /// share of the time has passed, and then makes it until the rest has: each wait is heard, and holds one thread
+  /// in the disk.
+  void PassTheLookThenTheRest(StalledPaths& disk, const Watched<HRESULT>& start) {
+    ASSERT_TRUE(disk.AwaitHeld());
+    ASSERT_TRUE(AwaitWait(start));
+    Advance(kLooksShare);
+    ASSERT_TRUE(disk.AwaitHeld(2)) << "the start makes the folder once the look has given up";
+    ASSERT_TRUE(AwaitWait(start));
+    Advance(kDiskPatience - kLooksShare);
+  }
+  /// Advances the clock by `step` each time that every one of `calls` that has not returned waits on it, until all
+  /// have returned: no step comes before a call's time has begun, nor goes unheard. A wait that begins takes the
+  /// time that is left when it looks, which a step may have moved on just before. How far the clock moved.
+  template <typename Result>
+  Milliseconds StepUntilReturned(std::vector<Watched<Result>>& calls, Milliseconds step) {
+    Milliseconds moved{};
+    EXPECT_TRUE(Eventually([&] {
+      bool returned = true;
+      for (const auto& call : calls) {
+        if (call.Returned()) continue;
+        if (!HasWaited(call.thread)) return false;
+        returned = false;
+      }
+      if (!returned) {
+        Advance(step);
+        moved += step;
+      }
+      return returned;
+    }));
+    return moved;
+  }
   void Set(uint32_t id, int32_t value) { ASSERT_EQ(As<IPlayerSettings>()->SetSettingValue(id, value), S_OK); }
   /// So that those waits last until what they wait for comes.
   void StopClock() { SetSpeed(kStopped); }
@@ -689,6 +749,16 @@ TEST_F(RecordingTest, AWriteIntoAFifoWhoseReaderHasGoneFailsAndEndsTheRecording)
   EXPECT_EQ(As<IRecording>()->StopRecording(), E_ACCESSDENIED) << "as after any failure";
 }
 
+size_t ThreadsNamed(const std::string& name) {
+  size_t count = 0;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string line;
+    count += std::getline(comm, line) && line == name;
+  }
+  return count;
+}
+
 // The folders are asked about in the player's turn, which a Close from another thread waits for.
 TEST_F(RecordingTest, ACloseEndsWhileAStartOrAPlayWaitsForAFolderThatDoesNotAnswer) {
   const fs::path stalled = out / "stalled";
@@ -721,6 +791,8 @@ TEST_F(RecordingTest, ACloseEndsWhileAStartOrAPlayWaitsForAFolderThatDoesNotAnsw
     EXPECT_EQ(State(), kPlayerClosed);
     EXPECT_TRUE(Eventually([&] { return player->AddRef() > 0 && player->Release() == 1; })) << "nothing holds it";
     EXPECT_EQ(host->Events().size(), heard) << "the host has closed";
+    // Until then the folder is one whose ask is under way, which the next call would not ask about again.
+    EXPECT_TRUE(Eventually([] { return ThreadsNamed("zv-disk") == 0; }));
   }
   EXPECT_FALSE(fs::exists(stalled));
 }
@@ -755,16 +827,6 @@ TEST_F(RecordingTest, ASettingAndAStartGiveUpOnAFolderThatDoesNotAnswerAndRecord
   EXPECT_EQ(ReadFile(out / files[0]), Packets(3));
 }
 
-size_t ThreadsNamed(const std::string& name) {
-  size_t count = 0;
-  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string line;
-    count += std::getline(comm, line) && line == name;
-  }
-  return count;
-}
-
 // The settings' folders, the recording's folder and an engine opened again each asked the disk for 2 s of their
 // own, and each call left its threads waiting in the disk. The look at the folders, which gives up with only a part
 // of the start's time spent, and the making of the recording's folder each hold one thread there.
@@ -776,22 +838,16 @@ TEST_F(RecordingTest, AStartWaitsForAFolderThatDoesNotAnswerOncePatienceInAllAnd
   constexpr Milliseconds kStep = 100ms;
   constexpr int kRetries = 10;
   StalledPaths disk("stalled");
-  for (int call = 0; call < kRetries; ++call) {
+  auto first = CallWatched([&] { return As<IRecording>()->StartRecording(); });
+  ASSERT_NO_FATAL_FAILURE(PassTheLookThenTheRest(disk, first));
+  ASSERT_EQ(first.result.wait_for(kPatience), std::future_status::ready) << "the start waits past its patience";
+  EXPECT_EQ(first.result.get(), E_FAIL);
+  for (int call = 1; call < kRetries; ++call) {
     SCOPED_TRACE(call);
-    auto started = std::async(std::launch::async, [&] { return As<IRecording>()->StartRecording(); });
-    if (call == 0) {
-      ASSERT_TRUE(disk.AwaitHeld());
-    }
-    Milliseconds waited{};
-    ASSERT_TRUE(Eventually([&] {
-      if (started.wait_for(0s) == std::future_status::ready) return true;
-      Advance(kStep);
-      waited += kStep;
-      return false;
-    }));
-    EXPECT_EQ(started.get(), E_FAIL);
-    // The clock may also have been moved on before the call began to wait.
-    EXPECT_LT(waited, 2 * kDiskPatience);
+    std::vector<Watched<HRESULT>> started;
+    started.push_back(CallWatched([&] { return As<IRecording>()->StartRecording(); }));
+    EXPECT_LT(StepUntilReturned(started, kStep), 2 * kDiskPatience);
+    EXPECT_EQ(started[0].result.get(), E_FAIL);
   }
   EXPECT_EQ(ThreadsNamed("zv-disk"), 2u);
   EXPECT_EQ(State(), kPlayerPlaying);
@@ -805,21 +861,15 @@ TEST_F(RecordingTest, AnotherFolderThatDoesNotAnswerHoldsUpNoStart) {
   const fs::path stalled = out / "stalled";
   ASSERT_EQ(As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_SNAPSHOT_FOLDER, stalled.u16string().c_str()), S_OK);
   StalledPaths disk("stalled");
-  auto first = std::async(std::launch::async, [&] { return As<IRecording>()->StartRecording(); });
+  auto first = CallWatched([&] { return As<IRecording>()->StartRecording(); });
   ASSERT_TRUE(disk.AwaitHeld());
-  // The clock moves on in steps, each given time to be heard: a wait may begin only after the step before it,
-  // which it then does not count. The folder checks give up within half the start's patience, and the start has
-  // made its own folder well before the rest has passed; one that waits on the other folder for all its patience
-  // fails.
-  constexpr Milliseconds kStep = kDiskPatience / 8;
-  constexpr auto kHeard = 100ms;
-  for (Milliseconds moved{}; moved <= kDiskPatience && first.wait_for(0s) != std::future_status::ready;
-       moved += kStep) {
-    Advance(kStep);
-    (void)first.wait_for(kHeard);
-  }
-  ASSERT_EQ(first.wait_for(0s), std::future_status::ready);
-  ASSERT_EQ(first.get(), S_OK) << "the start waited on the other folder for all its patience";
+  ASSERT_TRUE(AwaitWait(first));
+  // Then the clock stands still: the start makes its own folder in the rest of its time, and one that waits on the
+  // other folder for all its patience waits for good.
+  Advance(kLooksShare);
+  ASSERT_EQ(first.result.wait_for(kPatience), std::future_status::ready)
+      << "the start waits on the other folder for all its patience";
+  ASSERT_EQ(first.result.get(), S_OK);
   ASSERT_EQ(As<IRecording>()->StopRecording(), S_OK);
   Advance(kDiskPatience);
   // The stopped clock would hold a wait for the folder for good.
@@ -893,8 +943,6 @@ TEST_F(RecordingTest, StartsIntoOneSlowFolderThatComeTogetherEachTakeTheirOwnTim
 TEST_F(RecordingTest, StartsIntoAFolderThatDoesNotAnswerThatComeTogetherShareTheirThreadsInIt) {
   constexpr size_t kPlayers = 8;
   constexpr Milliseconds kStep = 100ms;
-  // Each step is given this long to be heard, so that a start whose thread begins late still sees most of them.
-  constexpr auto kHeard = 10ms;
   const fs::path stalled = out / "stalled";
   ASSERT_EQ(As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_RECORD_FOLDER, stalled.u16string().c_str()), S_OK);
   std::vector<ComPtr<IMediaPlayerControl>> players = {player};
@@ -904,29 +952,19 @@ TEST_F(RecordingTest, StartsIntoAFolderThatDoesNotAnswerThatComeTogetherShareThe
     HRESULT result;
     Milliseconds waited;
   };
-  std::vector<std::future<Start>> starts;
+  std::vector<Watched<Start>> starts;
   for (const auto& each : players) {
-    // Each start is timed from its own beginning: under load a thread may begin only after the clock has moved.
-    starts.push_back(std::async(std::launch::async, [recording = each.As<IRecording>()] {
+    starts.push_back(CallWatched([recording = each.As<IRecording>()] {
       const Milliseconds began = platform::Now();
       const HRESULT result = recording->StartRecording();
       return Start{result, platform::Now() - began};
     }));
   }
   ASSERT_TRUE(disk.AwaitHeld());
-  const auto all_ended = [&] {
-    return std::ranges::all_of(starts, [](auto& start) { return start.wait_for(0s) == std::future_status::ready; });
-  };
-  ASSERT_TRUE(Eventually([&] {
-    if (all_ended()) return true;
-    Advance(kStep);
-    (void)starts.back().wait_for(kHeard);
-    return false;
-  }));
+  StepUntilReturned(starts, kStep);
   for (auto& start : starts) {
-    const auto [result, waited] = start.get();
+    const auto [result, waited] = start.result.get();
     EXPECT_EQ(result, E_FAIL);
-    // The clock may also have been moved on before the call began to wait.
     EXPECT_LT(waited, 2 * kDiskPatience);
   }
   EXPECT_EQ(ThreadsNamed("zv-disk"), 2u);
@@ -947,15 +985,11 @@ TEST_F(RecordingTest, AStartThatAHandlerMakesHasItsOwnTime) {
     other_started = other.As<IRecording>()->StartRecording();
   });
   StalledPaths disk("stalled");
-  auto started = std::async(std::launch::async, [&] { return As<IRecording>()->StartRecording(); });
-  ASSERT_TRUE(disk.AwaitHeld());
+  auto started = CallWatched([&] { return As<IRecording>()->StartRecording(); });
   // Until the first start has run out of time, and then no further, so that the second has all of its own.
-  ASSERT_TRUE(Eventually([&] {
-    if (heard) return true;
-    Advance(kDiskPatience / 8);
-    return false;
-  }));
-  EXPECT_EQ(started.get(), E_FAIL);
+  ASSERT_NO_FATAL_FAILURE(PassTheLookThenTheRest(disk, started));
+  EXPECT_EQ(started.result.get(), E_FAIL);
+  EXPECT_TRUE(heard);
   host->SetHandler(nullptr);
   EXPECT_EQ(other_started, S_OK);
   EXPECT_EQ(ValueOf(*other, &IMediaPlayerControl::GetState), kPlayerRecording);

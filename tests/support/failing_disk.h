@@ -55,9 +55,9 @@ class HeldDisk {
     platform::SetDiskFaults(nullptr);
   }
 
-  /// Whether `calls` calls are waiting.
+  /// Whether `calls` calls are waiting. In real time, which a stopped clock does not hold up.
   bool AwaitHeld(int calls = 1) {
-    return faults_->held.Wait(kPatience) && Eventually([&] { return faults_->holding >= calls; });
+    return Eventually([&] { return faults_->holding >= calls; });
   }
   void Release() { faults_->released.Set(); }
 
@@ -76,7 +76,6 @@ class HeldDisk {
 struct HeldCalls : platform::DiskFaults {
   void Hold() {
     ++holding;
-    held.Set();
     released.Wait();
   }
   bool Matches(const std::function<bool(const std::string&)>& matches) const {
@@ -85,7 +84,6 @@ struct HeldCalls : platform::DiskFaults {
 
   std::vector<std::string> matches;
   std::atomic<int> holding = 0;
-  platform::Event held;
   platform::Event released;
 };
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <thread>
 
 #include "platform/clock.h"
 
@@ -20,6 +21,14 @@ class TestClock {
 
   /// Waits whose time-out has then passed end within a millisecond.
   void Advance(Milliseconds time);
+  /// From now on, notes whether the calling thread sleeps in a wait with a time-out, for `HasWaited`.
+  void Watch();
+  /// Whether `thread`, which called `Watch`, has slept in a wait with a time-out since then and since the clock was
+  /// last advanced, after it looked at the clock: that wait has begun and has counted every move so far, and so
+  /// counts what the next `Advance` moves.
+  bool HasWaited(std::thread::id thread) const;
+  /// From now on, `HasWaited` counts only the waits that look at the clock after this, as after an `Advance`.
+  void ForgetWaits();
   void SetSpeed(int speed);
   void SetUtcTime(const SYSTEMTIME& time);
   void SetTimeZoneBias(std::chrono::minutes bias);
