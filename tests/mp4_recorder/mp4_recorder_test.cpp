@@ -167,7 +167,7 @@ TEST_F(Mp4RecorderTest, AWriterThatThrowsStillLetsTheNameGo) {
   // Held as the file begins, and so given its name.
   ASSERT_TRUE(Eventually([&] {
     Feed(1);
-    return faults->held.IsSet();
+    return faults->holding > 0;
   }));
   EXPECT_EQ(recorder->Stop(), S_FALSE) << "the writer was let go";
   faults->released.Set();
