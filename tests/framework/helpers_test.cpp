@@ -216,6 +216,49 @@ TEST(CallDisk, AFolderThatAPartOfACallGaveUpOnIsKnownNotToAnswerOnlyOnceTheWhole
   EXPECT_TRUE(test::Eventually([&] { return CallDisk(nullptr, about, count, EarlierCall::kGiveUp); }));
 }
 
+// Looks that come one after another, each sharing the ask under way and giving up with only a part of its time
+// spent, do not put off the folder's mark for good: once the first of them has run out of its whole time with the
+// ask unanswered, the folder is known not to answer.
+TEST(AskDisk, AFolderIsKnownNotToAnswerOnceTheFirstCallThatGaveUpOnItsLookHasRunOutOfItsWholeTime) {
+  static constexpr DiskQuestion<bool> kLook{"what the test looks at"};
+  constexpr int kShare = 2;
+  test::TestClock clock;
+  const test::TempFolder folder;
+  const DiskFolders about = {folder.Wide()};
+  const auto asked = std::make_shared<platform::Event>();
+  const auto answered = std::make_shared<platform::Event>();
+  std::atomic<int> asks = 0;
+  const auto count = [&asks] { ++asks; };
+  std::atomic<pid_t> caller = 0;
+  const auto look = [&] {
+    return std::async(std::launch::async, [&] {
+      caller = gettid();
+      const platform::CallDeadline whole(kDiskPatience);
+      const platform::CallDeadline part(kDiskPatience / kShare);
+      const auto ask = [asked, answered] {
+        asked->Set();
+        return answered->Wait(test::kPatience);
+      };
+      return AskDisk<bool>(nullptr, about, ask, nullptr, EarlierCall::kGiveUp, &kLook);
+    });
+  };
+  auto first = look();
+  ASSERT_TRUE(asked->Wait(test::kPatience));
+  clock.Advance(kDiskPatience / kShare);
+  EXPECT_EQ(first.get(), std::nullopt);
+  // The next comes while the first's whole time has yet to run out, and shares the ask.
+  caller = 0;
+  auto second = look();
+  ASSERT_TRUE(test::AreAsleep({&caller}));
+  clock.Advance(kDiskPatience / kShare);
+  EXPECT_EQ(second.get(), std::nullopt);
+
+  EXPECT_FALSE(CallDisk(nullptr, about, count, EarlierCall::kGiveUp)) << "the later call put off the mark";
+  EXPECT_EQ(asks, 0);
+  answered->Set();
+  EXPECT_TRUE(test::Eventually([&] { return CallDisk(nullptr, about, count, EarlierCall::kGiveUp); }));
+}
+
 TEST(Locator, ParsesEachFormOfPath) {
   const struct {
     std::u16string_view path;
