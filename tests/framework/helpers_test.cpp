@@ -229,10 +229,8 @@ TEST(AskDisk, AFolderIsKnownNotToAnswerOnceTheFirstCallThatGaveUpOnItsLookHasRun
   const auto answered = std::make_shared<platform::Event>();
   std::atomic<int> asks = 0;
   const auto count = [&asks] { ++asks; };
-  std::atomic<pid_t> caller = 0;
   const auto look = [&] {
     return std::async(std::launch::async, [&] {
-      caller = gettid();
       const platform::CallDeadline whole(kDiskPatience);
       const platform::CallDeadline part(kDiskPatience / kShare);
       const auto ask = [asked, answered] {
@@ -246,11 +244,16 @@ TEST(AskDisk, AFolderIsKnownNotToAnswerOnceTheFirstCallThatGaveUpOnItsLookHasRun
   ASSERT_TRUE(asked->Wait(test::kPatience));
   clock.Advance(kDiskPatience / kShare);
   EXPECT_EQ(first.get(), std::nullopt);
-  // The next comes while the first's whole time has yet to run out, and shares the ask.
-  caller = 0;
+  // The next comes while the first's whole time has yet to run out, and shares the ask. The clock moves on in
+  // steps, each given time to be heard: its wait may begin only after some of them, which it then does not count.
   auto second = look();
-  ASSERT_TRUE(test::AreAsleep({&caller}));
-  clock.Advance(kDiskPatience / kShare);
+  constexpr Milliseconds kStep = kDiskPatience / 16;
+  constexpr auto kHeard = 100ms;
+  for (Milliseconds moved{}; moved < kDiskPatience && second.wait_for(kHeard) != std::future_status::ready;
+       moved += kStep) {
+    clock.Advance(kStep);
+  }
+  ASSERT_EQ(second.wait_for(0s), std::future_status::ready);
   EXPECT_EQ(second.get(), std::nullopt);
 
   EXPECT_FALSE(CallDisk(nullptr, about, count, EarlierCall::kGiveUp)) << "the later call put off the mark";
