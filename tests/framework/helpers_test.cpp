@@ -15,6 +15,7 @@
 #include "framework/time_span.h"
 #include "framework/url.h"
 #include "framework/xml_file.h"
+#include "platform/file.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 #include "support/child.h"
@@ -318,6 +319,39 @@ TEST(Folders, AreMadeUpToTheLastSeparator) {
   test::WriteFile(folder / "plain", "");
   EXPECT_FALSE(CreateDirectoryPath(folder.Wide() + u"plain/"));
   EXPECT_FALSE(CreateDirectoryPath(u"name"));
+}
+
+// A folder that is there, or whose parent is, is made without asking the disk about the folders above it, which
+// on a share that answers slowly would each take as long.
+TEST(Folders, AreMadeAskingTheDiskAboutNoFolderAboveOneThatIsThere) {
+  struct Reached final : platform::DiskFaults {
+    void Reach(const std::string& path) override {
+      const std::string folder = path.ends_with('/') ? path.substr(0, path.size() - 1) : path;
+      if (folders.empty() || folders.back() != folder) folders.push_back(folder);
+    }
+    std::vector<std::string> folders;
+  };
+  const test::TempFolder root;
+  std::filesystem::create_directories(root / "share/recordings");
+  const std::string top = root.Path().string();
+  const struct {
+    std::string made;
+    std::vector<std::string> asked;
+  } cases[] = {{"share/recordings", {"share/recordings"}},
+               {"share/new", {"share/new"}},
+               {"gone/new", {"gone/new", "gone", "gone/new"}}};
+  for (const auto& [made, asked] : cases) {
+    SCOPED_TRACE(made);
+    const auto reached = std::make_shared<Reached>();
+    platform::SetDiskFaults(reached);
+    const bool is_made = CreateDirectoryPath(ToUtf16(top + "/" + made + "/"));
+    platform::SetDiskFaults(nullptr);
+    EXPECT_TRUE(is_made);
+    EXPECT_TRUE(std::filesystem::is_directory(root / made));
+    std::vector<std::string> expected;
+    for (const auto& folder : asked) expected.push_back(top + "/" + folder);
+    EXPECT_EQ(reached->folders, expected);
+  }
 }
 
 TEST(ModuleFolder, IsCutFromTheFileNameOrGivenWithOrWithoutItsSeparator) {

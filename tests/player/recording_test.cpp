@@ -840,24 +840,27 @@ TEST_F(RecordingTest, StartsIntoOneSlowFolderThatComeTogetherEachTakeTheirOwnTim
   const std::vector<uint32_t> record_folder = {ZVMP_PROP_RECORD_FOLDER};
   const std::vector<uint32_t> every_folder = {ZVMP_PROP_RECORD_FOLDER, ZVMP_PROP_SNAPSHOT_FOLDER,
                                               ZVMP_PROP_TIMESHIFT_FOLDER};
-  // A share that is there already, as a host's is: the look at it takes two calls.
+  // A share that is there already, as a host's is: the look at it takes two calls. Its folder may be further
+  // down, where each folder above it is on the share too.
   constexpr bool kShare = true;
+  constexpr bool kDeeper = true;
   const struct {
     size_t players;
     Milliseconds per_call;
     const std::vector<uint32_t>& named_by;
     bool is_there;
-  } cases[] = {{8, 150ms, record_folder, !kShare},
-               {16, 50ms, record_folder, !kShare},
-               {16, 150ms, record_folder, !kShare},
-               {1, 400ms, every_folder, kShare},
-               {16, 400ms, every_folder, kShare}};
+    bool is_deeper = false;
+  } cases[] = {{8, 150ms, record_folder, !kShare},  {16, 50ms, record_folder, !kShare},
+               {16, 150ms, record_folder, !kShare}, {1, 400ms, every_folder, kShare},
+               {16, 400ms, every_folder, kShare},   {16, 400ms, every_folder, kShare, kDeeper}};
   RunClock();
-  for (const auto& [count, per_call, named_by, is_there] : cases) {
+  for (const auto& [count, per_call, named_by, is_there, is_deeper] : cases) {
     const auto ms = static_cast<long long>(per_call.count());
-    SCOPED_TRACE(Format("%zu players, %lld ms a call, named by %zu settings", count, ms, named_by.size()));
-    const fs::path slow = out / Format("slow-%zu-%lld-%zu", count, ms, named_by.size());
-    if (is_there) fs::create_directory(slow);
+    SCOPED_TRACE(Format("%zu players, %lld ms a call, named by %zu settings%s", count, ms, named_by.size(),
+                        is_deeper ? ", further down" : ""));
+    fs::path slow = out / Format("slow-%zu-%lld-%zu", count, ms, named_by.size());
+    if (is_deeper) slow /= "slow-recordings";
+    if (is_there) fs::create_directories(slow);
     std::vector<ComPtr<IMediaPlayerControl>> players = {player};
     while (players.size() < count) players.push_back(AnotherPlayer(slow));
     for (const auto& each : players) {
