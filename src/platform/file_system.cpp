@@ -32,6 +32,12 @@ bool IsFolder(const NativePath& path) {
   return stat(path.CStr(), &facts) == 0 && S_ISDIR(facts.st_mode);
 }
 
+bool IsOtherThanFolder(const NativePath& path) {
+  ReachDisk(path);
+  struct stat facts = {};
+  return stat(path.CStr(), &facts) == 0 && !S_ISDIR(facts.st_mode);
+}
+
 FileStatus CreateFolder(const NativePath& path) {
   ReachDisk(path);
   if (mkdir(path.CStr(), S_IRWXU | S_IRWXG | S_IRWXO) == 0) return FileStatus::kOk;

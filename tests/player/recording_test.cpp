@@ -755,6 +755,33 @@ TEST_F(RecordingTest, ASettingAndAStartGiveUpOnAFolderThatDoesNotAnswerAndRecord
   EXPECT_EQ(ReadFile(out / files[0]), Packets(3));
 }
 
+// On a share that answers slowly each call takes that long: a folder setting is looked at with one, whatever is
+// there, and something that is no folder is refused.
+TEST_F(RecordingTest, AFolderSettingIsLookedAtWithOneCallToTheDisk) {
+  struct Counted final : platform::DiskFaults {
+    void Reach(const std::string& path) override {
+      if (path.find("/looked-at") != path.npos) ++calls;
+    }
+    std::atomic<int> calls = 0;
+  };
+  fs::create_directory(out / "looked-at-folder");
+  test::WriteFile(out / "looked-at-file", "");
+  const struct {
+    std::string name;
+    HRESULT result;
+  } cases[] = {{"looked-at-folder", S_OK}, {"looked-at-missing", S_OK}, {"looked-at-file", E_FAIL}};
+  for (const auto& [name, result] : cases) {
+    SCOPED_TRACE(name);
+    const auto counted = std::make_shared<Counted>();
+    platform::SetDiskFaults(counted);
+    const HRESULT set =
+        As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_SNAPSHOT_FOLDER, (out / name).u16string().c_str());
+    platform::SetDiskFaults(nullptr);
+    EXPECT_EQ(set, result);
+    EXPECT_EQ(counted->calls, 1);
+  }
+}
+
 size_t ThreadsNamed(const std::string& name) {
   size_t count = 0;
   for (const auto& task : fs::directory_iterator("/proc/self/task")) {
