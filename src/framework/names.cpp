@@ -1,8 +1,5 @@
 #include "framework/names.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "platform/file_system.h"
 #include "platform/format.h"
 
@@ -31,29 +28,21 @@ std::u16string SanitizeFileName(std::u16string_view name) {
   return safe;
 }
 
-// From the deepest folder up to the first that is there, and then down again: the folder is most often there, or
-// the one above it is, and then takes one call. On a share that answers slowly, a call for each folder above it
-// would spend on what is there the time that the caller has for the disk.
 bool CreateDirectoryPath(std::u16string_view path) {
-  using platform::FileStatus;
-  const auto is_there = [](FileStatus status) {
-    return status == FileStatus::kOk || status == FileStatus::kAlreadyExists;
-  };
-  const size_t root = RootLength(path);
-  std::vector<std::u16string_view> missing;  // The deepest first.
-  for (size_t end = path.find_last_of(kPathSeparators); end != path.npos && end >= root;
-       end = end == 0 ? path.npos : path.find_last_of(kPathSeparators, end - 1)) {
-    const std::u16string_view folder = path.substr(0, end + 1);
-    const FileStatus status = platform::CreateFolder(folder);
-    if (status == FileStatus::kNotFound) {
-      missing.push_back(folder);
-      continue;
-    }
-    return is_there(status) && std::all_of(missing.rbegin(), missing.rend(), [&](std::u16string_view below) {
-             return is_there(platform::CreateFolder(below));
-           });
+  // The folder is most often there, or the one above it is, and then takes one call: on a share that answers
+  // slowly, a call for each folder above it would spend on what is there the time that the caller has for the disk.
+  if (const size_t last = path.find_last_of(kPathSeparators); last != path.npos && last >= RootLength(path)) {
+    const platform::FileStatus status = platform::CreateFolder(path.substr(0, last + 1));
+    if (status == platform::FileStatus::kOk || status == platform::FileStatus::kAlreadyExists) return true;
+    if (status != platform::FileStatus::kNotFound) return false;
   }
-  return false;
+  bool made_one = false;
+  for (size_t end = RootLength(path); (end = path.find_first_of(kPathSeparators, end)) != path.npos;) {
+    const platform::FileStatus status = platform::CreateFolder(path.substr(0, ++end));
+    if (status != platform::FileStatus::kOk && status != platform::FileStatus::kAlreadyExists) return false;
+    made_one = true;
+  }
+  return made_one;
 }
 
 std::u16string FormatComponentName(ComponentCategory category, uint32_t number) {

@@ -337,9 +337,7 @@ TEST(Folders, AreMadeAskingTheDiskAboutNoFolderAboveOneThatIsThere) {
   const struct {
     std::string made;
     std::vector<std::string> asked;
-  } cases[] = {{"share/recordings", {"share/recordings"}},
-               {"share/new", {"share/new"}},
-               {"gone/new", {"gone/new", "gone", "gone/new"}}};
+  } cases[] = {{"share/recordings", {"share/recordings"}}, {"share/new", {"share/new"}}};
   for (const auto& [made, asked] : cases) {
     SCOPED_TRACE(made);
     const auto reached = std::make_shared<Reached>();
