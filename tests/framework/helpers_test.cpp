@@ -246,7 +246,8 @@ TEST_F(ALookWithinAPartOfACall, ThatComesLaterDoesNotPutOffTheMarkThatTheFirstGi
   static constexpr DiskQuestion<bool> kLook{"what the test looks at"};
   auto first = Look(&kLook);
   ASSERT_TRUE(AwaitAsked());
-  Advance(kDiskPatience / kShare);
+  AdvanceUntilOver(first);
+  ASSERT_EQ(first.wait_for(0s), std::future_status::ready);
   EXPECT_EQ(first.get(), std::nullopt);
   // The next comes while the first's whole time has yet to run out.
   auto second = Look(&kLook);
