@@ -33,7 +33,9 @@ struct Under {
   // Under the mutex of `CallsUnderWay`.
   size_t waiting = 1;
   bool given_up = false;  // Its folders do not answer.
-  // A call that gave up on it with only a part of its time spent leaves it so much longer to answer in.
+  // A call that gave up on it with only a part of its time spent leaves it the rest of that time to answer in; of
+  // several such calls, the first whose time runs out marks its folders, so that calls that come one after another
+  // do not put that off for good.
   std::optional<platform::Deadline> given_up_by;
   bool over = false;
 };
@@ -114,7 +116,7 @@ bool Await(platform::Event* cut, Under& ask, const platform::Deadline& deadline,
   --ask.waiting;
   if (whole.Passed() || (cut && cut->IsSet())) {
     ask.given_up = true;
-  } else if (!ask.given_up_by || ask.given_up_by->Left() < whole.Left()) {
+  } else if (!ask.given_up_by || whole.Left() < ask.given_up_by->Left()) {
     ask.given_up_by = whole;
   }
   return false;

@@ -29,6 +29,13 @@ std::u16string SanitizeFileName(std::u16string_view name) {
 }
 
 bool CreateDirectoryPath(std::u16string_view path) {
+  // The folder is most often there, or the one above it is, and then takes one call: on a share that answers
+  // slowly, a call for each folder above it would spend on what is there the time that the caller has for the disk.
+  if (const size_t last = path.find_last_of(kPathSeparators); last != path.npos && last >= RootLength(path)) {
+    const platform::FileStatus status = platform::CreateFolder(path.substr(0, last + 1));
+    if (status == platform::FileStatus::kOk || status == platform::FileStatus::kAlreadyExists) return true;
+    if (status != platform::FileStatus::kNotFound) return false;
+  }
   bool made_one = false;
   for (size_t end = RootLength(path); (end = path.find_first_of(kPathSeparators, end)) != path.npos;) {
     const platform::FileStatus status = platform::CreateFolder(path.substr(0, ++end));

@@ -32,10 +32,18 @@ bool IsFolder(const NativePath& path) {
   return stat(path.CStr(), &facts) == 0 && S_ISDIR(facts.st_mode);
 }
 
+bool IsOtherThanFolder(const NativePath& path) {
+  ReachDisk(path);
+  struct stat facts = {};
+  return stat(path.CStr(), &facts) == 0 && !S_ISDIR(facts.st_mode);
+}
+
 FileStatus CreateFolder(const NativePath& path) {
   ReachDisk(path);
   if (mkdir(path.CStr(), S_IRWXU | S_IRWXG | S_IRWXO) == 0) return FileStatus::kOk;
   const FileStatus status = FileStatusOf(errno);
+  // A folder above it is missing or no folder, and so is it: nothing more to ask the disk.
+  if (status == FileStatus::kNotFound) return status;
   if (IsFolder(path)) return FileStatus::kAlreadyExists;
   return status == FileStatus::kAlreadyExists ? FileStatus::kFailed : status;
 }

@@ -11,6 +11,8 @@ namespace zvmp::platform {
 
 bool PathExists(const NativePath& path);
 bool IsFolder(const NativePath& path);
+/// Whether something that is no folder has the name (a file, a device, a FIFO), asking the disk once.
+bool IsOtherThanFolder(const NativePath& path);
 
 /// Makes one folder. `kAlreadyExists` means a folder; a file in the way is `kFailed`.
 FileStatus CreateFolder(const NativePath& path);

@@ -27,10 +27,9 @@ constexpr int32_t kEngineIsdbtAudioModes[] = {0, 6, 7};
 
 HRESULT ReadWhenNeeded() { return S_OK; }
 
-// A folder that is not there yet is made by whoever needs it.
-bool IsInTheWay(const std::u16string& folder) {
-  return platform::PathExists(folder) && !platform::IsFolder(folder);
-}
+// A folder that is not there yet is made by whoever needs it. One call, since on a share that answers slowly each
+// takes that long.
+bool IsInTheWay(const std::u16string& folder) { return platform::IsOtherThanFolder(folder); }
 // The looks at the folders that come together, which only inform, share their answers.
 constexpr DiskQuestion<bool> kIsInTheWay{"whether something that is no folder is in the way"};
 

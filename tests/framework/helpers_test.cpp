@@ -15,6 +15,7 @@
 #include "framework/time_span.h"
 #include "framework/url.h"
 #include "framework/xml_file.h"
+#include "platform/file.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 #include "support/child.h"
@@ -175,45 +176,88 @@ TEST(CallDisk, AFolderWhoseAskWasGivenUpOnIsAskedNoMoreUntilThatAskEnds) {
   EXPECT_EQ(*asks, 3);
 }
 
-// A look that takes only a part of its call's time, and gives up when that runs out, leaves a folder that is merely
-// slow to the rest of the call: it is known not to answer only once the call's whole time has run out too.
-TEST(CallDisk, AFolderThatAPartOfACallGaveUpOnIsKnownNotToAnswerOnlyOnceTheWholeCallHas) {
-  constexpr int kShare = 2;
-  test::TestClock clock;
-  const test::TempFolder folder;
-  const DiskFolders about = {folder.Wide()};
-  const auto asked = std::make_shared<platform::Event>();
-  const auto answered = std::make_shared<platform::Event>();
-  std::atomic<int> asks = 0;
-  const auto count = [&asks] { ++asks; };
-  auto look = std::async(std::launch::async, [&] {
-    const platform::CallDeadline whole(kDiskPatience);
-    const platform::CallDeadline part(kDiskPatience / kShare);
-    return CallDisk(nullptr, about, [asked, answered] {
-      asked->Set();
-      answered->Wait(test::kPatience);
-    });
-  });
-  ASSERT_TRUE(asked->Wait(test::kPatience));
-  // In steps, each given time to be heard: a wait may begin only after the step before it, which it then does not
-  // count. The look gives up once its part has passed, well before the rest has.
-  constexpr Milliseconds kStep = kDiskPatience / 16;
-  constexpr auto kHeard = 100ms;
-  Milliseconds moved{};
-  while (moved < kDiskPatience && look.wait_for(kHeard) != std::future_status::ready) {
-    clock.Advance(kStep);
-    moved += kStep;
-  }
-  ASSERT_LT(moved, kDiskPatience);
-  EXPECT_FALSE(look.get());
-  EXPECT_TRUE(CallDisk(nullptr, about, count, EarlierCall::kGiveUp)) << "the part marked the folder";
-  EXPECT_EQ(asks, 1);
+// Looks at a folder whose ask answers only when the test lets it, each within a part of its call's time, as the
+// look at a player's folders is.
+class ALookWithinAPartOfACall : public testing::Test {
+ protected:
+  static constexpr int kShare = 2;
 
-  clock.Advance(kDiskPatience);
-  EXPECT_FALSE(CallDisk(nullptr, about, count, EarlierCall::kGiveUp));
-  EXPECT_EQ(asks, 1);
-  answered->Set();
-  EXPECT_TRUE(test::Eventually([&] { return CallDisk(nullptr, about, count, EarlierCall::kGiveUp); }));
+  /// On a thread of its own; those of one question share the ask under way.
+  std::future<std::optional<bool>> Look(const DiskQuestion<bool>* question = nullptr) {
+    return std::async(std::launch::async, [this, question] {
+      const platform::CallDeadline whole(kDiskPatience);
+      const platform::CallDeadline part(kDiskPatience / kShare);
+      const auto ask = [asked = asked_, answered = answered_] {
+        asked->Set();
+        return answered->Wait(test::kPatience);
+      };
+      return AskDisk<bool>(nullptr, about_, ask, nullptr, EarlierCall::kGiveUp, question);
+    });
+  }
+  bool AwaitAsked() { return asked_->Wait(test::kPatience); }
+  /// Moves the clock on until the look has given up, in steps, each given time to be heard: its wait may begin
+  /// only after some of them, which it then does not count. How far it was moved.
+  Milliseconds AdvanceUntilOver(std::future<std::optional<bool>>& look) {
+    constexpr Milliseconds kStep = kDiskPatience / 16;
+    constexpr auto kHeard = 100ms;
+    Milliseconds moved{};
+    while (moved < kDiskPatience && look.wait_for(kHeard) != std::future_status::ready) {
+      clock_.Advance(kStep);
+      moved += kStep;
+    }
+    return moved;
+  }
+  void Advance(Milliseconds time) { clock_.Advance(time); }
+  /// Whether a call that gives up at once on a folder known not to answer asks it.
+  bool AsksAgain() {
+    const int before = asks_;
+    return CallDisk(nullptr, about_, [this] { ++asks_; }, EarlierCall::kGiveUp) && asks_ == before + 1;
+  }
+  void Answer() { answered_->Set(); }
+
+ private:
+  test::TestClock clock_;
+  const test::TempFolder folder_;
+  const DiskFolders about_ = {folder_.Wide()};
+  const std::shared_ptr<platform::Event> asked_ = std::make_shared<platform::Event>();
+  const std::shared_ptr<platform::Event> answered_ = std::make_shared<platform::Event>();
+  std::atomic<int> asks_ = 0;
+};
+
+// A look that gives up when its part runs out leaves a folder that is merely slow to the rest of the call: it is
+// known not to answer only once the call's whole time has run out too.
+TEST_F(ALookWithinAPartOfACall, MarksTheFolderAsNotAnsweringOnlyOnceTheWholeCallHasRunOut) {
+  auto look = Look();
+  ASSERT_TRUE(AwaitAsked());
+  ASSERT_LT(AdvanceUntilOver(look), kDiskPatience);
+  EXPECT_EQ(look.get(), std::nullopt);
+  EXPECT_TRUE(AsksAgain()) << "the part marked the folder";
+
+  Advance(kDiskPatience);
+  EXPECT_FALSE(AsksAgain());
+  Answer();
+  EXPECT_TRUE(test::Eventually([&] { return AsksAgain(); }));
+}
+
+// Looks that come one after another, each sharing the ask under way and giving up with only a part of its time
+// spent, do not put off the folder's mark for good: once the first of them has run out of its whole time with the
+// ask unanswered, the folder is known not to answer.
+TEST_F(ALookWithinAPartOfACall, ThatComesLaterDoesNotPutOffTheMarkThatTheFirstGives) {
+  static constexpr DiskQuestion<bool> kLook{"what the test looks at"};
+  auto first = Look(&kLook);
+  ASSERT_TRUE(AwaitAsked());
+  AdvanceUntilOver(first);
+  ASSERT_EQ(first.wait_for(0s), std::future_status::ready);
+  EXPECT_EQ(first.get(), std::nullopt);
+  // The next comes while the first's whole time has yet to run out.
+  auto second = Look(&kLook);
+  AdvanceUntilOver(second);
+  ASSERT_EQ(second.wait_for(0s), std::future_status::ready);
+  EXPECT_EQ(second.get(), std::nullopt);
+
+  EXPECT_FALSE(AsksAgain()) << "the later call put off the mark";
+  Answer();
+  EXPECT_TRUE(test::Eventually([&] { return AsksAgain(); }));
 }
 
 TEST(Locator, ParsesEachFormOfPath) {
@@ -276,6 +320,37 @@ TEST(Folders, AreMadeUpToTheLastSeparator) {
   test::WriteFile(folder / "plain", "");
   EXPECT_FALSE(CreateDirectoryPath(folder.Wide() + u"plain/"));
   EXPECT_FALSE(CreateDirectoryPath(u"name"));
+}
+
+// A folder that is there, or whose parent is, is made without asking the disk about the folders above it, which
+// on a share that answers slowly would each take as long.
+TEST(Folders, AreMadeAskingTheDiskAboutNoFolderAboveOneThatIsThere) {
+  struct Reached final : platform::DiskFaults {
+    void Reach(const std::string& path) override {
+      const std::string folder = path.ends_with('/') ? path.substr(0, path.size() - 1) : path;
+      if (folders.empty() || folders.back() != folder) folders.push_back(folder);
+    }
+    std::vector<std::string> folders;
+  };
+  const test::TempFolder root;
+  std::filesystem::create_directories(root / "share/recordings");
+  const std::string top = root.Path().string();
+  const struct {
+    std::string made;
+    std::vector<std::string> asked;
+  } cases[] = {{"share/recordings", {"share/recordings"}}, {"share/new", {"share/new"}}};
+  for (const auto& [made, asked] : cases) {
+    SCOPED_TRACE(made);
+    const auto reached = std::make_shared<Reached>();
+    platform::SetDiskFaults(reached);
+    const bool is_made = CreateDirectoryPath(ToUtf16(top + "/" + made + "/"));
+    platform::SetDiskFaults(nullptr);
+    EXPECT_TRUE(is_made);
+    EXPECT_TRUE(std::filesystem::is_directory(root / made));
+    std::vector<std::string> expected;
+    for (const auto& folder : asked) expected.push_back(top + "/" + folder);
+    EXPECT_EQ(reached->folders, expected);
+  }
 }
 
 TEST(ModuleFolder, IsCutFromTheFileNameOrGivenWithOrWithoutItsSeparator) {

@@ -171,6 +171,36 @@ TEST(File, AReplacedFileKeepsItsPermissionsWhichItsTemporaryFileHasBeforeItsCont
 }
 
 // Its own temporary file is held against the saves of processes that cannot see this one.
+// A folder whose parent is missing is known not to be there from the one refusal, on a share that answers slowly
+// as anywhere: nothing more is asked.
+TEST(Folder, IsMadeOrRefusedAndOneWhoseParentIsMissingAsksTheDiskOnce) {
+  struct Counted final : DiskFaults {
+    void Reach(const std::string&) override { ++calls; }
+    int calls = 0;
+  };
+  const test::TempFolder root;
+  test::WriteFile(root / "plain", "");
+  const struct {
+    std::string name;
+    FileStatus status;
+  } cases[] = {{"new", FileStatus::kOk},
+               {"new", FileStatus::kAlreadyExists},
+               {"plain", FileStatus::kFailed},
+               {"gone/new", FileStatus::kNotFound},
+               {"plain/new", FileStatus::kNotFound}};
+  for (const auto& [name, status] : cases) {
+    SCOPED_TRACE(name);
+    const auto counted = std::make_shared<Counted>();
+    SetDiskFaults(counted);
+    const FileStatus made = CreateFolder((root / name).string());
+    SetDiskFaults(nullptr);
+    EXPECT_EQ(made, status);
+    if (status == FileStatus::kNotFound) {
+      EXPECT_EQ(counted->calls, 1);
+    }
+  }
+}
+
 TEST(File, AStagedFileHoldsItsTemporaryFileAgainstLaterSaves) {
   const test::TempFolder folder;
   StagedFile staged((folder / "clip.mp4").string());

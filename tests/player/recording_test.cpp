@@ -827,6 +827,33 @@ TEST_F(RecordingTest, ASettingAndAStartGiveUpOnAFolderThatDoesNotAnswerAndRecord
   EXPECT_EQ(ReadFile(out / files[0]), Packets(3));
 }
 
+// On a share that answers slowly each call takes that long: a folder setting is looked at with one, whatever is
+// there, and something that is no folder is refused.
+TEST_F(RecordingTest, AFolderSettingIsLookedAtWithOneCallToTheDisk) {
+  struct Counted final : platform::DiskFaults {
+    void Reach(const std::string& path) override {
+      if (path.find("/looked-at") != path.npos) ++calls;
+    }
+    std::atomic<int> calls = 0;
+  };
+  fs::create_directory(out / "looked-at-folder");
+  test::WriteFile(out / "looked-at-file", "");
+  const struct {
+    std::string name;
+    HRESULT result;
+  } cases[] = {{"looked-at-folder", S_OK}, {"looked-at-missing", S_OK}, {"looked-at-file", E_FAIL}};
+  for (const auto& [name, result] : cases) {
+    SCOPED_TRACE(name);
+    const auto counted = std::make_shared<Counted>();
+    platform::SetDiskFaults(counted);
+    const HRESULT set =
+        As<IPlayerSettings>()->SetSettingString(ZVMP_PROP_SNAPSHOT_FOLDER, (out / name).u16string().c_str());
+    platform::SetDiskFaults(nullptr);
+    EXPECT_EQ(set, result);
+    EXPECT_EQ(counted->calls, 1);
+  }
+}
+
 // The settings' folders, the recording's folder and an engine opened again each asked the disk for 2 s of their
 // own, and each call left its threads waiting in the disk. The look at the folders, which gives up with only a part
 // of the start's time spent, and the making of the recording's folder each hold one thread there.
@@ -890,24 +917,27 @@ TEST_F(RecordingTest, StartsIntoOneSlowFolderThatComeTogetherEachTakeTheirOwnTim
   const std::vector<uint32_t> record_folder = {ZVMP_PROP_RECORD_FOLDER};
   const std::vector<uint32_t> every_folder = {ZVMP_PROP_RECORD_FOLDER, ZVMP_PROP_SNAPSHOT_FOLDER,
                                               ZVMP_PROP_TIMESHIFT_FOLDER};
-  // A share that is there already, as a host's is: the look at it takes two calls.
+  // A share that is there already, as a host's is: the look at it takes two calls. Its folder may be further
+  // down, where each folder above it is on the share too.
   constexpr bool kShare = true;
+  constexpr bool kDeeper = true;
   const struct {
     size_t players;
     Milliseconds per_call;
     const std::vector<uint32_t>& named_by;
     bool is_there;
-  } cases[] = {{8, 150ms, record_folder, !kShare},
-               {16, 50ms, record_folder, !kShare},
-               {16, 150ms, record_folder, !kShare},
-               {1, 400ms, every_folder, kShare},
-               {16, 400ms, every_folder, kShare}};
+    bool is_deeper = false;
+  } cases[] = {{8, 150ms, record_folder, !kShare},  {16, 50ms, record_folder, !kShare},
+               {16, 150ms, record_folder, !kShare}, {1, 400ms, every_folder, kShare},
+               {16, 400ms, every_folder, kShare},   {16, 400ms, every_folder, kShare, kDeeper}};
   RunClock();
-  for (const auto& [count, per_call, named_by, is_there] : cases) {
+  for (const auto& [count, per_call, named_by, is_there, is_deeper] : cases) {
     const auto ms = static_cast<long long>(per_call.count());
-    SCOPED_TRACE(Format("%zu players, %lld ms a call, named by %zu settings", count, ms, named_by.size()));
-    const fs::path slow = out / Format("slow-%zu-%lld-%zu", count, ms, named_by.size());
-    if (is_there) fs::create_directory(slow);
+    SCOPED_TRACE(Format("%zu players, %lld ms a call, named by %zu settings%s", count, ms, named_by.size(),
+                        is_deeper ? ", further down" : ""));
+    fs::path slow = out / Format("slow-%zu-%lld-%zu", count, ms, named_by.size());
+    if (is_deeper) slow /= "slow-recordings";
+    if (is_there) fs::create_directories(slow);
     std::vector<ComPtr<IMediaPlayerControl>> players = {player};
     while (players.size() < count) players.push_back(AnotherPlayer(slow));
     for (const auto& each : players) {
